@@ -1,0 +1,39 @@
+# Settings every target of the project shares: warnings, strict Qt switches, sanitizers.
+add_library(korvo_common INTERFACE)
+target_compile_options(korvo_common INTERFACE -Wall -Wextra)
+target_compile_definitions(korvo_common INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CONTEXTLESS_CONNECT
+  QT_NO_FOREACH
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400)
+target_include_directories(korvo_common INTERFACE ${CMAKE_SOURCE_DIR})
+
+if(KORVO_SANITIZE)
+  target_compile_options(korvo_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(korvo_common INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Shared precompiled header for the heavy targets; ccache needs the sloppiness
+# settings the scripts export to reuse it.
+set(KORVO_PCH_HEADERS
+  <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QTimer>
+  <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QVBoxLayout>
+  <QtNetwork/QNetworkAccessManager> <QtNetwork/QNetworkReply>
+  <nlohmann/json.hpp> <string> <vector> <map> <memory> <functional> <optional>)
+
+# One test executable per test file. LIBS names what it links; tests that need
+# a QApplication link korvo_test_support (its main), the rest GTest::gtest_main.
+include(GoogleTest)
+function(korvo_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE korvo_common GTest::gtest GTest::gmock ${T_LIBS})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
+    BUILD_RPATH "${KORVO_RUNTREE};${KORVO_DATA_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVO_RUNTREE=${KORVO_RUNTREE};${T_ENV}"
+               TIMEOUT 300)
+endfunction()

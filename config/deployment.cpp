@@ -1,0 +1,134 @@
+#include "config/deployment.h"
+
+#include "utils/helpers.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace korvo {
+
+namespace fs = std::filesystem;
+
+SettingError::SettingError(std::string key, const std::string &what)
+    : std::runtime_error(what)
+    , m_key(std::move(key))
+{
+}
+
+namespace {
+
+std::unique_ptr<DeploymentSettings> &instance()
+{
+    static std::unique_ptr<DeploymentSettings> settings;
+    return settings;
+}
+
+fs::path programDir()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+} // namespace
+
+std::vector<std::string> deploymentSearchPaths()
+{
+    std::vector<std::string> paths;
+    if (const char *env = std::getenv("KORVO_DEPLOYMENT"); env && *env)
+        paths.emplace_back(env);
+    fs::path config;
+    if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        config = xdg;
+    else if (const char *home = std::getenv("HOME"); home && *home)
+        config = fs::path(home) / ".config";
+    if (!config.empty())
+        paths.push_back((config / "korvo" / "deployment.json").string());
+    if (const fs::path dir = programDir(); !dir.empty())
+        paths.push_back((dir / "deployment.json").string());
+    return paths;
+}
+
+const DeploymentSettings &DeploymentSettings::current()
+{
+    auto &settings = instance();
+    if (!settings) {
+        settings = std::make_unique<DeploymentSettings>();
+        settings->load();
+    }
+    return *settings;
+}
+
+void DeploymentSettings::reload()
+{
+    instance().reset();
+    current();
+}
+
+void DeploymentSettings::load()
+{
+    const auto candidates = deploymentSearchPaths();
+    for (const auto &candidate : candidates) {
+        std::error_code ec;
+        if (!fs::is_regular_file(candidate, ec))
+            continue;
+        std::ifstream in(candidate, std::ios::binary);
+        std::stringstream body;
+        body << in.rdbuf();
+        if (!in && !in.eof()) {
+            printl("Cannot read the deployment file " + candidate, LogType::error);
+            return;
+        }
+        auto parsed = nlohmann::ordered_json::parse(body.str(), nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object()) {
+            printl("The deployment file " + candidate + " is not a JSON object; no deployment settings are in force",
+                   LogType::error);
+            return;
+        }
+        m_json = std::move(parsed);
+        m_path = candidate;
+        return;
+    }
+    std::string tried;
+    for (const auto &candidate : candidates)
+        tried += (tried.empty() ? "" : ", ") + candidate;
+    printl("No deployment file found (tried " + tried + "); requests that need a setting will fail",
+           LogType::warning);
+}
+
+std::optional<std::string> DeploymentSettings::text(const std::string &key) const
+{
+    const auto it = m_json.find(key);
+    if (it == m_json.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::string DeploymentSettings::requireText(const std::string &key) const
+{
+    if (auto value = text(key))
+        return *value;
+    throw SettingError(key, "deployment setting \"" + key + "\" is missing or not a text");
+}
+
+std::optional<std::string> DeploymentSettings::text(const std::string &object, const std::string &key,
+                                                    const std::string &field) const
+{
+    const auto outer = m_json.find(object);
+    if (outer == m_json.end() || !outer->is_object())
+        return std::nullopt;
+    const auto inner = outer->find(key);
+    if (inner == outer->end() || !inner->is_object())
+        return std::nullopt;
+    const auto value = inner->find(field);
+    if (value == inner->end() || !value->is_string())
+        return std::nullopt;
+    return value->get<std::string>();
+}
+
+} // namespace korvo

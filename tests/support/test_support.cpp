@@ -1,0 +1,64 @@
+#include "tests/support/test_support.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <fstream>
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << "QByteArray(\"" << bytes.toStdString() << "\")";
+}
+
+namespace korvo::test {
+
+std::filesystem::path homeDir()
+{
+    return qEnvironmentVariable("KORVO_TEST_HOME", QDir::homePath()).toStdString();
+}
+
+std::filesystem::path sourceDir()
+{
+    const QString dir = qEnvironmentVariable("KORVO_SOURCE_DIR");
+    return dir.isEmpty() ? std::filesystem::current_path() : std::filesystem::path(dir.toStdString());
+}
+
+std::filesystem::path runtreeDir()
+{
+    return qEnvironmentVariable("KORVO_RUNTREE").toStdString();
+}
+
+std::filesystem::path fixturePath(const std::string &relative)
+{
+    return sourceDir() / "tests" / "fixtures" / relative;
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+std::filesystem::path writeDeploymentFile(const std::string &json)
+{
+    const auto path = homeDir() / "deployment-test.json";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << json;
+    qputenv("KORVO_DEPLOYMENT", QByteArray::fromStdString(path.string()));
+    return path;
+}
+
+} // namespace korvo::test

@@ -1,0 +1,56 @@
+#pragma once
+// Console log lines, date helpers, window-size predicates and screen navigation.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <string>
+
+class QWidget;
+
+namespace korvo {
+
+enum class LogType { log, error, success, important, info, warning };
+
+// "LogType." followed by the kind's name.
+std::string toString(LogType type);
+// The sign written between the time and the message.
+std::string logSign(LogType type);
+
+// One console line: local time, a blank, the kind's sign, a blank and the message.
+void printl(const std::string &message, LogType type = LogType::log);
+void printl(const QString &message, LogType type = LogType::log);
+void printl(const char *message, LogType type = LogType::log);
+
+// The line printl writes for `message` at `when` (without the line end).
+std::string formatLogLine(const QDateTime &when, const std::string &message, LogType type);
+// year-month-day hour:minute:second.milliseconds, plus three digits of
+// microseconds when they are not zero.
+std::string formatTimestamp(const QDateTime &when, int microseconds = 0);
+
+// Where console lines go; tests capture them. Null restores standard output.
+using LogSink = void (*)(const std::string &line);
+void setLogSink(LogSink sink);
+
+// MM-dd-yyyy; empty when the date cannot be formatted.
+QString formatDate(const QDateTime &date);
+// Reads "y-M-d h:m:s"; the current local time when the text does not follow it.
+QDateTime parseDate(const QString &text);
+
+// Strict comparisons on the main window's size in logical pixels.
+bool isNormalScreen();
+bool isLargeScreen();
+bool isExtraLargeScreen();
+bool isNormalScreen(QSizeF window);
+bool isLargeScreen(QSizeF window);
+bool isExtraLargeScreen(QSizeF window);
+
+// Opens `screen` from the screen of `context`: on top, in place of the current
+// one (`replace`), or on top of a cleared stack (`replaceAll`, which wins).
+// Completes with the value the opened screen returns when it closes.
+QCoro::Task<QVariant> navigateTo(QWidget *context, QWidget *screen, bool replace = false, bool replaceAll = false);
+
+} // namespace korvo
