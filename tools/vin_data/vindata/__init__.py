@@ -1,0 +1,1 @@
+"""Builds the offline decoder's asset files from the public vPIC database."""
