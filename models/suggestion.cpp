@@ -1,0 +1,38 @@
+#include "models/suggestion.h"
+
+#include "models/record_error.h"
+
+namespace korvo {
+
+namespace {
+constexpr std::string_view kRecord = "Suggestion";
+}
+
+Suggestion Suggestion::fromJson(const nlohmann::ordered_json &json)
+{
+    record::requireObject(json, kRecord);
+    Suggestion suggestion;
+    suggestion.vin = record::textOr(json, "suggestedVin", kRecord, {});
+    suggestion.description = record::textOr(json, "description", kRecord, {});
+    suggestion.year = record::textOr(json, "modelYear", kRecord, {});
+    suggestion.make = record::textOr(json, "makeName", kRecord, {});
+    suggestion.series = record::textOr(json, "seriesName", kRecord, {});
+    suggestion.historyRecords = record::textOr(json, "numOfHistoryRecords", kRecord, {});
+    suggestion.vehicleName = suggestion.year + " " + suggestion.make + " " + suggestion.series;
+    return suggestion;
+}
+
+nlohmann::ordered_json Suggestion::toJson() const
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["vin"] = vin;
+    json["description"] = description;
+    json["year"] = year;
+    json["make"] = make;
+    json["series"] = series;
+    json["num"] = historyRecords;
+    json["vehicleName"] = vehicleName;
+    return json;
+}
+
+} // namespace korvo

@@ -1,0 +1,207 @@
+#include "models/vehicle.h"
+
+#include "config/config.h"
+#include "models/record_error.h"
+
+#include <array>
+
+namespace korvo {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Text = Vehicle::Text;
+
+constexpr std::string_view kRecord = "Vehicle";
+const std::string kNotAvailable = "N/A";
+
+// Stored index to text member; null for the map fields.
+constexpr std::array<Text Vehicle::*, Vehicle::kFieldCount + 1> kTextFields = {
+    nullptr,
+    &Vehicle::vin,               &Vehicle::spare2,          &Vehicle::curbWeight,       &Vehicle::drivenWheels,
+    &Vehicle::cylinders,         &Vehicle::fuelCapacity,    &Vehicle::fuelTypePrimary,  &Vehicle::spare8,
+    &Vehicle::spare9,            &Vehicle::spare10,         &Vehicle::spare11,          &Vehicle::trimText12,
+    &Vehicle::standardSeating,   &Vehicle::steeringType,    &Vehicle::transmissionGears, &Vehicle::transmissionStyle,
+    &Vehicle::trim,              &Vehicle::trimText18,      &Vehicle::make,             &Vehicle::year,
+    &Vehicle::engine,            &Vehicle::engineSize,      &Vehicle::vehicleType,      &Vehicle::vehicleSize,
+    &Vehicle::bodyClass,         &Vehicle::plantCountry,    &Vehicle::doors,            &Vehicle::manufacturer,
+    &Vehicle::model,             nullptr /* 30 */,          &Vehicle::logoUrl,          &Vehicle::spare32,
+    &Vehicle::spare33,           &Vehicle::spare34,         &Vehicle::spare35,          &Vehicle::spare36,
+    &Vehicle::spare37,           &Vehicle::spare38,         &Vehicle::spare39,          &Vehicle::spare40,
+    &Vehicle::spare41,           nullptr /* 42 */,          nullptr /* 43 */,
+};
+
+// A plate field: the text under `key`, "N/A" when absent.
+Text plateText(const Json &map, const char *key)
+{
+    return record::textOr(map, key, kRecord, kNotAvailable);
+}
+
+const std::string &orEmpty(const Text &text)
+{
+    static const std::string empty;
+    return text ? *text : empty;
+}
+
+Json textOrNull(const Text &text)
+{
+    return text ? Json(*text) : Json();
+}
+
+} // namespace
+
+std::string logoBaseUrl()
+{
+    try {
+        return configValue("base_url");
+    } catch (const SettingError &) {
+        return {};
+    }
+}
+
+Text *Vehicle::textField(int index)
+{
+    if (index < 1 || index > kFieldCount || !kTextFields[static_cast<std::size_t>(index)])
+        return nullptr;
+    return &(this->*kTextFields[static_cast<std::size_t>(index)]);
+}
+
+const Text *Vehicle::textField(int index) const
+{
+    return const_cast<Vehicle *>(this)->textField(index);
+}
+
+std::string Vehicle::logoUrlFor(const std::string &make, char spaceWith)
+{
+    return logoBaseUrl() + "public/logos/" + record::replaceSpaces(record::lowerText(make), spaceWith) + ".png";
+}
+
+Vehicle Vehicle::fromUserDecodeR(SharedMap map)
+{
+    if (!map)
+        record::fail(kRecord, "no decode map");
+    const Json &m = record::requireObject(*map, kRecord, "the decode map");
+    Vehicle v;
+    v.vin = record::optionalText(m, "vin", kRecord);
+    v.drivenWheels = record::optionalText(m, "drive_type", kRecord);
+    v.transmissionStyle = record::optionalText(m, "transmission_style", kRecord);
+    v.trim = record::optionalText(m, "trim", kRecord);
+    v.make = record::optionalText(m, "make", kRecord);
+    v.year = record::optionalTextForm(m, "year");
+    v.engineSize = record::optionalText(m, "engine_size", kRecord);
+    v.vehicleType = record::optionalText(m, "vehicle_type", kRecord);
+    v.model = record::optionalText(m, "model", kRecord);
+    v.logoUrl = logoUrlFor(orEmpty(v.make), '-');
+    v.decodeMap = std::move(map);
+    return v;
+}
+
+Vehicle Vehicle::fromUserDecodeR(Map map)
+{
+    return fromUserDecodeR(std::make_shared<Map>(std::move(map)));
+}
+
+Vehicle Vehicle::fromZuluLD(const Map &map)
+{
+    record::requireObject(map, kRecord, "the plate data");
+    Vehicle v;
+    v.vin = record::textOr(map, "VIN", kRecord, {});
+    v.curbWeight = plateText(map, "Curb Weight");
+    v.drivenWheels = plateText(map, "Drivetrain");
+    v.cylinders = plateText(map, "Engine Number of Cylinders");
+    v.fuelCapacity = plateText(map, "Fuel Capacity");
+    v.fuelTypePrimary = plateText(map, "Fuel Type - Primary");
+    v.trimText12 = plateText(map, "Trim");
+    v.standardSeating = plateText(map, "Standard Seating");
+    v.steeringType = plateText(map, "Steering Type");
+    v.transmissionGears = plateText(map, "Transmission Gears");
+    v.transmissionStyle = plateText(map, "Transmission");
+    v.trim = plateText(map, "Trim");
+    v.trimText18 = plateText(map, "Trim");
+    v.make = record::textOr(map, "Make", kRecord, {});
+    v.year = record::textOr(map, "Model Year", kRecord, {});
+    v.engineSize = plateText(map, "Displacement (CC)");
+    v.vehicleType = plateText(map, "Vehicle Type");
+    v.vehicleSize = plateText(map, "Body Class");
+    v.bodyClass = plateText(map, "Body Class");
+    v.plantCountry = plateText(map, "Plant Country");
+    v.doors = plateText(map, "Doors");
+    v.manufacturer = plateText(map, "Manufacturer Name");
+    v.model = record::textOr(map, "Model", kRecord, {});
+    v.logoUrl = logoUrlFor(*v.make, ' ');
+    return v;
+}
+
+Vehicle Vehicle::fromMossvaleLD(const Map &map)
+{
+    record::requireObject(map, kRecord, "the plate data");
+    Vehicle v;
+    v.vin = record::textOr(map, "vin", kRecord, {});
+    v.drivenWheels = plateText(map, "Drive Type");
+    v.cylinders = plateText(map, "Cylinders");
+    v.transmissionGears = plateText(map, "Transmission Gears");
+    v.transmissionStyle = plateText(map, "Transmission Type");
+    v.trim = plateText(map, "Trim");
+    v.make = record::textOr(map, "makeName", kRecord, {});
+    v.year = record::optionalTextForm(map, "year").value_or(kNotAvailable);
+    v.engine = plateText(map, "Engine");
+    v.engineSize = plateText(map, "Engine Size");
+    v.vehicleType = plateText(map, "Body Type");
+    v.doors = plateText(map, "Number of doors");
+    v.manufacturer = plateText(map, "Manufacturer");
+    v.model = record::textOr(map, "modelName", kRecord, {});
+    v.logoUrl = logoUrlFor(*v.make, ' ');
+    return v;
+}
+
+Vehicle Vehicle::fromClassicDecode(SharedMap map)
+{
+    if (!map)
+        record::fail(kRecord, "no decode map");
+    const Json &m = record::requireObject(*map, kRecord, "the classic decode");
+    Vehicle v;
+    v.vin = record::textOr(m, "vin", kRecord, {});
+    v.make = record::textOr(m, "make", kRecord, {});
+    v.year = record::optionalTextForm(m, "year").value_or(std::string());
+    v.model = record::textOr(m, "model", kRecord, {});
+    v.decodeMap = std::move(map);
+    return v;
+}
+
+Vehicle Vehicle::fromClassicDecode(Map map)
+{
+    return fromClassicDecode(std::make_shared<Map>(std::move(map)));
+}
+
+std::string Vehicle::logo() const
+{
+    const auto number = year ? record::wholeNumber(std::string_view(*year)) : std::nullopt;
+    const std::int64_t modelYear = number.value_or(2000);
+    const std::string folder = modelYear > 1981 ? "public/logos/" : "public/logos/classicVehicle/";
+    return logoBaseUrl() + folder + record::replaceSpaces(record::lowerText(orEmpty(make)), '-') + ".png";
+}
+
+Vehicle::Map Vehicle::toJson() const
+{
+    Map json = Map::object();
+    json["vin"] = textOrNull(vin);
+    json["make"] = textOrNull(make);
+    json["year"] = textOrNull(year);
+    json["model"] = textOrNull(model);
+    json["trim"] = textOrNull(trim);
+    json["engineSize"] = textOrNull(engineSize);
+    json["vehicleType"] = textOrNull(vehicleType);
+    json["vehicleSize"] = textOrNull(vehicleSize);
+    json["drivenWheels"] = textOrNull(drivenWheels);
+    json["logoUrl"] = textOrNull(logoUrl);
+    return json;
+}
+
+std::string Vehicle::toString() const
+{
+    const auto show = [](const Text &text) { return text ? *text : std::string("null"); };
+    return "Vehicle(vin: " + show(vin) + ", make: " + show(make) + ", year: " + show(year) + ", model: " + show(model)
+        + ")";
+}
+
+} // namespace korvo
