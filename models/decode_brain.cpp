@@ -1,0 +1,697 @@
+#include "models/decode_brain.h"
+
+#include "config/config.h"
+#include "config/deployment.h"
+#include "models/base_vin.h"
+#include "predictors/neighbors.h"
+#include "predictors/tree.h"
+#include "utils/helpers.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QString>
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace korvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- asset cipher -------------------------------------------------------------
+
+struct AssetCipher
+{
+    std::string key;
+    std::string iv;
+    std::string id; // the hex texts, so cached files follow a changed setting
+};
+
+AssetCipher assetCipher()
+{
+    const auto &json = DeploymentSettings::current().json();
+    const auto section = json.find("asset_cipher");
+    if (section == json.end() || !section->is_object())
+        throw DecodeError("the deployment settings have no \"asset_cipher\"");
+    const auto hexField = [&](const char *field) -> std::string {
+        const auto value = section->find(field);
+        if (value == section->end() || !value->is_string())
+            throw DecodeError(std::string("\"asset_cipher\" has no \"") + field + "\"");
+        return value->get<std::string>();
+    };
+    const std::string keyHex = hexField("key");
+    const std::string ivHex = hexField("iv");
+    const auto key = crypto::decodeHex(keyHex);
+    const auto iv = crypto::decodeHex(ivHex);
+    if (!key || key->size() != 16)
+        throw DecodeError("the asset cipher key is not 16 bytes of hex");
+    if (!iv || iv->size() != 16)
+        throw DecodeError("the asset cipher IV is not 16 bytes of hex");
+    return {*key, *iv, keyHex + "/" + ivHex};
+}
+
+std::string decipher(const AssetCipher &cipher, const std::string &text)
+{
+    const auto bytes = crypto::decodeBase64(text);
+    if (!bytes)
+        throw DecodeError("an asset value is not valid Base64 text");
+    const auto plain = crypto::stripPkcs7(crypto::aesCtr(cipher.key, cipher.iv, *bytes));
+    if (!plain)
+        throw DecodeError("an asset value has wrong padding (wrong asset key or IV?)");
+    return crypto::sanitizeUtf8(*plain);
+}
+
+// ---- asset files and their cache ----------------------------------------------
+
+fs::path &assetRootStore()
+{
+    static fs::path root;
+    return root;
+}
+
+fs::path programDir()
+{
+    if (QCoreApplication::instance())
+        return fs::path(QCoreApplication::applicationDirPath().toStdString());
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : exe.parent_path();
+}
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw DecodeError("cannot read the asset file " + path.string());
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad())
+        throw DecodeError("cannot read the asset file " + path.string());
+    return std::move(out).str();
+}
+
+// What identifies one version of a file: a rewritten or replaced file differs in
+// one of these, so the decoder reads it again.
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0; // nanoseconds
+    std::string cipher;
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const fs::path &path, const std::string &cipherId)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throw DecodeError("cannot read the asset file " + path.string());
+    return {info.st_dev, info.st_ino, info.st_size,
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, cipherId};
+}
+
+// Tables and label lists are deciphered and parsed again only when their file changed;
+// a decode still sees exactly what the files hold at that moment.
+template <typename T>
+class AssetCache
+{
+public:
+    template <typename Parse>
+    std::shared_ptr<const T> get(const std::string &assetName, Parse &&parse)
+    {
+        const fs::path path = DecodeBrain::assetFile(assetName);
+        const AssetCipher cipher = assetCipher();
+        const FileStamp stamp = stampOf(path, cipher.id);
+        auto found = m_entries.find(assetName);
+        if (found != m_entries.end() && found->second.stamp == stamp)
+            return found->second.value;
+        auto value = std::make_shared<const T>(parse(cipher, readFile(path)));
+        m_entries[assetName] = {stamp, value};
+        return value;
+    }
+    void clear() { m_entries.clear(); }
+
+private:
+    struct Entry
+    {
+        FileStamp stamp;
+        std::shared_ptr<const T> value;
+    };
+    std::map<std::string, Entry> m_entries;
+};
+
+AssetCache<CsvRows> &tableCache()
+{
+    static AssetCache<CsvRows> cache;
+    return cache;
+}
+
+AssetCache<std::vector<std::string>> &labelCache()
+{
+    static AssetCache<std::vector<std::string>> cache;
+    return cache;
+}
+
+std::string datasetName(const char *dataset, int n)
+{
+    return std::string("assets/") + dataset + "/" + std::to_string(n) + ".bin";
+}
+
+nlohmann::ordered_json parseJson(const std::string &text, const std::string &assetName)
+{
+    try {
+        return nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::json::exception &error) {
+        throw DecodeError(assetName + " is not JSON: " + error.what());
+    }
+}
+
+nlohmann::ordered_json modelFrom(const AssetCipher &cipher, const std::string &content, const std::string &name)
+{
+    const auto stored = parseJson(content, name);
+    if (!stored.is_object())
+        throw DecodeError(name + " is not a JSON object");
+    nlohmann::ordered_json map = nlohmann::ordered_json::object();
+    for (const auto &[key, value] : stored.items())
+        map[decipher(cipher, key)] = value;
+    return map;
+}
+
+std::vector<std::string> labelsFrom(const AssetCipher &cipher, const std::string &content, const std::string &name)
+{
+    const auto stored = parseJson(content, name);
+    if (!stored.is_array())
+        throw DecodeError(name + " is not a JSON array");
+    std::vector<std::string> labels;
+    labels.reserve(stored.size());
+    for (const auto &element : stored) {
+        if (!element.is_string())
+            throw DecodeError(name + " holds a label that is not a text");
+        labels.push_back(decipher(cipher, element.get<std::string>()));
+    }
+    return labels;
+}
+
+std::shared_ptr<const CsvRows> cachedTable(const std::string &assetName)
+{
+    return tableCache().get(assetName, [](const AssetCipher &cipher, const std::string &content) {
+        return parseCsv(decipher(cipher, content));
+    });
+}
+
+std::shared_ptr<const std::vector<std::string>> cachedLabels(int n)
+{
+    const std::string name = datasetName("second_dataset", n);
+    return labelCache().get(name, [&name](const AssetCipher &cipher, const std::string &content) {
+        return labelsFrom(cipher, content, name);
+    });
+}
+
+// ---- numbers in CSV cells -------------------------------------------------------
+
+bool isDigits(const std::string &s, std::size_t from, bool hex)
+{
+    if (from >= s.size())
+        return false;
+    for (std::size_t i = from; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (!(hex ? std::isxdigit(c) : std::isdigit(c)))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::int64_t> readInteger(const std::string &cell)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (!cell.empty() && (cell[0] == '+' || cell[0] == '-')) {
+        negative = cell[0] == '-';
+        i = 1;
+    }
+    const bool hex = cell.size() > i + 1 && cell[i] == '0' && (cell[i + 1] == 'x' || cell[i + 1] == 'X');
+    const std::size_t start = hex ? i + 2 : i;
+    if (!isDigits(cell, start, hex))
+        return std::nullopt;
+    // Read with the sign so that the most negative value fits.
+    std::string text = (negative ? "-" : "") + cell.substr(start);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, hex ? 16 : 10);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> readReal(const std::string &cell)
+{
+    std::size_t begin = 0;
+    std::size_t end = cell.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(cell[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(cell[end - 1])))
+        --end;
+    std::string s = cell.substr(begin, end - begin);
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.erase(0, 1);
+    }
+    if (s == "NaN")
+        return std::nan("");
+    if (s == "Infinity")
+        return negative ? -INFINITY : INFINITY;
+    // Digits with an optional fraction and exponent; nothing else ("inf", hex floats).
+    std::size_t i = 0;
+    std::size_t whole = 0;
+    std::size_t fraction = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+        ++i, ++whole;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i, ++fraction;
+    }
+    if (whole + fraction == 0)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (!isDigits(s.substr(i), 0, false))
+            return std::nullopt;
+        i = s.size();
+    }
+    if (i != s.size())
+        return std::nullopt;
+    double value = 0;
+    const auto [stop, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Overflow reads as infinity, underflow as zero.
+        const bool tiny = s.find_first_of("eE") != std::string::npos && s[s.find_first_of("eE") + 1] == '-';
+        value = tiny ? 0.0 : INFINITY;
+    } else if (error != std::errc() || stop != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+// A real in its shortest round-trip text: "2.0", "3.6", "0.000001", "1e-7", "1e+21".
+std::string realText(double x)
+{
+    if (std::isnan(x))
+        return "NaN";
+    if (std::isinf(x))
+        return x > 0 ? "Infinity" : "-Infinity";
+    if (x == 0)
+        return std::signbit(x) ? "-0.0" : "0.0";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific);
+    const std::string s(buffer, result.ptr);
+    const auto e = s.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i)
+        if (s[i] != '.')
+            digits.push_back(s[i]);
+    const int exponent = std::atoi(s.c_str() + e + 1);
+    std::string out = x < 0 ? "-" : "";
+    const double magnitude = std::fabs(x);
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+        const int point = exponent + 1;
+        if (point <= 0)
+            out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+        else if (static_cast<std::size_t>(point) >= digits.size())
+            out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
+        else
+            out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        out += std::string("e") + (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
+    }
+    return out;
+}
+
+std::string unquotedCell(const std::string &cell)
+{
+    if (const auto integer = readInteger(cell))
+        return std::to_string(*integer);
+    if (const auto real = readReal(cell))
+        return realText(*real);
+    return cell;
+}
+
+// The text form of a decode-map value: texts as they are, numbers as digits.
+std::string textForm(const nlohmann::ordered_json &value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number_float())
+        return realText(value.get<double>());
+    return value.dump();
+}
+
+std::u16string utf16(const std::string &text)
+{
+    const QString q = QString::fromStdString(text);
+    return std::u16string(reinterpret_cast<const char16_t *>(q.utf16()), static_cast<std::size_t>(q.size()));
+}
+
+std::string utf8(const std::u16string &units)
+{
+    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
+}
+
+// ---- the decode ------------------------------------------------------------------
+
+DecodeMap decodeNow(const std::string &vin)
+{
+    const std::u16string units = utf16(vin);
+    if (units.size() < 8)
+        throw DecodeError("a VIN needs at least 8 characters to be decoded");
+    const std::vector<double> full = stringToAscii(vin);
+    const std::string vdsText = utf8(units.substr(3, 5));
+    const std::vector<double> vds = stringToAscii(vdsText);
+
+    const auto trims = cachedTable(datasetName("third_dataset", 1));
+    const auto makeModels = cachedTable(datasetName("third_dataset", 2));
+    const auto engines = cachedTable(datasetName("third_dataset", 3));
+
+    const BaseVIN baseVin(vin);
+    std::string trim = matchTrim(vdsText, *trims);
+    nlohmann::ordered_json makeModel = matchMakeModel(utf8(units.substr(0, 8)), *makeModels);
+    const std::string engineSize = matchEngineDisplacement(vdsText, *engines);
+
+    const auto predict = [](int slot, const std::vector<double> &features) {
+        return handlePredict(DecodeBrain::classifier(slot), features);
+    };
+    const std::int64_t engineType = predict(DecodeBrain::engineTypeClassifier, vds);
+    const std::int64_t horsepower = predict(DecodeBrain::horsepowerClassifier, full);
+    const std::int64_t seats = predict(DecodeBrain::seatsClassifier, full);
+    const std::int64_t fuelType = predict(DecodeBrain::fuelTypeClassifier, full);
+    const std::int64_t fuelCapacity = predict(DecodeBrain::fuelCapacityClassifier, full);
+    const std::int64_t driveType = predict(DecodeBrain::driveTypeClassifier, full);
+    const std::int64_t vehicleType = predict(DecodeBrain::vehicleTypeClassifier, full);
+    const std::int64_t transmissionStyle = predict(DecodeBrain::transmissionStyleClassifier, full);
+    const std::int64_t cylinders = predict(DecodeBrain::cylindersClassifier, full);
+
+    const auto labelAt = [](const std::vector<std::string> &labels, std::int64_t index, const char *what) {
+        if (index < 0 || static_cast<std::uint64_t>(index) >= labels.size())
+            throw DecodeError(std::string("the ") + what + " class lies outside its label list: " + std::to_string(index));
+        return labels[static_cast<std::size_t>(index)];
+    };
+    std::string make = makeModel["make"].get<std::string>();
+    std::string model = makeModel["model"].get<std::string>();
+    if (make.empty() || model.empty()) {
+        const auto makeLabels = cachedLabels(1);
+        const auto modelLabels = cachedLabels(2);
+        make = labelAt(*makeLabels, predict(DecodeBrain::makeClassifier, full), "make");
+        model = labelAt(*modelLabels, predict(DecodeBrain::modelClassifier, full), "model");
+    }
+    if (trim.empty()) {
+        const auto trimLabels = cachedLabels(3);
+        trim = labelAt(*trimLabels, predict(DecodeBrain::trimClassifier, vds), "trim");
+    }
+
+    std::array<std::shared_ptr<const std::vector<std::string>>, 13> labels;
+    for (int n = 4; n <= 12; ++n)
+        labels[static_cast<std::size_t>(n)] = cachedLabels(n);
+    const auto value = [&labels](int file, std::int64_t index) {
+        return getValue(*labels[static_cast<std::size_t>(file)], index);
+    };
+
+    DecodeMap result = DecodeMap::object();
+    result["year"] = baseVin.year();
+    result["make"] = make;
+    result["model"] = model;
+    result["trim"] = trim;
+    result["engine_size"] = engineSize;
+    result["transmission_style"] = value(8, transmissionStyle);
+    result["drive_type"] = value(11, driveType);
+    result["vehicle_type"] = value(5, vehicleType);
+    result["engine_type"] = value(7, engineType);
+    result["fuel_type"] = value(4, fuelType);
+    result["fuel_capacity"] = value(12, fuelCapacity);
+    result["cylinders"] = value(9, cylinders);
+    result["manufacturer"] = baseVin.manufacturer();
+    result["region"] = baseVin.region();
+    result["seats"] = value(10, seats);
+    result["horsepower"] = value(6, horsepower);
+    result["valid"] = baseVin.checkDigit().matches;
+    return result;
+}
+
+} // namespace
+
+// ---- DecodeBrain -------------------------------------------------------------------
+
+std::array<std::unique_ptr<quillon::Classifier>, DecodeBrain::kSlotCount> &DecodeBrain::filledSlots()
+{
+    static std::array<std::unique_ptr<quillon::Classifier>, kSlotCount> filled;
+    return filled;
+}
+
+const quillon::Classifier *DecodeBrain::classifier(int slot)
+{
+    if (slot < 1 || slot > kSlotCount)
+        return nullptr;
+    return filledSlots()[static_cast<std::size_t>(slot - 1)].get();
+}
+
+void DecodeBrain::setAssetRoot(const fs::path &root)
+{
+    assetRootStore() = root;
+}
+
+fs::path DecodeBrain::assetRoot()
+{
+    const fs::path &root = assetRootStore();
+    return root.empty() ? programDir() / "data" / "sardel_assets" : root;
+}
+
+fs::path DecodeBrain::assetFile(const std::string &assetName)
+{
+    // The build copies the source tree's assets/ folder as the asset folder itself.
+    static const std::string prefix = "assets/";
+    const std::string relative =
+        assetName.compare(0, prefix.size(), prefix) == 0 ? assetName.substr(prefix.size()) : assetName;
+    return assetRoot() / relative;
+}
+
+void DecodeBrain::resetForTests()
+{
+    for (auto &slot : filledSlots())
+        slot.reset();
+    tableCache().clear();
+    labelCache().clear();
+}
+
+QCoro::Task<void> DecodeBrain::initialize()
+{
+    printl("Initializing Decoder...", LogType::warning);
+    for (int n = 1; n <= kSlotCount; ++n) {
+        // Let start-up go on between the files: the caller does not wait for this.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        const nlohmann::ordered_json map = co_await loadModel(n);
+        std::unique_ptr<quillon::Classifier> classifier;
+        if (n <= driveTypeClassifier)
+            classifier = std::make_unique<quillon::DecisionTreeClassifier>(quillon::DecisionTreeClassifier::fromMap(map));
+        else
+            classifier = std::make_unique<quillon::KNeighborsClassifier>(quillon::KNeighborsClassifier::fromMap(map));
+        filledSlots()[static_cast<std::size_t>(n - 1)] = std::move(classifier);
+    }
+    printl("Model Initialization Complete ...", LogType::success);
+}
+
+QCoro::Task<DecodeMap> DecodeBrain::decodeVIN(std::string vin)
+{
+    co_return decodeNow(vin);
+}
+
+Vehicle DecodeBrain::decodeToVehicleModel(const std::string &vin, Vehicle::SharedMap map)
+{
+    if (!map)
+        throw DecodeError("no decode map");
+    const auto optionalText = [&map](const char *key) -> Vehicle::Text {
+        const auto found = map->find(key);
+        if (found == map->end() || found->is_null())
+            return std::nullopt;
+        if (!found->is_string())
+            throw DecodeError(std::string("the decode map's \"") + key + "\" is not a text");
+        return found->get<std::string>();
+    };
+    const auto make = map->find("make");
+    if (make == map->end() || !make->is_string())
+        throw DecodeError("the decode map's \"make\" is not a text");
+
+    Vehicle vehicle;
+    vehicle.vin = vin;
+    if (const auto year = map->find("year"); year != map->end() && !year->is_null())
+        vehicle.year = textForm(*year);
+    vehicle.make = make->get<std::string>();
+    vehicle.model = optionalText("model");
+    vehicle.trim = optionalText("trim");
+    vehicle.logoUrl = Vehicle::logoUrlFor(*vehicle.make, '-');
+    vehicle.decodeMap = std::move(map);
+    return vehicle;
+}
+
+// ---- free functions ---------------------------------------------------------------
+
+QCoro::Task<nlohmann::ordered_json> loadModel(int n)
+{
+    const std::string name = datasetName("first_dataset", n);
+    const AssetCipher cipher = assetCipher();
+    co_return modelFrom(cipher, readFile(DecodeBrain::assetFile(name)), name);
+}
+
+QCoro::Task<std::vector<std::string>> loadLabel(int n)
+{
+    co_return *cachedLabels(n);
+}
+
+QCoro::Task<CsvRows> fromAssetCsv(std::string assetName)
+{
+    co_return *cachedTable(assetName);
+}
+
+std::string decrypter(const std::string &text)
+{
+    return decipher(assetCipher(), text);
+}
+
+CsvRows parseCsv(const std::string &text)
+{
+    CsvRows rows;
+    CsvRow row;
+    std::string cell;
+    bool quoted = false;
+    std::size_t i = 0;
+    const auto endCell = [&] {
+        row.push_back(quoted ? std::move(cell) : unquotedCell(cell));
+        cell.clear();
+        quoted = false;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"' && cell.empty() && !quoted) {
+            quoted = true;
+            ++i;
+            for (;;) {
+                if (i >= text.size())
+                    throw DecodeError("a table cell's quote is not closed");
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        cell.push_back('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cell.push_back(text[i++]);
+            }
+        } else if (c == ',') {
+            endCell();
+            ++i;
+        } else if (c == '\n') {
+            endCell();
+            rows.push_back(std::move(row));
+            row.clear();
+            ++i;
+        } else {
+            cell.push_back(c);
+            ++i;
+        }
+    }
+    // A line end at the very end adds no row.
+    if (!text.empty() && text.back() != '\n') {
+        endCell();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<double> stringToAscii(const std::string &text)
+{
+    const std::u16string units = utf16(text);
+    return std::vector<double>(units.begin(), units.end());
+}
+
+std::int64_t handlePredict(const quillon::Classifier *classifier, const std::vector<double> &features)
+{
+    if (!classifier)
+        return -1;
+    std::string message;
+    try {
+        return classifier->predict(features);
+    } catch (const std::exception &error) {
+        message = error.what();
+    } catch (...) {
+        return -1;
+    }
+    // The trailing number of an index failure: a tree without a class list names its
+    // winning value's index this way.
+    std::string last = message.substr(message.rfind(':') == std::string::npos ? 0 : message.rfind(':') + 1);
+    const auto first = last.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return -1;
+    last = last.substr(first, last.find_last_not_of(" \t\r\n") - first + 1);
+    std::size_t digits = last[0] == '+' || last[0] == '-' ? 1 : 0;
+    if (!isDigits(last, digits, false))
+        return -1;
+    std::int64_t value = 0;
+    const std::string number = last[0] == '+' ? last.substr(1) : last;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return error == std::errc() && end == number.data() + number.size() ? value : -1;
+}
+
+std::string getValue(const std::vector<std::string> &labels, std::int64_t index)
+{
+    if (index < 0 || static_cast<std::uint64_t>(index) >= labels.size())
+        return "N/A";
+    return labels[static_cast<std::size_t>(index)];
+}
+
+std::string matchTrim(const std::string &vds, const CsvRows &rows)
+{
+    // Every row must be a whole record, even past the first match.
+    for (const CsvRow &row : rows)
+        requireCells(row, 2, "trim");
+    for (const CsvRow &row : rows)
+        if (row[1] == vds)
+            return Trim::fromList(row).label;
+    return {};
+}
+
+std::string matchEngineDisplacement(const std::string &vds, const CsvRows &rows)
+{
+    for (const CsvRow &row : rows)
+        requireCells(row, 2, "engine displacement");
+    for (const CsvRow &row : rows)
+        if (row[1] == vds)
+            return EngineDisplacement::fromList(row).displacement + " L";
+    return {};
+}
+
+nlohmann::ordered_json matchMakeModel(const std::string &vinPrefix, const CsvRows &rows)
+{
+    for (const CsvRow &row : rows)
+        requireCells(row, 3, "make and model");
+    for (const CsvRow &row : rows)
+        if (vinPrefix.starts_with(row[0]))
+            return MakeModel::fromList(row).toJson();
+    return {{"make", ""}, {"model", ""}};
+}
+
+} // namespace korvo
