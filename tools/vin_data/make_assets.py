@@ -32,6 +32,8 @@ HOLDOUT_FACTS = ["make", "model", "year", "trim"] + train.CLASSIFIER_FACTS + ["e
 # when the database knows them for fewer than this share of training VINs.
 ALWAYS_NA = {"fuel_capacity"}
 MIN_COVERAGE = 0.05
+# The asset files ship inside the program; together they stay under this.
+SIZE_LIMIT = 40 * 10**6
 
 
 def log(text):
@@ -75,10 +77,14 @@ def main():
     ap.add_argument("--per-pattern", type=int, default=4,
                     help="synthetic VINs drawn for each model pattern")
     ap.add_argument("--holdout", type=int, default=4000, help="VINs held out from training")
-    ap.add_argument("--min-support", type=int, default=2,
-                    help="training VINs a table row needs")
+    ap.add_argument("--prefix-support", type=int, default=3,
+                    help="training VINs a make/model table row needs")
+    ap.add_argument("--vds-support", type=int, default=1,
+                    help="training VINs a trim or displacement table row needs")
     ap.add_argument("--model-leaves", type=int, default=0,
-                    help="leaf limit of the make, model and trim trees (0: none)")
+                    help="leaf limit of the model tree (0: none)")
+    ap.add_argument("--trim-leaves", type=int, default=8000,
+                    help="leaf limit of the trim tree (0: none)")
     args = ap.parse_args()
 
     cipher = AssetCipher(args.key, args.iv)
@@ -92,6 +98,10 @@ def main():
     data = {}
     for vin, facts in vpic.synthesise(db, args.per_pattern, args.seed):
         data.setdefault(vin, facts)
+    generated = len(data)
+    data, heavy_makes = vpic.light_vehicles(data)
+    log("%d VINs synthesised, %d kept as light vehicles (%d heavy makes left out)"
+        % (generated, len(data), len(heavy_makes)))
     vins = sorted(data)
     random.Random(args.seed).shuffle(vins)
     hold, fit = vins[:args.holdout], vins[args.holdout:]
@@ -112,8 +122,9 @@ def main():
             continue
         if kind == "tree":
             params = {}
-            if fact in ("make", "model", "trim") and args.model_leaves:
-                params["max_leaf_nodes"] = args.model_leaves
+            limit = {"model": args.model_leaves, "trim": args.trim_leaves}.get(fact)
+            if limit:
+                params["max_leaf_nodes"] = limit
             models[slot] = train.train_tree(slot, fit, values, args.seed, params)
             t = models[slot].estimator.tree_
             log("slot %2d %-18s tree: %d classes, %d nodes, depth %d"
@@ -123,9 +134,9 @@ def main():
             log("slot %2d %-18s k-NN: %d classes, %d rows"
                 % (slot, fact, len(models[slot].labels), models[slot].estimator._fit_X.shape[0]))
 
-    trims = train.vds_rows(fit, [f["trim"] for f in fit_facts], args.min_support)
-    makes = train.make_model_rows(fit, fit_facts, args.min_support)
-    engines = train.vds_rows(fit, [f["displacement"] for f in fit_facts], args.min_support)
+    trims = train.vds_rows(fit, [f["trim"] for f in fit_facts], args.vds_support)
+    makes = train.make_model_rows(fit, fit_facts, args.prefix_support)
+    engines = train.vds_rows(fit, [f["displacement"] for f in fit_facts], args.vds_support)
     log("tables: %d trim rows, %d make/model rows, %d displacement rows"
         % (len(trims), len(makes), len(engines)))
 
@@ -146,6 +157,9 @@ def main():
             total += size
             log("  %s/%s %d bytes" % (folder, name, size))
     log("asset files written: %.1f MB" % (total / 1e6))
+    if total > SIZE_LIMIT:
+        sys.exit("the asset files exceed %d MB; lower --model-leaves or --trim-leaves"
+                 % (SIZE_LIMIT // 10**6))
 
     os.makedirs(args.fixtures, exist_ok=True)
     with open(os.path.join(args.fixtures, "holdout.csv"), "w", newline="") as f:
@@ -163,6 +177,8 @@ def main():
     from_table = 0
     for vin in hold:
         got = dec.decode(vin)
+        if not got["valid"]:
+            sys.exit("held-out VIN with a wrong check digit: " + vin)
         want = expected_answers(data[vin])
         from_table += got["_make_model_source"] == "table"
         for fact in HOLDOUT_FACTS:
@@ -172,6 +188,7 @@ def main():
     for fact in HOLDOUT_FACTS:
         note = "  (N/A-only model)" if fact in na_only else ""
         log("  %-18s %6.2f %%%s" % (fact, 100 * hits[fact] / len(hold), note))
+    log("done")
 
 
 def write_predictions(path, models, hold, seed):

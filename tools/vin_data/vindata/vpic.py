@@ -4,7 +4,7 @@ labels them the way the database decodes them."""
 import random
 import re
 import sqlite3
-from collections import defaultdict
+from collections import Counter, defaultdict
 
 from . import vinrules
 
@@ -189,8 +189,9 @@ class Database:
         if EL_MODEL not in raw:
             return None
         gvwr = raw.get(EL_GVWR)
-        if gvwr is not None and gvwr.isdigit() and int(gvwr) in HEAVY_GVWR:
-            return None
+        heavy = None
+        if gvwr is not None and gvwr.isdigit():
+            heavy = int(gvwr) in HEAVY_GVWR
         model_id = int(raw[EL_MODEL])
         make_id = self.model_make.get(model_id, self.wmis[vin[:3]][0])
         out = {
@@ -210,10 +211,28 @@ class Database:
                            ).strip(),
             "fuel_capacity": "",  # not a vPIC field
             "displacement": (raw.get(EL_DISPLACEMENT_L) or "").strip(),
+            "heavy": heavy,
         }
         if not out["make"] or not out["model"]:
             return None
         return out
+
+
+def light_vehicles(data):
+    """Drops heavy vehicles: VINs the database puts in weight classes 4 to 8,
+    and every VIN of a make whose VINs with a known weight class are mostly
+    heavy (truck and bus makers whose patterns often give no weight)."""
+    heavy = Counter()
+    light = Counter()
+    for facts in data.values():
+        if facts["heavy"] is True:
+            heavy[facts["make"]] += 1
+        elif facts["heavy"] is False:
+            light[facts["make"]] += 1
+    heavy_makes = {m for m in heavy if heavy[m] > light[m]}
+    kept = {v: f for v, f in data.items()
+            if f["heavy"] is not True and f["make"] not in heavy_makes}
+    return kept, heavy_makes
 
 
 def _lookup(table, attribute):
