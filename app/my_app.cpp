@@ -1,0 +1,46 @@
+#include "app/my_app.h"
+
+#include "app/splash_screen.h"
+#include "pages/help/help_screen.h"
+#include "sardel/ui/app_root.h"
+#include "sardel/ui/translations.h"
+#include "services/localization_service.h"
+
+#include <QVBoxLayout>
+
+namespace korvo {
+
+namespace {
+
+sardel::AppRootSettings settings()
+{
+    sardel::AppRootSettings s;
+    s.title = QStringLiteral("Korvo");
+    s.theme.primary = QColor(0xFF0071BC);
+    s.theme.accent = QColor(0xFF0071BC);
+    s.theme.background = QColor(0xFFEEEEEE);
+    s.theme.divider = QColor(0xFF616161);
+    s.theme.fontFamily = QStringLiteral("Inter");
+    s.routes.emplace_back(QStringLiteral("/"), [] { return new SplashScreen(); });
+    s.routes.emplace_back(QStringLiteral("/help"), [] { return new HelpScreen(); });
+    s.initialRoute = QStringLiteral("/");
+    return s;
+}
+
+} // namespace
+
+MyApp::MyApp(QWidget *parent)
+    : QWidget(parent)
+{
+    auto &translations = sardel::Translations::instance();
+    translations.setTables(LocalizationService::keys());
+    translations.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
+    translations.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_root = new sardel::AppRoot(settings(), this);
+    layout->addWidget(m_root);
+}
+
+} // namespace korvo

@@ -1,0 +1,23 @@
+#pragma once
+// The root view: title, light look, Inter, routes and the translations.
+
+#include <QWidget>
+
+namespace sardel {
+class AppRoot;
+}
+
+namespace korvo {
+
+class MyApp final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MyApp(QWidget *parent = nullptr);
+    sardel::AppRoot *root() const { return m_root; }
+
+private:
+    sardel::AppRoot *m_root;
+};
+
+} // namespace korvo

@@ -1,0 +1,132 @@
+#include "host/utils.h"
+
+#include "sardel/sardel_engine.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+std::string ValidUtf8OrEmpty(const char *text)
+{
+    if (!text)
+        return {};
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    const size_t n = std::strlen(text);
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c < 0x80) len = 1;
+        else if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c == 0xE0) { len = 3; lo = 0xA0; }
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) len = 3;
+        else if (c == 0xED) { len = 3; hi = 0x9F; }
+        else if (c == 0xF0) { len = 4; lo = 0x90; }
+        else if (c >= 0xF1 && c <= 0xF3) len = 4;
+        else if (c == 0xF4) { len = 4; hi = 0x8F; }
+        else return {};
+        if (i + len > n)
+            return {};
+        for (size_t j = 1; j < len; ++j) {
+            const unsigned char b = s[i + j];
+            if (b < (j == 1 ? lo : 0x80) || b > (j == 1 ? hi : 0xBF))
+                return {};
+        }
+        i += len;
+    }
+    return std::string(text, n);
+}
+
+std::vector<std::string> CommandLineArgumentsUtf8(int argc, char **argv)
+{
+    std::vector<std::string> arguments;
+    if (argc <= 1 || !argv)
+        return arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(ValidUtf8OrEmpty(argv[i]));
+    return arguments;
+}
+
+bool StartedFromConsole()
+{
+    return ::isatty(STDOUT_FILENO) || ::isatty(STDERR_FILENO);
+}
+
+bool DebuggerPresent()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("TracerPid:", 0) == 0)
+            return std::atoi(line.c_str() + 10) != 0;
+    return false;
+}
+
+void AttachDebugConsole()
+{
+    const int tty = ::open("/dev/tty", O_WRONLY | O_CLOEXEC);
+    if (tty < 0)
+        return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (::dup2(tty, STDOUT_FILENO) < 0)
+        ::dup2(STDOUT_FILENO, STDOUT_FILENO);
+    if (::dup2(tty, STDERR_FILENO) < 0)
+        ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    ::close(tty);
+    std::ios::sync_with_stdio(true);
+    SardelEngineResyncOutputStreams();
+}
+
+namespace {
+
+double secondsSinceProcessStart()
+{
+    // Field 22 of /proc/self/stat is the start time in clock ticks after boot.
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long start = 0;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            start = std::strtoull(field.c_str(), nullptr, 10);
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(start) / ticks;
+}
+
+long residentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+} // namespace
+
+void ReportFirstFrameForBenchmark()
+{
+    if (!std::getenv("KORVO_BENCH_FIRST_FRAME"))
+        return;
+    std::fprintf(stderr, "korvo-first-frame seconds=%.4f rss_kb=%ld\n", secondsSinceProcessStart(), residentKilobytes());
+    std::fflush(stderr);
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,228 @@
+#include "host/win32_window.h"
+
+#include "sardel/platform/desktop_theme.h"
+#include "sardel/platform/instance_channel.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+constexpr const char kWindowClassName[] = "SARDEL_RUNNER_WIN32_WINDOW";
+
+int activeWindowCount = 0;
+// The "class" here is the instance channel's name and the window properties;
+// registered once per process as on the original platform.
+bool classRegistered = false;
+std::string registeredTitle;
+
+std::string toUtf8(const std::wstring &text)
+{
+    std::string out;
+    for (const wchar_t wc : text) {
+        const auto c = char32_t(wc);
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Win32Window::Win32Window()
+{
+    ++activeWindowCount;
+}
+
+Win32Window::~Win32Window()
+{
+    --activeWindowCount;
+    Destroy();
+}
+
+int Win32Window::ActiveWindowCount()
+{
+    return activeWindowCount;
+}
+
+const char *Win32Window::WindowClassName()
+{
+    return kWindowClassName;
+}
+
+bool Win32Window::Create(const std::wstring &title, const Point &origin, const Size &size)
+{
+    return Create(toUtf8(title), origin, size);
+}
+
+bool Win32Window::Create(const std::string &title, const Point &origin, const Size &size)
+{
+    Destroy();
+
+    if (!classRegistered) {
+        QCoreApplication::setApplicationName(QStringLiteral("korvo"));
+        classRegistered = true;
+    }
+
+    QScreen *monitor = QGuiApplication::screenAt(QPoint(int(origin.x), int(origin.y)));
+    if (!monitor)
+        monitor = QGuiApplication::primaryScreen();
+    const unsigned dpi = SardelGetDpiForMonitor(monitor);
+    const double scale = dpi / 96.0;
+
+    auto *window = new host::platform::NativeWindow(&Win32Window::WindowProcedure, this);
+    window->setWindowTitle(QString::fromStdString(title));
+    window->setObjectName(QString::fromLatin1(kWindowClassName));
+    window->setProperty("sardelWindowClass", QString::fromLatin1(kWindowClassName));
+    if (monitor)
+        window->setScreen(monitor);
+    window->setPhysicalGeometry(QRect(int(origin.x * scale), int(origin.y * scale), int(size.width * scale),
+                                      int(size.height * scale)));
+    if (!windowHandle) {
+        delete window;
+        return false;
+    }
+
+    // While this window exists a second launch finds it by class and title.
+    registeredTitle = title;
+    instanceServer = std::make_unique<sardel::platform::InstanceServer>(kWindowClassName, title);
+    QObject::connect(instanceServer.get(), &sardel::platform::InstanceServer::messageReceived, window,
+                     [this](quint32 kind, const QByteArray &payload) {
+                         if (!windowHandle)
+                             return;
+                         if (kind == sardel::platform::kInstanceShowNormal) {
+                             windowHandle->showNormalAndForeground();
+                             return;
+                         }
+                         SardelCopyData data{kind, size_t(payload.size()), payload.constData()};
+                         WindowProcedure(windowHandle, SARDEL_WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&data));
+                     });
+
+    ApplySystemTheme(windowHandle);
+    return OnCreated();
+}
+
+intptr_t Win32Window::WindowProcedure(QWidget *window, unsigned message, uintptr_t wparam, intptr_t lparam)
+{
+    auto *native = static_cast<host::platform::NativeWindow *>(window);
+    if (message == host::platform::kMessageNcCreate) {
+        auto *self = reinterpret_cast<Win32Window *>(lparam);
+        native->setUserData(self);
+        self->windowHandle = native;
+        return 0;
+    }
+    if (auto *self = static_cast<Win32Window *>(native->userData()))
+        return self->HandleMessage(window, message, wparam, lparam);
+    return 0;
+}
+
+intptr_t Win32Window::HandleMessage(QWidget *, unsigned message, uintptr_t, intptr_t lparam)
+{
+    switch (message) {
+    case SARDEL_WM_DESTROY:
+        windowHandle = nullptr;
+        Destroy();
+        if (quitWhenClosed)
+            QCoreApplication::exit(0);
+        return 0;
+    case SARDEL_WM_SIZE:
+        if (childWindow)
+            childWindow->setGeometry(ClientRect());
+        return 0;
+    case SARDEL_WM_ACTIVATE:
+        if (childWindow)
+            childWindow->setFocus(Qt::ActiveWindowFocusReason);
+        return 0;
+    case SARDEL_WM_DPICHANGED:
+        if (windowHandle && lparam)
+            windowHandle->setPhysicalGeometry(*reinterpret_cast<const QRect *>(lparam));
+        return 0;
+    case SARDEL_WM_COLORIZATIONCHANGED:
+        if (windowHandle)
+            ApplySystemTheme(windowHandle);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void Win32Window::Destroy()
+{
+    OnDestroyed();
+    instanceServer.reset();
+    if (windowHandle) {
+        auto *window = windowHandle;
+        windowHandle = nullptr;
+        window->setUserData(nullptr);
+        window->deleteLater();
+    }
+    if (activeWindowCount == 0)
+        classRegistered = false;
+}
+
+void Win32Window::AttachChildWindow(SardelNativeWindow content)
+{
+    auto *child = static_cast<QWidget *>(content);
+    childWindow = child;
+    if (!child || !windowHandle)
+        return;
+    child->setParent(windowHandle);
+    child->setGeometry(ClientRect());
+    child->show();
+    child->update();
+    child->setFocus(Qt::OtherFocusReason);
+}
+
+QRect Win32Window::ClientRect() const
+{
+    return windowHandle ? windowHandle->rect() : QRect();
+}
+
+bool Win32Window::Show()
+{
+    if (!windowHandle)
+        return false;
+    windowHandle->setWindowState(windowHandle->windowState()
+                                 & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    windowHandle->show();
+    return true;
+}
+
+void Win32Window::SetQuitWhenClosed(bool value)
+{
+    quitWhenClosed = value;
+}
+
+bool Win32Window::OnCreated()
+{
+    return true;
+}
+
+void Win32Window::OnDestroyed()
+{
+}
+
+void Win32Window::ApplySystemTheme(QWidget *window)
+{
+    // No readable preference: the window keeps the desktop's default frame.
+    const auto dark = sardel::platform::DesktopTheme::instance().prefersDark();
+    if (!dark)
+        return;
+    sardel::platform::setDarkVariantHint(window, *dark);
+}

@@ -1,0 +1,169 @@
+#include "sardel/platform/instance_channel.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace sardel::platform {
+
+namespace {
+
+std::string sanitize(const std::string &text)
+{
+    std::string out;
+    for (const char c : text)
+        out.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ? c : '_');
+    return out;
+}
+
+bool writeAll(int fd, const void *data, size_t size)
+{
+    const auto *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string instanceSocketPath(const std::string &windowClass, const std::string &title)
+{
+    std::string dir;
+    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        struct stat st{};
+        if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+            dir = runtime;
+    }
+    if (dir.empty())
+        dir = "/tmp";
+    return dir + "/" + sanitize(windowClass) + "-" + sanitize(title) + "-" + std::to_string(::getuid()) + ".sock";
+}
+
+InstanceConnection::~InstanceConnection()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+InstanceConnection::InstanceConnection(InstanceConnection &&other) noexcept
+    : m_fd(other.m_fd)
+{
+    other.m_fd = -1;
+}
+
+std::optional<InstanceConnection> InstanceConnection::find(const std::string &windowClass, const std::string &title)
+{
+    const std::string path = instanceSocketPath(windowClass, title);
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path))
+        return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    // A socket file left by a crashed instance refuses the connection: no instance runs.
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Only an instance of the same user counts.
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return InstanceConnection(fd);
+}
+
+bool InstanceConnection::send(uint32_t kind, const std::string &payload)
+{
+    if (m_fd < 0 || payload.size() > kInstanceMaxMessage)
+        return false;
+    const uint32_t header[2] = {kind, uint32_t(payload.size())};
+    return writeAll(m_fd, header, sizeof(header)) && writeAll(m_fd, payload.data(), payload.size());
+}
+
+InstanceServer::InstanceServer(const std::string &windowClass, const std::string &title, QObject *parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
+{
+    const QString path = QString::fromStdString(instanceSocketPath(windowClass, title));
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A stale socket file of a crashed instance would block listening.
+    QLocalServer::removeServer(path);
+    m_server->listen(path);
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::onNewConnection);
+}
+
+InstanceServer::~InstanceServer()
+{
+    if (m_server->isListening()) {
+        const QString path = m_server->fullServerName();
+        m_server->close();
+        QLocalServer::removeServer(path);
+    }
+}
+
+bool InstanceServer::listening() const
+{
+    return m_server->isListening();
+}
+
+void InstanceServer::onNewConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        ucred peer{};
+        socklen_t length = sizeof(peer);
+        if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0
+            || peer.uid != ::getuid()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto buffer = std::make_shared<QByteArray>();
+        QPointer<QLocalSocket> guard(socket);
+        auto drain = [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            while (buffer->size() >= 8) {
+                uint32_t header[2];
+                std::memcpy(header, buffer->constData(), sizeof(header));
+                if (header[1] > kInstanceMaxMessage) {
+                    socket->abort();
+                    return;
+                }
+                if (buffer->size() < qsizetype(8 + header[1]))
+                    return;
+                const QByteArray payload = buffer->mid(8, header[1]);
+                buffer->remove(0, 8 + header[1]);
+                Q_EMIT messageReceived(header[0], payload);
+            }
+        };
+        connect(socket, &QLocalSocket::readyRead, this, drain);
+        connect(socket, &QLocalSocket::disconnected, this, [socket, drain] {
+            drain();
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0)
+            drain();
+    }
+}
+
+} // namespace sardel::platform

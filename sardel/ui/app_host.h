@@ -1,0 +1,29 @@
+#pragma once
+// What the engine handed the app: its messenger, the view it draws into and the
+// asset folder. Set once by the app's entry point.
+
+#include "sardel/sardel_engine.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace sardel {
+
+class AppHost
+{
+public:
+    static void init(const SardelAppContext *context);
+    // Tests run the app layer without an engine: a messenger may then be absent.
+    static void initForTests(SardelMessengerRef messenger, QWidget *view, const QString &assetsPath);
+
+    static SardelMessengerRef messenger();
+    static QWidget *view();
+    static QString assetsPath();
+    // Resolves an asset name such as "images/splash.png" inside the asset folder.
+    static QString assetPath(const QString &name);
+    // Tells the engine the root content is in place so it can draw the first frame.
+    static void contentReady();
+};
+
+} // namespace sardel

@@ -1,0 +1,229 @@
+#include "sardel/ui/navigator.h"
+
+#include "sardel/ui/snackbar.h"
+
+#include <QCoroSignal>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace sardel {
+
+namespace {
+
+QPointer<Navigator> s_root;
+
+// Dims the screen under a dialog and centres the dialog.
+class DialogBarrier final : public QWidget
+{
+public:
+    DialogBarrier(QWidget *dialog, bool dismissible, Navigator *navigator)
+        : QWidget(navigator)
+        , m_dialog(dialog)
+        , m_dismissible(dismissible)
+        , m_navigator(navigator)
+    {
+        setAttribute(Qt::WA_StyledBackground, false);
+        auto *layout = new QVBoxLayout(this);
+        layout->addStretch();
+        layout->addWidget(dialog, 0, Qt::AlignHCenter);
+        layout->addStretch();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (m_dismissible && m_dialog && !m_dialog->geometry().contains(event->position().toPoint()) && m_navigator)
+            m_navigator->closeDialog();
+    }
+
+private:
+    QPointer<QWidget> m_dialog;
+    bool m_dismissible;
+    QPointer<Navigator> m_navigator;
+};
+
+} // namespace
+
+Route::Route(QWidget *content, bool dialog, QObject *parent)
+    : QObject(parent)
+    , m_content(content)
+    , m_dialog(dialog)
+{
+}
+
+void Route::complete(const QVariant &value)
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    m_value = value;
+    Q_EMIT completed(value);
+}
+
+QCoro::Task<QVariant> Route::result()
+{
+    if (m_completed)
+        co_return m_value;
+    QPointer<Route> self(this);
+    // Fires once: a route completes a single time.
+    const auto value = co_await qCoro(this, &Route::completed);
+    co_return value;
+}
+
+Navigator::Navigator(QWidget *parent)
+    : QWidget(parent)
+    , m_stack(new QStackedLayout(this))
+{
+    m_stack->setContentsMargins(0, 0, 0, 0);
+}
+
+Navigator::~Navigator()
+{
+    // Anyone still waiting on a screen learns it is gone.
+    auto routes = m_routes;
+    m_routes.clear();
+    for (Route *route : routes)
+        route->complete(QVariant());
+}
+
+Navigator *Navigator::root()
+{
+    return s_root;
+}
+
+void Navigator::setRoot(Navigator *navigator)
+{
+    s_root = navigator;
+}
+
+Navigator *Navigator::of(QWidget *context)
+{
+    for (QWidget *w = context; w; w = w->parentWidget())
+        if (auto *navigator = qobject_cast<Navigator *>(w))
+            return navigator;
+    return s_root;
+}
+
+QWidget *Navigator::currentScreen() const
+{
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it)
+        if (!(*it)->isDialog())
+            return (*it)->content();
+    return nullptr;
+}
+
+Route *Navigator::push(QWidget *screen)
+{
+    auto *route = new Route(screen, false, this);
+    m_routes.push_back(route);
+    m_stack->addWidget(screen);
+    m_stack->setCurrentWidget(screen);
+    screen->setFocus(Qt::OtherFocusReason);
+    Q_EMIT stackChanged();
+    return route;
+}
+
+Route *Navigator::replace(QWidget *screen)
+{
+    Route *old = nullptr;
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it)
+        if (!(*it)->isDialog()) {
+            old = *it;
+            break;
+        }
+    Route *route = push(screen);
+    if (old)
+        remove(old, QVariant());
+    return route;
+}
+
+Route *Navigator::pushAndRemoveAll(QWidget *screen)
+{
+    const auto below = m_routes;
+    Route *route = push(screen);
+    for (Route *old : below)
+        remove(old, QVariant());
+    return route;
+}
+
+Route *Navigator::showDialog(QWidget *dialog, bool dismissible)
+{
+    auto *barrier = new DialogBarrier(dialog, dismissible, this);
+    auto *route = new Route(barrier, true, this);
+    m_routes.push_back(route);
+    barrier->setGeometry(rect());
+    barrier->show();
+    barrier->raise();
+    dialog->setFocus(Qt::PopupFocusReason);
+    Q_EMIT stackChanged();
+    return route;
+}
+
+bool Navigator::pop(const QVariant &result)
+{
+    if (m_routes.empty())
+        return false;
+    Route *top = m_routes.back();
+    if (!top->isDialog() && m_routes.size() == 1)
+        return false;
+    remove(top, result);
+    return true;
+}
+
+bool Navigator::goBack(const QVariant &result)
+{
+    if (m_snackbars && m_snackbars->isShowing()) {
+        m_snackbars->closeCurrent();
+        return true;
+    }
+    return pop(result);
+}
+
+bool Navigator::closeDialog(const QVariant &result)
+{
+    if (!hasDialog())
+        return false;
+    remove(m_routes.back(), result);
+    return true;
+}
+
+void Navigator::remove(Route *route, const QVariant &result)
+{
+    const auto it = std::find(m_routes.begin(), m_routes.end(), route);
+    if (it == m_routes.end())
+        return;
+    m_routes.erase(it);
+    if (QWidget *content = route->content()) {
+        if (!route->isDialog())
+            m_stack->removeWidget(content);
+        content->hide();
+        content->deleteLater();
+    }
+    if (QWidget *current = currentScreen())
+        m_stack->setCurrentWidget(current);
+    route->complete(result);
+    route->deleteLater();
+    Q_EMIT stackChanged();
+}
+
+void Navigator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutDialogs();
+}
+
+void Navigator::layoutDialogs()
+{
+    for (Route *route : m_routes)
+        if (route->isDialog() && route->content())
+            route->content()->setGeometry(rect());
+}
+
+} // namespace sardel

@@ -1,0 +1,93 @@
+#pragma once
+// The screen stack: push, replace, replace-all and back with a result. Modal
+// dialogs sit on the same stack above the screen that opened them.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <vector>
+
+#include "sardel/ui/snackbar.h"
+
+class QStackedLayout;
+
+namespace sardel {
+
+// One entry of the stack; completes once with the value its screen closed with.
+class Route final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Route(QWidget *content, bool dialog, QObject *parent = nullptr);
+    QWidget *content() const { return m_content; }
+    bool isDialog() const { return m_dialog; }
+    bool isCompleted() const { return m_completed; }
+    QVariant value() const { return m_value; }
+    void complete(const QVariant &value);
+    // The value the screen closes with (an invalid QVariant when it was removed).
+    QCoro::Task<QVariant> result();
+
+Q_SIGNALS:
+    void completed(const QVariant &value);
+
+private:
+    QPointer<QWidget> m_content;
+    bool m_dialog;
+    bool m_completed = false;
+    QVariant m_value;
+};
+
+class Navigator final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    // The navigator that holds `context`, or the app's root navigator.
+    static Navigator *of(QWidget *context);
+    static Navigator *root();
+    static void setRoot(Navigator *navigator);
+
+    Route *push(QWidget *screen);
+    // Puts `screen` in place of the top screen, which completes without a value.
+    Route *replace(QWidget *screen);
+    // Puts `screen` on top and removes every entry below it.
+    Route *pushAndRemoveAll(QWidget *screen);
+    // Opens a modal dialog over the current screen. `dismissible` lets a click on
+    // the barrier close it.
+    Route *showDialog(QWidget *dialog, bool dismissible = true);
+
+    // Closes the top entry with `result`; false when only one screen is left.
+    bool pop(const QVariant &result = {});
+    // The back step: closes a showing snackbar first, otherwise the top entry.
+    bool goBack(const QVariant &result = {});
+    // Closes the top entry if it is a dialog.
+    bool closeDialog(const QVariant &result = {});
+
+    int depth() const { return int(m_routes.size()); }
+    QWidget *currentScreen() const;
+    Route *topRoute() const { return m_routes.empty() ? nullptr : m_routes.back(); }
+    bool hasDialog() const { return topRoute() && topRoute()->isDialog(); }
+
+    void setSnackbarLayer(SnackbarLayer *layer) { m_snackbars = layer; }
+
+Q_SIGNALS:
+    void stackChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void remove(Route *route, const QVariant &result);
+    void layoutDialogs();
+
+    QStackedLayout *m_stack;
+    std::vector<Route *> m_routes;
+    QPointer<SnackbarLayer> m_snackbars;
+};
+
+} // namespace sardel

@@ -1,0 +1,187 @@
+#include "sardel/ui/snackbar.h"
+
+#include "sardel/ui/clock.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace sardel {
+
+namespace {
+QPointer<SnackbarLayer> s_root;
+}
+
+SnackbarLayer::SnackbarLayer(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    hide();
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+SnackbarLayer *SnackbarLayer::root()
+{
+    return s_root;
+}
+
+void SnackbarLayer::setRoot(SnackbarLayer *layer)
+{
+    s_root = layer;
+}
+
+std::optional<SnackbarSpec> SnackbarLayer::current() const
+{
+    if (!m_current)
+        return std::nullopt;
+    return m_current->spec;
+}
+
+int SnackbarLayer::show(const SnackbarSpec &spec)
+{
+    const int id = m_nextId++;
+    m_queue.push_back({id, spec});
+    if (!m_current && !m_switching)
+        showNext();
+    return id;
+}
+
+void SnackbarLayer::showNext()
+{
+    m_switching = false;
+    if (m_current || m_queue.empty())
+        return;
+    m_current = m_queue.front();
+    m_queue.pop_front();
+    const SnackbarSpec &spec = m_current->spec;
+
+    auto *card = new QWidget(this);
+    card->setObjectName(QStringLiteral("snackbar"));
+    card->setAutoFillBackground(true);
+    QPalette palette = card->palette();
+    palette.setColor(QPalette::Window, spec.background);
+    palette.setColor(QPalette::WindowText, spec.foreground);
+    card->setPalette(palette);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    if (!spec.icon.isEmpty()) {
+        auto *icon = new QLabel(spec.icon, card);
+        icon->setObjectName(QStringLiteral("snackbarIcon"));
+        if (!spec.iconFamily.isEmpty()) {
+            QFont font(spec.iconFamily);
+            font.setPixelSize(22);
+            icon->setFont(font);
+        }
+        row->addWidget(icon);
+    }
+    auto *texts = new QVBoxLayout();
+    if (!spec.title.isEmpty()) {
+        auto *title = new QLabel(spec.title, card);
+        title->setObjectName(QStringLiteral("snackbarTitle"));
+        QFont font = title->font();
+        font.setBold(true);
+        title->setFont(font);
+        texts->addWidget(title);
+    }
+    if (!spec.message.isEmpty()) {
+        auto *message = new QLabel(spec.message, card);
+        message->setObjectName(QStringLiteral("snackbarMessage"));
+        message->setWordWrap(true);
+        texts->addWidget(message);
+    }
+    row->addLayout(texts, 1);
+    card->installEventFilter(this);
+    m_widget = card;
+    QWidget::show();
+    raise();
+    place();
+    card->show();
+
+    // Slide in from below.
+    auto *slide = new QPropertyAnimation(card, "pos", card);
+    slide->setDuration(spec.animationMs);
+    slide->setStartValue(QPoint(card->x(), height()));
+    slide->setEndValue(card->pos());
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+
+    const int id = m_current->id;
+    Q_EMIT shown(id);
+    if (spec.durationMs) {
+        // The time on screen counts from the end of the slide-in.
+        Clock::current().singleShot(spec.animationMs + *spec.durationMs, this, [this, id] {
+            if (m_current && m_current->id == id)
+                closeCurrent();
+        });
+    }
+}
+
+void SnackbarLayer::closeCurrent()
+{
+    if (!m_current)
+        return;
+    const int id = m_current->id;
+    const int animationMs = m_current->spec.animationMs;
+    m_current.reset();
+    if (m_widget) {
+        QWidget *card = m_widget;
+        m_widget = nullptr;
+        auto *slide = new QPropertyAnimation(card, "pos", card);
+        slide->setDuration(animationMs);
+        slide->setEndValue(QPoint(card->x(), height()));
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+        Clock::current().singleShot(animationMs, card, [card] { card->deleteLater(); });
+    }
+    Q_EMIT closed(id);
+    if (!m_queue.empty()) {
+        m_switching = true;
+        Clock::current().singleShot(animationMs, this, [this] { showNext(); });
+    } else {
+        Clock::current().singleShot(animationMs, this, [this] {
+            if (!m_current && m_queue.empty())
+                QWidget::hide();
+        });
+    }
+}
+
+void SnackbarLayer::clear()
+{
+    m_queue.clear();
+    closeCurrent();
+}
+
+void SnackbarLayer::place()
+{
+    QWidget *host = parentWidget();
+    if (!host)
+        return;
+    const int margin = m_current && m_current->spec.floating ? 16 : 0;
+    const int width = std::min(host->width() - 2 * margin, 720);
+    const int cardHeight = m_widget ? m_widget->sizeHint().height() : 0;
+    setGeometry(0, host->height() - cardHeight - margin, host->width(), cardHeight + margin);
+    if (m_widget)
+        m_widget->setGeometry((host->width() - width) / 2, 0, std::max(width, 0), cardHeight);
+}
+
+bool SnackbarLayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        place();
+    } else if (watched == m_widget && m_current && m_current->spec.swipeToDismiss) {
+        // A horizontal swipe dismisses it.
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressX = int(static_cast<QMouseEvent *>(event)->position().x());
+        } else if (event->type() == QEvent::MouseButtonRelease && m_pressX >= 0) {
+            const int dx = int(static_cast<QMouseEvent *>(event)->position().x()) - m_pressX;
+            m_pressX = -1;
+            if (std::abs(dx) > 60)
+                closeCurrent();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace sardel

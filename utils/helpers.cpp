@@ -1,0 +1,162 @@
+#include "utils/helpers.h"
+
+#include "sardel/ui/app_root.h"
+#include "sardel/ui/navigator.h"
+
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace korvo {
+
+namespace {
+LogSink s_sink = nullptr;
+}
+
+std::string toString(LogType type)
+{
+    switch (type) {
+    case LogType::log: return "LogType.log";
+    case LogType::error: return "LogType.error";
+    case LogType::success: return "LogType.success";
+    case LogType::important: return "LogType.important";
+    case LogType::info: return "LogType.info";
+    case LogType::warning: return "LogType.warning";
+    }
+    return "LogType.log";
+}
+
+std::string logSign(LogType type)
+{
+    switch (type) {
+    case LogType::log: return "\u2755";
+    case LogType::error: return "\u274C";
+    case LogType::success: return "\u2705";
+    case LogType::important: return "\u2757\uFE0F";
+    case LogType::info: return "\u2139\uFE0F";
+    case LogType::warning: return "\u26A0\uFE0F";
+    }
+    return "\u2755";
+}
+
+std::string formatTimestamp(const QDateTime &when, int microseconds)
+{
+    std::string text = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+    if (microseconds > 0) {
+        char extra[8];
+        std::snprintf(extra, sizeof(extra), "%03d", microseconds % 1000);
+        text += extra;
+    }
+    return text;
+}
+
+std::string formatLogLine(const QDateTime &when, const std::string &message, LogType type)
+{
+    return formatTimestamp(when) + " " + logSign(type) + " " + message;
+}
+
+void setLogSink(LogSink sink)
+{
+    s_sink = sink;
+}
+
+void printl(const std::string &message, LogType type)
+{
+    // Microseconds come from the steady wall clock; QDateTime keeps milliseconds.
+    const auto now = std::chrono::system_clock::now();
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(micros / 1000));
+    const std::string line = formatTimestamp(when, int(micros % 1000)) + " " + logSign(type) + " " + message;
+    if (s_sink) {
+        s_sink(line);
+        return;
+    }
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void printl(const QString &message, LogType type)
+{
+    printl(message.toStdString(), type);
+}
+
+void printl(const char *message, LogType type)
+{
+    printl(std::string(message ? message : ""), type);
+}
+
+QString formatDate(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    return date.toString(QStringLiteral("MM-dd-yyyy"));
+}
+
+QDateTime parseDate(const QString &text)
+{
+    // y-M-d h:m:s: each field any number of digits, separators exact, nothing after.
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)-(\\d+)-(\\d+) (\\d+):(\\d+):(\\d+)$"));
+    const auto match = pattern.match(text);
+    if (match.hasMatch()) {
+        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+        const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return QDateTime::currentDateTime();
+}
+
+namespace {
+QSizeF windowSize()
+{
+    QWidget *root = sardel::AppRoot::instance();
+    QWidget *window = root ? root->window() : nullptr;
+    return window ? QSizeF(window->size()) : QSizeF();
+}
+} // namespace
+
+bool isNormalScreen(QSizeF window)
+{
+    return window.height() > 700 && window.width() > 350;
+}
+
+bool isLargeScreen(QSizeF window)
+{
+    return window.height() > 640 && window.width() > 380;
+}
+
+bool isExtraLargeScreen(QSizeF window)
+{
+    return window.height() > 800 && window.width() > 700;
+}
+
+bool isNormalScreen()
+{
+    return isNormalScreen(windowSize());
+}
+
+bool isLargeScreen()
+{
+    return isLargeScreen(windowSize());
+}
+
+bool isExtraLargeScreen()
+{
+    return isExtraLargeScreen(windowSize());
+}
+
+QCoro::Task<QVariant> navigateTo(QWidget *context, QWidget *screen, bool replace, bool replaceAll)
+{
+    sardel::Navigator *navigator = sardel::Navigator::of(context);
+    if (!navigator) {
+        delete screen;
+        co_return QVariant();
+    }
+    sardel::Route *route = replaceAll ? navigator->pushAndRemoveAll(screen)
+                           : replace  ? navigator->replace(screen)
+                                      : navigator->push(screen);
+    co_return co_await route->result();
+}
+
+} // namespace korvo

@@ -1,0 +1,47 @@
+#include "utils/preload_initializations.h"
+
+#include "database/store_folder.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStandardPaths>
+
+namespace korvo {
+
+namespace {
+bool s_installed = false;
+}
+
+void MyHttpOverrides::install()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setProtocol(QSsl::SecureProtocols);
+    QSslConfiguration::setDefaultConfiguration(tls);
+    s_installed = true;
+}
+
+bool MyHttpOverrides::installed()
+{
+    return s_installed;
+}
+
+QNetworkAccessManager &MyHttpOverrides::createHttpClient()
+{
+    static QNetworkAccessManager *manager = [] {
+        auto *m = new QNetworkAccessManager(QCoreApplication::instance());
+        m->setStrictTransportSecurityEnabled(true);
+        return m;
+    }();
+    return *manager;
+}
+
+QCoro::Task<> preloadInitilizations()
+{
+    MyHttpOverrides::install();
+    co_await initStoreFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+} // namespace korvo

@@ -1,0 +1,25 @@
+#pragma once
+// What runs before the first screen: the process-wide HTTPS client settings and
+// the store's folder.
+
+#include <QCoroTask>
+
+class QNetworkAccessManager;
+
+namespace korvo {
+
+// Makes the HTTPS clients of the process. They verify server certificates in
+// the standard way against the system's certificate store.
+class MyHttpOverrides
+{
+public:
+    static void install();
+    static bool installed();
+    // The process's long-lived client (one manager: a manager inside a coroutine
+    // frame can go while Qt still delivers its replies).
+    static QNetworkAccessManager &createHttpClient();
+};
+
+QCoro::Task<> preloadInitilizations();
+
+} // namespace korvo
