@@ -642,18 +642,19 @@ std::int64_t handlePredict(const quillon::Classifier *classifier, const std::vec
     }
     // The trailing number of an index failure: a tree without a class list names its
     // winning value's index this way.
-    std::string last = message.substr(message.rfind(':') == std::string::npos ? 0 : message.rfind(':') + 1);
+    const auto colon = message.rfind(':');
+    std::string last = colon == std::string::npos ? message : message.substr(colon + 1);
     const auto first = last.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
         return -1;
     last = last.substr(first, last.find_last_not_of(" \t\r\n") - first + 1);
-    std::size_t digits = last[0] == '+' || last[0] == '-' ? 1 : 0;
-    if (!isDigits(last, digits, false))
+    if (!isDigits(last, last[0] == '+' || last[0] == '-' ? 1 : 0, false))
         return -1;
+    if (last[0] == '+')
+        last.erase(0, 1);
     std::int64_t value = 0;
-    const std::string number = last[0] == '+' ? last.substr(1) : last;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    return error == std::errc() && end == number.data() + number.size() ? value : -1;
+    const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), value);
+    return error == std::errc() && end == last.data() + last.size() ? value : -1;
 }
 
 std::string getValue(const std::vector<std::string> &labels, std::int64_t index)

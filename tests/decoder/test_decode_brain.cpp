@@ -427,7 +427,7 @@ TEST(HandlePredict, ReadsTheTrailingIndexOfAFailure)
         std::int64_t result;
     };
     for (const Case &c : {Case{"index out of range: 7", 7}, Case{"a: b: 12 ", 12}, Case{"x: -3", -3}, Case{"x:+4", 4},
-                          Case{"no number", -1}, Case{"x: 1.5", -1}, Case{"x: ", -1}, Case{"42", 42}, Case{"x: 0x1F", -1}}) {
+                          Case{"no number", -1}, Case{"x: 1.5", -1}, Case{"x: ", -1}, Case{"42", 42}, Case{"x: 0x1F", -1}, Case{"x: +-4", -1}}) {
         Failing failing;
         failing.message = c.message;
         EXPECT_EQ(korvo::handlePredict(&failing, {}), c.result) << c.message;
