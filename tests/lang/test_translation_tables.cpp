@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -51,7 +52,12 @@ constexpr std::size_t kDistinctKeys = 431;
 const nlohmann::json &fixture()
 {
     static const nlohmann::json data = [] {
-        std::ifstream in(korvo::test::fixturePath("lang/keys.json"));
+        auto path = korvo::test::fixturePath("lang/keys.json");
+        // When the runner does not pass the source folder on, find the
+        // fixture beside this file instead.
+        if (!std::filesystem::exists(path))
+            path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "lang" / "keys.json";
+        std::ifstream in(path);
         EXPECT_TRUE(in.good()) << "cannot read the key-list fixture";
         return nlohmann::json::parse(in);
     }();
