@@ -87,7 +87,7 @@ public:
     Text spare39;             // 39
     Text spare40;             // 40
     Text spare41;             // 41
-    // 42: the specifications. Shared, never copied: the builders that keep the
+    // 42: the vehicle's specifications (its decode map). Shared, never copied: the builders that keep the
     // caller's map keep the very object, so a key the caller removes later is gone
     // from the vehicle too. Copying a Vehicle shares it as well.
     SharedMap decodeMap;
