@@ -267,7 +267,7 @@ static constexpr Entry deGEEntries[] = {
     {"order_exists", "Bestellung existiert bereits"},
     {"reached_lookup", "Sie haben Ihr Limit an kostenlosen Abfragen erreicht."},
     {"buy_lookup", "Kaufen Sie einen Credit und erhalten Sie 10 kostenlose Abfragen"},
-    {"continuing", "Ihr Bericht wird jetzt erstellt..."},
+    {"continuing", "Die Erstellung Ihres Berichts wird fortgesetzt..."},
     {"redirecting_to", "Weiterleitung zu „Meine Berichte“..."},
     {"Add credits", "Credits hinzufügen"},
     {"Enter subject here", "Betreff hier eingeben"},
