@@ -1,7 +1,11 @@
 #pragma once
-// The first route: brand blue with the loading caption while start-up loading runs.
+// The first route: brand blue with the loading caption while start-up loading
+// runs. It prints the deep links that arrive while it lives.
 
+#include "sardel/ui/channels.h"
 #include "sardel/ui/view.h"
+
+#include <QCoroTask>
 
 namespace korvo {
 
@@ -13,6 +17,12 @@ public:
 
 protected:
     QWidget *build() override;
+
+private:
+    void _handleIncomingLinks();
+    QCoro::Task<> _handleInitialUri();
+
+    sardel::EventSubscription m_linkSubscription;
 };
 
 } // namespace korvo

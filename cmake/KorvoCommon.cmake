@@ -34,6 +34,8 @@ function(korvo_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVO_RUNTREE=${KORVO_RUNTREE};${T_ENV}"
-               TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  # The source and runnable trees reach the tests as compile definitions: a list
+  # in ENVIRONMENT would be split apart by the PROPERTIES argument.
+  target_compile_definitions(${name} PRIVATE KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVO_RUNTREE_DIR="${KORVO_RUNTREE}")
 endfunction()

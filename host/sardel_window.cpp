@@ -70,7 +70,8 @@ void SardelWindow::FirstFrameCallback(void *userData)
 {
     auto *self = static_cast<SardelWindow *>(userData);
     self->Show();
-    ReportFirstFrameForBenchmark();
+    if (auto *window = static_cast<host::platform::NativeWindow *>(self->GetHandle()))
+        ReportFirstFrameForBenchmark(window->physicalGeometry(), window->geometry());
 }
 
 void SardelWindow::OnDestroyed()

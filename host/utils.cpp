@@ -3,6 +3,7 @@
 #include "sardel/sardel_engine.h"
 
 #include <QCoreApplication>
+#include <QRect>
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,11 +123,16 @@ long residentKilobytes()
 
 } // namespace
 
-void ReportFirstFrameForBenchmark()
+void ReportFirstFrameForBenchmark(const QRect &physical, const QRect &logical)
 {
-    if (!std::getenv("KORVO_BENCH_FIRST_FRAME"))
+    const char *mode = std::getenv("KORVO_BENCH_FIRST_FRAME");
+    if (!mode)
         return;
-    std::fprintf(stderr, "korvo-first-frame seconds=%.4f rss_kb=%ld\n", secondsSinceProcessStart(), residentKilobytes());
+    std::fprintf(stderr, "korvo-first-frame seconds=%.4f rss_kb=%ld physical=%d,%d,%dx%d logical=%d,%d,%dx%d\n",
+                 secondsSinceProcessStart(), residentKilobytes(), physical.x(), physical.y(), physical.width(),
+                 physical.height(), logical.x(), logical.y(), logical.width(), logical.height());
     std::fflush(stderr);
-    QCoreApplication::exit(0);
+    // "stay" keeps the program running (tests drive it further).
+    if (std::strcmp(mode, "stay") != 0)
+        QCoreApplication::exit(0);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Command-line and console helpers of the host.
 
+#include <QRect>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ bool DebuggerPresent();
 // Sends standard output and error to the controlling terminal when there is one.
 void AttachDebugConsole();
 
-// With KORVO_BENCH_FIRST_FRAME set, prints the time since process start and the
-// resident memory at the first frame, then ends the program.
-void ReportFirstFrameForBenchmark();
+// With KORVO_BENCH_FIRST_FRAME set, prints the time since process start, the
+// resident memory and the window's rectangles at the first frame, then ends the
+// program (unless the variable is "stay").
+void ReportFirstFrameForBenchmark(const QRect &physical, const QRect &logical);

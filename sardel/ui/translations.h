@@ -58,7 +58,8 @@ private:
     LocaleId m_fallback{QStringLiteral("en"), QStringLiteral("US")};
 };
 
-// Shorthands for screens.
+// Shorthands for screens. Inside a QObject class write sardel::tr: a bare tr there
+// is QObject::tr, which does not look in these tables.
 inline QString tr(const QString &key)
 {
     return Translations::instance().tr(key);

@@ -31,6 +31,8 @@ void View::rebuild()
     if (m_content) {
         layout()->removeWidget(m_content);
         m_content->hide();
+        // Out of the tree at once, deleted once the current event is done with it.
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = content;

@@ -14,10 +14,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// The source tree from this file's place in it (tests/decoder/).
 std::filesystem::path sourceTree()
 {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    return korvo::test::sourceDir();
 }
 
 QCoro::Task<void> initializeAndDecode(std::string vin, json *result, std::string *error, bool *done)

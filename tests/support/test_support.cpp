@@ -28,12 +28,13 @@ std::filesystem::path homeDir()
 std::filesystem::path sourceDir()
 {
     const QString dir = qEnvironmentVariable("KORVO_SOURCE_DIR");
-    return dir.isEmpty() ? std::filesystem::current_path() : std::filesystem::path(dir.toStdString());
+    return dir.isEmpty() ? std::filesystem::path(KORVO_SOURCE_DIR) : std::filesystem::path(dir.toStdString());
 }
 
 std::filesystem::path runtreeDir()
 {
-    return qEnvironmentVariable("KORVO_RUNTREE").toStdString();
+    const QString dir = qEnvironmentVariable("KORVO_RUNTREE");
+    return dir.isEmpty() ? std::filesystem::path(KORVO_RUNTREE_DIR) : std::filesystem::path(dir.toStdString());
 }
 
 std::filesystem::path fixturePath(const std::string &relative)

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time.
+#   scripts/fuzz.sh [seconds in all, default 60]
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+total="${1:-60}"
+bash "$repo/scripts/setup-deps.sh"
+dir="$repo/build-fuzz"
+CC=clang CXX=clang++ configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
+  -DKORVO_TESTS=OFF -DKORVO_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address"
+
+mapfile -t fuzzers < <(find "$dir/fuzz" -maxdepth 2 -type f -name 'fuzz_*' -perm -u+x | sort)
+if [ "${#fuzzers[@]}" -eq 0 ]; then
+  echo "no fuzz targets"
+  exit 0
+fi
+each=$(( total / ${#fuzzers[@]} ))
+[ "$each" -lt 5 ] && each=5
+export ASAN_OPTIONS="detect_leaks=0"
+export QT_QPA_PLATFORM=offscreen
+for fuzzer in "${fuzzers[@]}"; do
+  name="$(basename "$fuzzer")"
+  corpus_src="$repo/fuzz/corpus/${name#fuzz_}"
+  short="${name#fuzz_}"
+  [ -d "$repo/fuzz/${short%%_*}/corpus" ] && corpus_src="$repo/fuzz/${short%%_*}/corpus"
+  [ -d "$repo/fuzz/$short/corpus" ] && corpus_src="$repo/fuzz/$short/corpus"
+  work="$dir/corpus/$name"
+  mkdir -p "$work"
+  [ -d "$corpus_src" ] && cp -r "$corpus_src/." "$work/" 2>/dev/null || true
+  echo "== $name for ${each}s"
+  "$fuzzer" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work"
+done

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the program and the tests need.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svgwidgets6 qt6-qpa-plugins qcoro-qt6-dev
+  nlohmann-json3-dev libssl-dev openssl zlib1g-dev libsqlite3-dev libphonenumber-dev libxcb1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-inter fonts-dejavu-core fonts-tlwg-loma-otf fonts-wqy-microhei
+  fonts-font-awesome fonts-materialdesignicons-webfont
+  xdg-utils xvfb xauth
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,160 @@
+// The program as a user starts it: exit codes, the first frame, DPI scaling and
+// the hand-off of a second launch to the running instance.
+
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+namespace {
+
+QString runtree()
+{
+    return QString::fromStdString(korvo::test::runtreeDir().string());
+}
+
+// An environment of its own per run: home, runtime folder (the instance socket).
+QProcessEnvironment environment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("KORVO_DEPLOYMENT"));
+    return env;
+}
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = 30000)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    Outcome result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        result.err = QStringLiteral("timed out");
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QString program()
+{
+    return runtree() + QStringLiteral("/korvodesktopapp");
+}
+
+} // namespace
+
+TEST(HostProcess, DrawsAFirstFrameAndScalesTheWindowByTheMonitorDpi)
+{
+    struct Case
+    {
+        const char *scale;
+        const char *physical;
+    };
+    // 96, 120 and 144 DPI.
+    const Case cases[] = {{"1", "physical=10,10,1280x900"}, {"1.25", "physical=12,12,1600x1125"},
+                          {"1.5", "physical=15,15,1920x1350"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scale);
+        QTemporaryDir home;
+        QProcessEnvironment env = environment(home.path());
+        env.insert(QStringLiteral("KORVO_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.scale));
+        const Outcome r = runProgram(program(), {}, env);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.physical))) << r.err.toStdString();
+        // The app centres the window as soon as it starts, so only the size is fixed here.
+        EXPECT_TRUE(r.err.contains(QStringLiteral(",1280x900\n"))) << r.err.toStdString();
+    }
+}
+
+TEST(HostProcess, MissingAppLibraryOrAssetsFailWithExitCodeOne)
+{
+    for (const char *missing : {"data/app.so", "data/sardel_assets"}) {
+        SCOPED_TRACE(missing);
+        QTemporaryDir copy;
+        // A runnable tree without one of its parts.
+        const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks;
+        std::filesystem::copy(korvo::test::runtreeDir(), copy.path().toStdString() + "/tree", options);
+        std::filesystem::remove_all(copy.path().toStdString() + "/tree/" + missing);
+        QTemporaryDir home;
+        const Outcome r = runProgram(copy.path() + QStringLiteral("/tree/korvodesktopapp"), {}, environment(home.path()));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Failed to create view controller."))) << r.err.toStdString();
+    }
+}
+
+TEST(HostProcess, ASecondLaunchHandsItsLinkToTheRunningInstanceAndExitsWithOne)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = environment(home.path());
+    env.insert(QStringLiteral("KORVO_BENCH_FIRST_FRAME"), QStringLiteral("stay"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(program(), {QStringLiteral("korvoapp://start?from=first")});
+    QString err;
+    QString out;
+    ASSERT_TRUE(korvo::test::waitUntil(
+        [&] {
+            first.waitForReadyRead(20);
+            err += QString::fromUtf8(first.readAllStandardError());
+            out += QString::fromUtf8(first.readAllStandardOutput());
+            return err.contains(QStringLiteral("korvo-first-frame"));
+        },
+        30000))
+        << err.toStdString();
+    ASSERT_TRUE(korvo::test::waitUntil(
+        [&] {
+            first.waitForReadyRead(20);
+            out += QString::fromUtf8(first.readAllStandardOutput());
+            return out.contains(QStringLiteral("got initial uri: korvoapp://start?from=first"));
+        },
+        10000))
+        << out.toStdString();
+
+    // Invalid UTF-8 in an argument reaches the instance as an empty text, which is no link.
+    const Outcome second = runProgram(program(), {QString::fromLatin1("korvoapp://open?vin=5GAKRBKD0HJ216562")}, env);
+    EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+
+    ASSERT_TRUE(korvo::test::waitUntil(
+        [&] {
+            first.waitForReadyRead(20);
+            out += QString::fromUtf8(first.readAllStandardOutput());
+            return out.contains(QStringLiteral("got uri: korvoapp://open?vin=5GAKRBKD0HJ216562"));
+        },
+        10000))
+        << out.toStdString();
+
+    first.terminate();
+    first.waitForFinished(5000);
+    if (first.state() != QProcess::NotRunning)
+        first.kill();
+    first.waitForFinished();
+
+    // With the first gone, a launch runs on its own again.
+    QProcessEnvironment once = environment(home.path());
+    once.insert(QStringLiteral("KORVO_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+    EXPECT_EQ(runProgram(program(), {}, once).exitCode, 0);
+}

@@ -1,0 +1,141 @@
+// The host's window layer in process: the main window around the real engine
+// and app, its messages, the theme hint, the instance channel and the arguments.
+
+#include "app/main.h"
+#include "host/sardel_window.h"
+#include "host/utils.h"
+#include "sardel/platform/desktop_theme.h"
+#include "sardel/platform/instance_channel.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+
+namespace {
+
+SardelProject project()
+{
+    const std::string data = korvo::test::runtreeDir().string() + "/data";
+    SardelProject p;
+    p.assetsPath = data + "/sardel_assets";
+    p.icuDataPath = data + "/icudtl.dat";
+    p.appLibraryPath = data + "/app.so";
+    return p;
+}
+
+// One main window for the whole program, as in the real process.
+SardelWindow &mainWindow()
+{
+    static SardelWindow *window = [] {
+        auto *w = new SardelWindow(project());
+        if (!w->Create("Korvo", Win32Window::Point{10, 10}, Win32Window::Size{1280, 900}))
+            ADD_FAILURE() << "the main window was not created";
+        return w;
+    }();
+    return *window;
+}
+
+} // namespace
+
+TEST(HostArguments, InvalidUtf8BecomesEmpty)
+{
+    char program[] = "korvodesktopapp";
+    char good[] = "korvoapp://x?name=Jos\xC3\xA9";
+    char bad[] = "korvoapp://\xC3\x28";
+    char overlong[] = "\xC0\xAF";
+    char surrogate[] = "\xED\xA0\x80";
+    char *argv[] = {program, good, bad, overlong, surrogate, nullptr};
+    const auto arguments = CommandLineArgumentsUtf8(5, argv);
+    ASSERT_EQ(arguments.size(), 4u);
+    EXPECT_EQ(arguments[0], good);
+    EXPECT_EQ(arguments[1], "");
+    EXPECT_EQ(arguments[2], "");
+    EXPECT_EQ(arguments[3], "");
+    EXPECT_TRUE(CommandLineArgumentsUtf8(1, argv).empty());
+}
+
+TEST(HostWindow, StaysHiddenUntilTheFirstFrameThenKeepsItsViewSizedAndFocused)
+{
+    SardelWindow &window = mainWindow();
+    QWidget *native = window.GetHandle();
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->windowTitle(), QStringLiteral("Korvo"));
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return native->isVisible(); }, 10000));
+
+    QWidget *view = static_cast<QWidget *>(
+        SardelViewGetNativeWindow(SardelViewControllerGetView(window.viewControllerForTests())));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->parentWidget(), native);
+    native->resize(1400, 1000);
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return view->size() == QSize(1400, 1000); }));
+}
+
+TEST(HostWindow, AWindowLeftMaximisedOrMinimisedComesBackNormalCentredAndAtLeastMinimumSize)
+{
+    SardelWindow &window = mainWindow();
+    QWidget *native = window.GetHandle();
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return native->isVisible(); }, 10000));
+    for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized, Qt::WindowFullScreen}) {
+        SCOPED_TRACE(int(state));
+        native->setWindowState(state);
+        native->resize(800, 500);
+        bool done = false;
+        auto wait = [&done](QCoro::Task<> task) -> QCoro::Task<> {
+            co_await task;
+            done = true;
+        };
+        wait(korvo::prepareWindow());
+        ASSERT_TRUE(korvo::test::waitUntil([&] { return done; }));
+        EXPECT_EQ(native->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen), 0);
+        EXPECT_EQ(native->minimumSize(), QSize(1200, 650));
+        EXPECT_GE(native->width(), 1200);
+        EXPECT_GE(native->height(), 650);
+        EXPECT_TRUE(native->isVisible());
+        const QRect screen = native->screen()->availableGeometry();
+        EXPECT_LE(std::abs(native->frameGeometry().center().x() - screen.center().x()), 1);
+        EXPECT_LE(std::abs(native->frameGeometry().center().y() - screen.center().y()), 1);
+    }
+}
+
+TEST(HostWindow, FollowsTheDesktopThemePreference)
+{
+    SardelWindow &window = mainWindow();
+    QWidget *native = window.GetHandle();
+    auto &theme = sardel::platform::DesktopTheme::instance();
+    theme.overrideForTests(std::optional<bool>(true));
+    EXPECT_TRUE(native->property("sardelDarkVariant").toBool());
+    theme.overrideForTests(std::optional<bool>(false));
+    EXPECT_FALSE(native->property("sardelDarkVariant").toBool());
+    // No readable preference: the window keeps what it has.
+    theme.overrideForTests(std::optional<bool>(true));
+    theme.overrideForTests(std::optional<bool>(std::nullopt));
+    EXPECT_TRUE(native->property("sardelDarkVariant").toBool());
+    theme.overrideForTests(std::nullopt);
+}
+
+TEST(InstanceChannel, DeliversFramedMessagesAndRefusesOversizedOnes)
+{
+    const std::string windowClass = "TEST_CLASS";
+    const std::string title = "Channel Test";
+    EXPECT_FALSE(sardel::platform::InstanceConnection::find(windowClass, title));
+
+    sardel::platform::InstanceServer server(windowClass, title);
+    ASSERT_TRUE(server.listening());
+    QSignalSpy spy(&server, &sardel::platform::InstanceServer::messageReceived);
+    {
+        auto connection = sardel::platform::InstanceConnection::find(windowClass, title);
+        ASSERT_TRUE(connection);
+        EXPECT_TRUE(connection->send(sardel::platform::kInstanceLinkData, R"(["korvoapp://a"])"));
+        EXPECT_TRUE(connection->send(sardel::platform::kInstanceShowNormal, ""));
+        EXPECT_FALSE(connection->send(1, std::string(sardel::platform::kInstanceMaxMessage + 1, 'x')));
+    }
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return spy.count() == 2; }));
+    EXPECT_EQ(spy[0][0].toUInt(), sardel::platform::kInstanceLinkData);
+    EXPECT_EQ(spy[0][1].toByteArray(), QByteArray(R"(["korvoapp://a"])"));
+    EXPECT_EQ(spy[1][0].toUInt(), sardel::platform::kInstanceShowNormal);
+}

@@ -1,0 +1,202 @@
+// The application layer: snackbar queue and "go back", dialogs, the text lookup.
+
+#include "sardel/ui/app_root.h"
+#include "sardel/ui/clock.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/snackbar.h"
+#include "sardel/ui/translations.h"
+#include "sardel/ui/view.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+
+using namespace sardel;
+
+class AppLayer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Clock::setCurrent(&clock);
+        AppRootSettings settings;
+        settings.routes.emplace_back(QStringLiteral("/"), [] { return new QLabel(QStringLiteral("home")); });
+        settings.routes.emplace_back(QStringLiteral("/help"), [] { return new QLabel(QStringLiteral("help")); });
+        root = std::make_unique<AppRoot>(settings);
+        root->resize(1280, 900);
+    }
+    void TearDown() override
+    {
+        root.reset();
+        Clock::setCurrent(nullptr);
+    }
+    SnackbarSpec spec(const QString &title, std::optional<int> duration)
+    {
+        SnackbarSpec s;
+        s.title = title;
+        s.durationMs = duration;
+        s.animationMs = 100;
+        return s;
+    }
+    ManualClock clock;
+    std::unique_ptr<AppRoot> root;
+};
+
+TEST_F(AppLayer, SnackbarsShowOneAtATimeInOrder)
+{
+    SnackbarLayer *bars = root->snackbars();
+    EXPECT_FALSE(bars->hasSnackbars());
+    bars->show(spec(QStringLiteral("first"), 2000));
+    bars->show(spec(QStringLiteral("second"), std::nullopt));
+    ASSERT_TRUE(bars->isShowing());
+    EXPECT_EQ(bars->current()->title, QStringLiteral("first"));
+    EXPECT_EQ(bars->queued(), 1);
+
+    clock.advance(100 + 1999); // slide-in plus almost the whole duration
+    EXPECT_EQ(bars->current()->title, QStringLiteral("first"));
+    clock.advance(1);
+    EXPECT_FALSE(bars->isShowing());
+    EXPECT_TRUE(bars->hasSnackbars()); // the second waits for the slide-out
+    clock.advance(100);
+    ASSERT_TRUE(bars->isShowing());
+    EXPECT_EQ(bars->current()->title, QStringLiteral("second"));
+
+    // One that stays until closed does stay.
+    clock.advance(60 * 60 * 1000);
+    EXPECT_TRUE(bars->isShowing());
+    bars->closeCurrent();
+    EXPECT_FALSE(bars->hasSnackbars());
+}
+
+TEST_F(AppLayer, GoBackClosesASnackbarBeforeAScreen)
+{
+    Navigator *navigator = root->navigator();
+    ASSERT_TRUE(root->pushNamed(QStringLiteral("/help")));
+    EXPECT_EQ(navigator->depth(), 2);
+
+    root->snackbars()->show(spec(QStringLiteral("syncing"), std::nullopt));
+    EXPECT_TRUE(navigator->goBack());
+    EXPECT_FALSE(root->snackbars()->isShowing());
+    EXPECT_EQ(navigator->depth(), 2);
+
+    EXPECT_TRUE(navigator->goBack());
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_FALSE(navigator->goBack()); // the last screen stays
+}
+
+TEST_F(AppLayer, DialogsSitAboveTheScreenAndReturnAResult)
+{
+    Navigator *navigator = root->navigator();
+    auto *dialog = new QLabel(QStringLiteral("sure?"));
+    Route *route = navigator->showDialog(dialog);
+    EXPECT_TRUE(navigator->hasDialog());
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->currentScreen()->property("text"), QStringLiteral("home"));
+    QVariant answer;
+    QObject::connect(route, &Route::completed, route, [&](const QVariant &value) { answer = value; });
+    EXPECT_TRUE(navigator->closeDialog(true));
+    EXPECT_TRUE(answer.toBool());
+    EXPECT_FALSE(navigator->hasDialog());
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST(Translations, LookupFallsBackToEnglishThenTheKey)
+{
+    auto &t = Translations::instance();
+    t.setTables({
+        {QStringLiteral("en_US"), {{QStringLiteral("hello"), QStringLiteral("Hello")},
+                                   {QStringLiteral("plans"), QStringLiteral("Search @credit Vehicle(s)")}}},
+        {QStringLiteral("de_GE"), {{QStringLiteral("hello"), QStringLiteral("Hallo")}}},
+        {QStringLiteral("ar_AR"), {{QStringLiteral("hello"), QStringLiteral("\u0645\u0631\u062D\u0628\u0627")}}},
+    });
+    t.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
+
+    t.setLocale({QStringLiteral("de"), QStringLiteral("GE")});
+    EXPECT_EQ(t.tr(QStringLiteral("hello")), QStringLiteral("Hallo"));
+    EXPECT_EQ(t.tr(QStringLiteral("plans")), QStringLiteral("Search @credit Vehicle(s)"));
+    EXPECT_EQ(t.tr(QStringLiteral("Not in any table")), QStringLiteral("Not in any table"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+
+    // Another country of the same language finds the language's table.
+    t.setLocale({QStringLiteral("de"), QStringLiteral("AT")});
+    EXPECT_EQ(t.tr(QStringLiteral("hello")), QStringLiteral("Hallo"));
+
+    t.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+    EXPECT_EQ(t.tr(QStringLiteral("plans"), {{QStringLiteral("credit"), QStringLiteral("5")}}),
+              QStringLiteral("Search 5 Vehicle(s)"));
+}
+
+namespace {
+class CountingView final : public View
+{
+public:
+    int builds = 0;
+
+protected:
+    QWidget *build() override
+    {
+        ++builds;
+        return new QLabel(sardel::tr("hello"));
+    }
+};
+} // namespace
+
+TEST(Translations, ArabicMirrorsAndEveryViewRebuilds)
+{
+    auto &t = Translations::instance();
+    t.setTables({{QStringLiteral("en_US"), {{QStringLiteral("hello"), QStringLiteral("Hello")}}},
+                 {QStringLiteral("ar_AR"), {{QStringLiteral("hello"), QStringLiteral("\u0645\u0631\u062D\u0628\u0627")}}}});
+    t.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+    CountingView view;
+    view.show();
+    ASSERT_EQ(view.builds, 1);
+
+    t.setLocale({QStringLiteral("ar"), QStringLiteral("AR")});
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(view.layoutDirection(), Qt::RightToLeft);
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return view.builds == 2; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.findChild<QLabel *>()->text(), QStringLiteral("\u0645\u0631\u062D\u0628\u0627"));
+
+    t.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return view.builds == 3; }));
+}
+
+TEST(Views, ABurstOfChangesRebuildsOnce)
+{
+    ChangeNotifier model;
+    CountingView view;
+    view.listen(&model);
+    view.show();
+    for (int i = 0; i < 5; ++i)
+        model.notifyListeners();
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return view.builds == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.builds, 2);
+}
+
+TEST(Providers, MadeAtFirstLookupInRegistrationOrder)
+{
+    struct A : ChangeNotifier
+    {
+    };
+    struct B : ChangeNotifier
+    {
+    };
+    auto &providers = Providers::instance();
+    providers.clear();
+    int made = 0;
+    providers.add<A>("A", [&] { ++made; return std::make_unique<A>(); });
+    providers.add<B>("B", [&] { ++made; return std::make_unique<B>(); });
+    EXPECT_EQ(providers.names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(providers.created<A>());
+    A &a = providers.lookup<A>();
+    EXPECT_EQ(&a, &providers.lookup<A>());
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(providers.created<B>());
+    providers.clear();
+}

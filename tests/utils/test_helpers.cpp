@@ -1,0 +1,170 @@
+#include "services/toaster.h"
+#include "sardel/ui/app_root.h"
+#include "sardel/ui/clock.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/toast.h"
+#include "tests/support/test_support.h"
+#include "utils/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QRegularExpression>
+
+using namespace korvo;
+
+namespace {
+std::vector<std::string> s_lines;
+void capture(const std::string &line)
+{
+    s_lines.push_back(line);
+}
+} // namespace
+
+TEST(Printl, LineHasTimeSignAndMessage)
+{
+    const QDateTime when(QDate(2026, 3, 5), QTime(9, 7, 2, 45));
+    struct Case
+    {
+        LogType type;
+        const char *sign;
+        const char *name;
+    };
+    const Case cases[] = {
+        {LogType::log, "\u2755", "LogType.log"},
+        {LogType::error, "\u274C", "LogType.error"},
+        {LogType::success, "\u2705", "LogType.success"},
+        {LogType::important, "\u2757\uFE0F", "LogType.important"},
+        {LogType::info, "\u2139\uFE0F", "LogType.info"},
+        {LogType::warning, "\u26A0\uFE0F", "LogType.warning"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(formatLogLine(when, "hello", c.type), std::string("2026-03-05 09:07:02.045 ") + c.sign + " hello");
+        EXPECT_EQ(toString(c.type), c.name);
+    }
+    EXPECT_EQ(formatTimestamp(when, 0), "2026-03-05 09:07:02.045");
+    EXPECT_EQ(formatTimestamp(when, 7), "2026-03-05 09:07:02.045007");
+}
+
+TEST(Printl, WritesOneLineWithTheDefaultKind)
+{
+    setLogSink(&capture);
+    s_lines.clear();
+    printl("started");
+    printl(QStringLiteral("careful"), LogType::important);
+    setLogSink(nullptr);
+    ASSERT_EQ(s_lines.size(), 2u);
+    const QRegularExpression time(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}(\\d{3})? "));
+    EXPECT_TRUE(time.match(QString::fromStdString(s_lines[0])).hasMatch()) << s_lines[0];
+    EXPECT_TRUE(s_lines[0].ends_with(" \u2755 started"));
+    EXPECT_TRUE(s_lines[1].ends_with(" \u2757\uFE0F careful"));
+}
+
+TEST(Dates, FormatAndParse)
+{
+    EXPECT_EQ(formatDate(QDateTime(QDate(2024, 3, 5), QTime(23, 59))), QStringLiteral("03-05-2024"));
+    EXPECT_EQ(formatDate(QDateTime()), QString());
+
+    struct Case
+    {
+        const char *text;
+        QDateTime expected;
+    };
+    const Case good[] = {
+        {"2024-3-5 1:2:3", QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3))},
+        {"2024-03-05 13:04:05", QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5))},
+        {"0999-12-31 0:0:0", QDateTime(QDate(999, 12, 31), QTime(0, 0, 0))},
+    };
+    for (const auto &c : good)
+        EXPECT_EQ(parseDate(QString::fromLatin1(c.text)), c.expected) << c.text;
+
+    for (const char *bad : {"", "2024-03-05", "2024-03-05T13:04:05", "2024-02-30 1:1:1", "2024-03-05 25:00:00",
+                            "2024-03-05 13:04:05 extra", "yesterday"}) {
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime parsed = parseDate(QString::fromLatin1(bad));
+        EXPECT_GE(parsed, before.addMSecs(-1)) << bad;
+        EXPECT_LE(parsed, QDateTime::currentDateTime()) << bad;
+    }
+}
+
+TEST(ScreenSize, PredicatesCompareStrictly)
+{
+    EXPECT_FALSE(isNormalScreen(QSizeF(1000, 700)));
+    EXPECT_TRUE(isNormalScreen(QSizeF(351, 701)));
+    EXPECT_FALSE(isNormalScreen(QSizeF(350, 701)));
+    EXPECT_FALSE(isLargeScreen(QSizeF(1000, 640)));
+    EXPECT_TRUE(isLargeScreen(QSizeF(381, 641)));
+    EXPECT_FALSE(isLargeScreen(QSizeF(380, 641)));
+    EXPECT_FALSE(isExtraLargeScreen(QSizeF(1280, 800)));
+    EXPECT_TRUE(isExtraLargeScreen(QSizeF(701, 801)));
+    EXPECT_FALSE(isExtraLargeScreen(QSizeF(700, 801)));
+}
+
+class WithRoot : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sardel::Clock::setCurrent(&clock);
+        sardel::AppRootSettings settings;
+        settings.routes.emplace_back(QStringLiteral("/"), [] { return new QLabel(QStringLiteral("home")); });
+        root = std::make_unique<sardel::AppRoot>(settings);
+        root->resize(1280, 900);
+    }
+    void TearDown() override
+    {
+        root.reset();
+        sardel::Clock::setCurrent(nullptr);
+    }
+    sardel::ManualClock clock;
+    std::unique_ptr<sardel::AppRoot> root;
+};
+
+TEST_F(WithRoot, ToastColoursAndThreeSecondTimer)
+{
+    Toaster::showToast(QStringLiteral("saved"));
+    Toaster::showToast(QStringLiteral("failed"), QStringLiteral("error"));
+    Toaster::showToast(QStringLiteral("case matters"), QStringLiteral("Error"));
+    auto *toasts = root->toasts();
+    ASSERT_EQ(toasts->showing(), (QStringList{QStringLiteral("saved"), QStringLiteral("failed"), QStringLiteral("case matters")}));
+    EXPECT_EQ(toasts->backgroundOf(0), QColor(0, 0, 0, 138));
+    EXPECT_EQ(toasts->backgroundOf(1), QColor(0xFFC62828));
+    EXPECT_EQ(toasts->backgroundOf(2), QColor(0, 0, 0, 138));
+    clock.advance(2999);
+    EXPECT_EQ(toasts->showing().size(), 3);
+    clock.advance(1);
+    EXPECT_TRUE(toasts->showing().isEmpty());
+}
+
+TEST_F(WithRoot, NavigateToPushesReplacesAndClears)
+{
+    auto *navigator = root->navigator();
+    ASSERT_EQ(navigator->depth(), 1);
+    QWidget *home = navigator->currentScreen();
+
+    // On top, completing with the value the screen is closed with.
+    auto *details = new QLabel(QStringLiteral("details"));
+    QVariant result;
+    bool done = false;
+    auto wait = [&](QCoro::Task<QVariant> task) -> QCoro::Task<> {
+        result = co_await task;
+        done = true;
+    };
+    wait(navigateTo(home, details));
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->currentScreen(), details);
+    navigator->pop(42);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(result.toInt(), 42);
+    EXPECT_EQ(navigator->depth(), 1);
+
+    // Replace keeps the depth; replace together with replaceAll clears the stack.
+    navigateTo(home, new QLabel(QStringLiteral("a")));
+    navigateTo(navigator->currentScreen(), new QLabel(QStringLiteral("b")), true);
+    EXPECT_EQ(navigator->depth(), 2);
+    auto *last = new QLabel(QStringLiteral("c"));
+    navigateTo(navigator->currentScreen(), last, true, true);
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(navigator->currentScreen(), last);
+    EXPECT_FALSE(navigator->pop());
+}
