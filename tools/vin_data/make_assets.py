@@ -74,14 +74,14 @@ def main():
     ap.add_argument("--assets", default=os.path.join(REPO, "assets"))
     ap.add_argument("--fixtures", default=os.path.join(REPO, "tests", "fixtures", "decoder"))
     ap.add_argument("--seed", type=int, default=4)
-    ap.add_argument("--per-pattern", type=int, default=4,
+    ap.add_argument("--per-pattern", type=int, default=6,
                     help="synthetic VINs drawn for each model pattern")
     ap.add_argument("--holdout", type=int, default=4000, help="VINs held out from training")
     ap.add_argument("--prefix-support", type=int, default=3,
                     help="training VINs a make/model table row needs")
     ap.add_argument("--vds-support", type=int, default=1,
                     help="training VINs a trim or displacement table row needs")
-    ap.add_argument("--model-leaves", type=int, default=0,
+    ap.add_argument("--model-leaves", type=int, default=11000,
                     help="leaf limit of the model tree (0: none)")
     ap.add_argument("--trim-leaves", type=int, default=8000,
                     help="leaf limit of the trim tree (0: none)")
