@@ -34,17 +34,17 @@ void SnackbarLayer::setRoot(SnackbarLayer *layer)
     s_root = layer;
 }
 
-std::optional<SnackbarSpec> SnackbarLayer::current() const
+std::optional<SnackbarOptions> SnackbarLayer::current() const
 {
     if (!m_current)
         return std::nullopt;
-    return m_current->spec;
+    return m_current->options;
 }
 
-int SnackbarLayer::show(const SnackbarSpec &spec)
+int SnackbarLayer::show(const SnackbarOptions &options)
 {
     const int id = m_nextId++;
-    m_queue.push_back({id, spec});
+    m_queue.push_back({id, options});
     if (!m_current && !m_switching)
         showNext();
     return id;
@@ -57,38 +57,38 @@ void SnackbarLayer::showNext()
         return;
     m_current = m_queue.front();
     m_queue.pop_front();
-    const SnackbarSpec &spec = m_current->spec;
+    const SnackbarOptions &options = m_current->options;
 
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("snackbar"));
     card->setAutoFillBackground(true);
     QPalette palette = card->palette();
-    palette.setColor(QPalette::Window, spec.background);
-    palette.setColor(QPalette::WindowText, spec.foreground);
+    palette.setColor(QPalette::Window, options.background);
+    palette.setColor(QPalette::WindowText, options.foreground);
     card->setPalette(palette);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
-    if (!spec.icon.isEmpty()) {
-        auto *icon = new QLabel(spec.icon, card);
+    if (!options.icon.isEmpty()) {
+        auto *icon = new QLabel(options.icon, card);
         icon->setObjectName(QStringLiteral("snackbarIcon"));
-        if (!spec.iconFamily.isEmpty()) {
-            QFont font(spec.iconFamily);
+        if (!options.iconFamily.isEmpty()) {
+            QFont font(options.iconFamily);
             font.setPixelSize(22);
             icon->setFont(font);
         }
         row->addWidget(icon);
     }
     auto *texts = new QVBoxLayout();
-    if (!spec.title.isEmpty()) {
-        auto *title = new QLabel(spec.title, card);
+    if (!options.title.isEmpty()) {
+        auto *title = new QLabel(options.title, card);
         title->setObjectName(QStringLiteral("snackbarTitle"));
         QFont font = title->font();
         font.setBold(true);
         title->setFont(font);
         texts->addWidget(title);
     }
-    if (!spec.message.isEmpty()) {
-        auto *message = new QLabel(spec.message, card);
+    if (!options.message.isEmpty()) {
+        auto *message = new QLabel(options.message, card);
         message->setObjectName(QStringLiteral("snackbarMessage"));
         message->setWordWrap(true);
         texts->addWidget(message);
@@ -103,16 +103,16 @@ void SnackbarLayer::showNext()
 
     // Slide in from below.
     auto *slide = new QPropertyAnimation(card, "pos", card);
-    slide->setDuration(spec.animationMs);
+    slide->setDuration(options.animationMs);
     slide->setStartValue(QPoint(card->x(), height()));
     slide->setEndValue(card->pos());
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 
     const int id = m_current->id;
     Q_EMIT shown(id);
-    if (spec.durationMs) {
+    if (options.durationMs) {
         // The time on screen counts from the end of the slide-in.
-        Clock::current().singleShot(spec.animationMs + *spec.durationMs, this, [this, id] {
+        Clock::current().singleShot(options.animationMs + *options.durationMs, this, [this, id] {
             if (m_current && m_current->id == id)
                 closeCurrent();
         });
@@ -124,7 +124,7 @@ void SnackbarLayer::closeCurrent()
     if (!m_current)
         return;
     const int id = m_current->id;
-    const int animationMs = m_current->spec.animationMs;
+    const int animationMs = m_current->options.animationMs;
     m_current.reset();
     if (m_widget) {
         QWidget *card = m_widget;
@@ -158,7 +158,7 @@ void SnackbarLayer::place()
     QWidget *host = parentWidget();
     if (!host)
         return;
-    const int margin = m_current && m_current->spec.floating ? 16 : 0;
+    const int margin = m_current && m_current->options.floating ? 16 : 0;
     const int width = std::min(host->width() - 2 * margin, 720);
     const int cardHeight = m_widget ? m_widget->sizeHint().height() : 0;
     setGeometry(0, host->height() - cardHeight - margin, host->width(), cardHeight + margin);
@@ -170,7 +170,7 @@ bool SnackbarLayer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         place();
-    } else if (watched == m_widget && m_current && m_current->spec.swipeToDismiss) {
+    } else if (watched == m_widget && m_current && m_current->options.swipeToDismiss) {
         // A horizontal swipe dismisses it.
         if (event->type() == QEvent::MouseButtonPress) {
             m_pressX = int(static_cast<QMouseEvent *>(event)->position().x());

@@ -11,7 +11,7 @@
 
 namespace sardel {
 
-struct SnackbarSpec
+struct SnackbarOptions
 {
     QString title;
     QString message;
@@ -37,12 +37,12 @@ public:
     static void setRoot(SnackbarLayer *layer);
 
     // Queues a snackbar; it shows when those before it have closed.
-    int show(const SnackbarSpec &spec);
+    int show(const SnackbarOptions &options);
     bool isShowing() const { return m_current.has_value(); }
     // Showing or waiting.
     bool hasSnackbars() const { return m_current.has_value() || !m_queue.empty(); }
     int queued() const { return int(m_queue.size()); }
-    std::optional<SnackbarSpec> current() const;
+    std::optional<SnackbarOptions> current() const;
     // Closes the showing one; the next waits for its slide-out.
     void closeCurrent();
     // Closes the showing one and drops the waiting ones.
@@ -59,7 +59,7 @@ private:
     struct Entry
     {
         int id;
-        SnackbarSpec spec;
+        SnackbarOptions options;
     };
     void showNext();
     void place();

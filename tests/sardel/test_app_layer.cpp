@@ -33,9 +33,9 @@ protected:
         root.reset();
         Clock::setCurrent(nullptr);
     }
-    SnackbarSpec spec(const QString &title, std::optional<int> duration)
+    SnackbarOptions options(const QString &title, std::optional<int> duration)
     {
-        SnackbarSpec s;
+        SnackbarOptions s;
         s.title = title;
         s.durationMs = duration;
         s.animationMs = 100;
@@ -49,8 +49,8 @@ TEST_F(AppLayer, SnackbarsShowOneAtATimeInOrder)
 {
     SnackbarLayer *bars = root->snackbars();
     EXPECT_FALSE(bars->hasSnackbars());
-    bars->show(spec(QStringLiteral("first"), 2000));
-    bars->show(spec(QStringLiteral("second"), std::nullopt));
+    bars->show(options(QStringLiteral("first"), 2000));
+    bars->show(options(QStringLiteral("second"), std::nullopt));
     ASSERT_TRUE(bars->isShowing());
     EXPECT_EQ(bars->current()->title, QStringLiteral("first"));
     EXPECT_EQ(bars->queued(), 1);
@@ -77,7 +77,7 @@ TEST_F(AppLayer, GoBackClosesASnackbarBeforeAScreen)
     ASSERT_TRUE(root->pushNamed(QStringLiteral("/help")));
     EXPECT_EQ(navigator->depth(), 2);
 
-    root->snackbars()->show(spec(QStringLiteral("syncing"), std::nullopt));
+    root->snackbars()->show(options(QStringLiteral("syncing"), std::nullopt));
     EXPECT_TRUE(navigator->goBack());
     EXPECT_FALSE(root->snackbars()->isShowing());
     EXPECT_EQ(navigator->depth(), 2);

@@ -10,18 +10,18 @@ QCoro::Task<> showOfflineModal()
     sardel::SnackbarLayer *layer = sardel::SnackbarLayer::root();
     if (!layer)
         co_return;
-    sardel::SnackbarSpec spec;
-    spec.title = sardel::tr("No Internet connection");
-    spec.message = sardel::tr("You're currently offline");
-    spec.icon = QString(QChar(0xF5AA)); // wifi-off
-    spec.iconFamily = QStringLiteral("Material Design Icons");
-    spec.background = QColor(0xFF303030);
-    spec.foreground = Qt::white;
-    spec.durationMs = 2000;
-    spec.animationMs = 1000;
-    spec.floating = true;
-    spec.swipeToDismiss = true;
-    layer->show(spec);
+    sardel::SnackbarOptions options;
+    options.title = sardel::tr("No Internet connection");
+    options.message = sardel::tr("You're currently offline");
+    options.icon = QString(QChar(0xF5AA)); // wifi-off
+    options.iconFamily = QStringLiteral("Material Design Icons");
+    options.background = QColor(0xFF303030);
+    options.foreground = Qt::white;
+    options.durationMs = 2000;
+    options.animationMs = 1000;
+    options.floating = true;
+    options.swipeToDismiss = true;
+    layer->show(options);
     co_return;
 }
 
