@@ -1,0 +1,797 @@
+#include "kelt/box.h"
+
+#include "kelt/binary.h"
+#include "kelt/keytable.h"
+
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kelt {
+
+namespace fs = std::filesystem;
+
+// ---- Console lines ---------------------------------------------------------
+
+namespace {
+
+std::mutex &logMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+LogHandler &logHandler()
+{
+    static LogHandler handler;
+    return handler;
+}
+
+void logLine(std::string_view line)
+{
+    LogHandler handler;
+    {
+        std::lock_guard lock(logMutex());
+        handler = logHandler();
+    }
+    if (handler) {
+        handler(line);
+        return;
+    }
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+void setLogHandler(LogHandler handler)
+{
+    std::lock_guard lock(logMutex());
+    logHandler() = std::move(handler);
+}
+
+// ---- Boxes open in this process --------------------------------------------
+
+namespace {
+
+struct OpenBoxes
+{
+    std::mutex mutex;
+    std::unordered_map<std::string, std::weak_ptr<Box>> byPath;
+};
+
+OpenBoxes &openBoxes()
+{
+    static OpenBoxes boxes;
+    return boxes;
+}
+
+std::string errnoText(int err)
+{
+    return std::strerror(err);
+}
+
+std::uint32_t crcOf(const std::uint8_t *data, std::size_t n)
+{
+    return static_cast<std::uint32_t>(crc32_z(0, data, n));
+}
+
+// Writes all of `data` at `offset`; false with errno set on failure.
+bool writeAllAt(int fd, const std::uint8_t *data, std::size_t n, std::uint64_t offset)
+{
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, data, n, static_cast<off_t>(offset));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += w;
+        n -= static_cast<std::size_t>(w);
+        offset += static_cast<std::uint64_t>(w);
+    }
+    return true;
+}
+
+// Reads up to `n` bytes at `offset` (fewer only at the end of the file); -1 on error.
+ssize_t readAllAt(int fd, std::uint8_t *data, std::size_t n, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, data + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        done += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+void closeFd(int &fd) noexcept
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+void syncFolder(const fs::path &folder) noexcept
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+struct Box::Frame
+{
+    std::size_t start = 0;
+    std::uint32_t length = 0;
+};
+
+// ---- Box -------------------------------------------------------------------
+
+Box::Box(std::string name, fs::path folder, std::shared_ptr<const Registry> registry)
+    : name_(std::move(name)), folder_(std::move(folder)), registry_(std::move(registry)), table_(std::make_unique<KeyTable>())
+{
+    path_ = folder_ / (name_ + ".kelt");
+    lockPath_ = folder_ / (name_ + ".lock");
+    compactPath_ = folder_ / (name_ + ".keltc");
+}
+
+Box::~Box()
+{
+    close();
+}
+
+void Box::open()
+{
+    // The lock comes first, so that a second process cannot touch the data or
+    // compaction file of a box that is open here (it may be compacting).
+    lockFd_ = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0)
+        throw Error("Cannot open box \"" + name_ + "\": " + lockPath_.string() + ": " + errnoText(errno));
+    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EINTR)
+            continue;
+        closeFd(lockFd_);
+        if (err == EWOULDBLOCK)
+            throw LockedError("Cannot open box \"" + name_ + "\": it is already open in another process (" + lockPath_.string()
+                              + " is locked).");
+        throw Error("Cannot open box \"" + name_ + "\": cannot lock " + lockPath_.string() + ": " + errnoText(err));
+    }
+
+    try {
+        std::error_code ec;
+        const bool dataExists = fs::exists(path_, ec);
+        const bool compactExists = fs::exists(compactPath_, ec);
+        if (dataExists) {
+            if (compactExists)
+                fs::remove(compactPath_, ec);
+        } else if (compactExists) {
+            logLine("Restoring compacted file.");
+            fs::rename(compactPath_, path_, ec);
+            if (ec)
+                throw Error("Cannot open box \"" + name_ + "\": cannot restore " + compactPath_.string() + ": " + ec.message());
+        }
+
+        dataFd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (dataFd_ < 0)
+            throw Error("Cannot open box \"" + name_ + "\": " + path_.string() + ": " + errnoText(errno));
+
+        struct stat st {};
+        if (::fstat(dataFd_, &st) != 0)
+            throw Error("Cannot open box \"" + name_ + "\": " + path_.string() + ": " + errnoText(errno));
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        std::unique_ptr<std::uint8_t[]> bytes;
+        try {
+            bytes.reset(new std::uint8_t[size ? size : 1]);
+        } catch (const std::bad_alloc &) {
+            throw Error("Cannot open box \"" + name_ + "\": not enough memory for " + std::to_string(size) + " bytes.");
+        }
+        const ssize_t got = readAllAt(dataFd_, bytes.get(), size, 0);
+        if (got < 0)
+            throw Error("Cannot open box \"" + name_ + "\": " + path_.string() + ": " + errnoText(errno));
+        replay(bytes.get(), static_cast<std::size_t>(got));
+    } catch (...) {
+        closeFd(dataFd_);
+        closeFd(lockFd_);
+        table_->clear();
+        throw;
+    }
+}
+
+namespace {
+
+// The table hash of the key of a frame whose length has been checked, read
+// ahead of the replay so that its index slot can be fetched early; false when
+// the key cannot be parsed (the replay then finds out why).
+bool peekKeyHash(const std::uint8_t *frame, std::uint32_t length, std::uint32_t &hash) noexcept
+{
+    const std::uint8_t kind = length > 4 ? frame[4] : 0xFF;
+    std::size_t h;
+    if (kind == keykind::Int && length >= 4 + 5 + 4) {
+        std::uint32_t k;
+        std::memcpy(&k, frame + 5, 4);
+        h = Key::hashNumber(k);
+    } else if (kind == keykind::Text && length >= 4 + 2 + 4 && std::size_t(6) + frame[5] + 4 <= length) {
+        h = Key::hashText(std::string_view(reinterpret_cast<const char *>(frame + 6), frame[5]));
+    } else {
+        return false;
+    }
+    hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+    return true;
+}
+
+} // namespace
+
+void Box::replay(const std::uint8_t *data, std::size_t size)
+{
+    // A first pass over the frame lengths sizes the table (at most one entry per
+    // ten bytes, the smallest frame that can be read).
+    std::size_t frames = 0;
+    for (std::size_t p = 0; size - p >= 4;) {
+        std::uint32_t len;
+        std::memcpy(&len, data + p, 4);
+        if (len < 8 || len > size - p)
+            break;
+        ++frames;
+        p += len;
+    }
+    table_->reserve(std::min(frames, size / 10 + 1));
+
+    // The keys of the next frames are hashed ahead and their index slots
+    // prefetched: the table's index is larger than the caches, and waiting for
+    // each slot would cost more than everything else an entry needs.
+    constexpr std::size_t kAhead = 8;
+    struct Ahead
+    {
+        std::uint32_t hash;
+        bool known;
+    };
+    Ahead ring[kAhead];
+    std::size_t ringHead = 0, ringCount = 0, aheadPos = 0;
+    const auto lookAhead = [&] {
+        while (ringCount < kAhead && size - aheadPos >= 4) {
+            std::uint32_t len;
+            std::memcpy(&len, data + aheadPos, 4);
+            if (len < 8 || len > size - aheadPos)
+                break;
+            Ahead &a = ring[(ringHead + ringCount) % kAhead];
+            a.known = peekKeyHash(data + aheadPos, len, a.hash);
+            if (a.known)
+                table_->prefetch(a.hash);
+            ++ringCount;
+            aheadPos += len;
+        }
+    };
+
+    const Registry *registry = registry_.get();
+    std::size_t pos = 0;
+    bool corrupted = false;
+    while (pos < size) {
+        lookAhead();
+        const std::size_t left = size - pos;
+        if (left < 4) {
+            corrupted = true;
+            break;
+        }
+        std::uint32_t len;
+        std::memcpy(&len, data + pos, 4);
+        if (len < 8 || len > left) {
+            corrupted = true;
+            break;
+        }
+        // This frame is the ring's first (the look-ahead walks the same lengths).
+        const Ahead ahead = ring[ringHead];
+        ringHead = (ringHead + 1) % kAhead;
+        --ringCount;
+
+        std::uint32_t stored;
+        std::memcpy(&stored, data + pos + len - 4, 4);
+        if (crcOf(data + pos, len - 4) != stored) {
+            corrupted = true;
+            break;
+        }
+        try {
+            Reader reader(data + pos + 4, len - 8, registry);
+            Key key = reader.readKey();
+            if (reader.available() == 0) {
+                if (table_->remove(key))
+                    ++deleted_;
+            } else {
+                Value value = reader.read();
+                // Bytes after the value, inside the frame, are skipped.
+                if (key.isInt())
+                    nextKey_ = std::max<std::uint64_t>(nextKey_, std::uint64_t(key.asInt()) + 1);
+                const std::uint32_t h = ahead.known ? ahead.hash : KeyTable::hashOf(key);
+                if (table_->put(h, std::move(key), std::move(value), pos, len))
+                    ++deleted_;
+            }
+        } catch (const Error &error) {
+            throw FormatError(error.what(), name_, pos);
+        }
+        pos += len;
+    }
+    writeOffset_ = pos;
+    if (corrupted) {
+        logLine("Recovering corrupted box.");
+        if (::ftruncate(dataFd_, static_cast<off_t>(pos)) != 0)
+            throw Error("Cannot open box \"" + name_ + "\": cannot cut the corrupted end of " + path_.string() + ": "
+                        + errnoText(errno));
+    }
+}
+
+void Box::checkOpen() const
+{
+    if (dataFd_ < 0)
+        throw Error("Box \"" + name_ + "\" has already been closed.");
+}
+
+Value Box::get(const Key &key) const
+{
+    checkOpen();
+    const Slot *slot = table_->find(key);
+    return slot ? slot->value : Value();
+}
+
+const Value *Box::find(const Key &key) const
+{
+    checkOpen();
+    const Slot *slot = table_->find(key);
+    return slot ? &slot->value : nullptr;
+}
+
+bool Box::contains(const Key &key) const
+{
+    checkOpen();
+    return table_->find(key) != nullptr;
+}
+
+std::size_t Box::size() const
+{
+    checkOpen();
+    return table_->size();
+}
+
+std::vector<Key> Box::keys() const
+{
+    checkOpen();
+    std::vector<Key> keys;
+    keys.reserve(table_->size());
+    for (const auto &slot : table_->slots())
+        keys.push_back(slot.key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::vector<std::pair<Key, Value>> Box::entries() const
+{
+    checkOpen();
+    std::vector<const Slot *> order;
+    order.reserve(table_->size());
+    for (const auto &slot : table_->slots())
+        order.push_back(&slot);
+    std::sort(order.begin(), order.end(), [](const Slot *a, const Slot *b) { return a->key < b->key; });
+    std::vector<std::pair<Key, Value>> out;
+    out.reserve(order.size());
+    for (const Slot *slot : order)
+        out.emplace_back(slot->key, slot->value);
+    return out;
+}
+
+void Box::forEach(const std::function<void(const Key &, const Value &)> &fn) const
+{
+    checkOpen();
+    for (const auto &slot : table_->slots())
+        fn(slot.key, slot.value);
+}
+
+std::uint64_t Box::nextIntKey() const
+{
+    checkOpen();
+    return nextKey_;
+}
+
+std::size_t Box::deletedEntries() const
+{
+    checkOpen();
+    return deleted_;
+}
+
+std::uint64_t Box::fileSize() const
+{
+    checkOpen();
+    return writeOffset_;
+}
+
+void Box::put(const Key &key, Value value)
+{
+    std::vector<std::pair<Key, Value>> entries;
+    entries.emplace_back(key, std::move(value));
+    writeFrames(entries, nullptr);
+}
+
+void Box::putAll(std::vector<std::pair<Key, Value>> entries)
+{
+    writeFrames(entries, nullptr);
+}
+
+std::uint32_t Box::add(Value value)
+{
+    std::vector<Value> values;
+    values.push_back(std::move(value));
+    return addAll(std::move(values)).front();
+}
+
+std::vector<std::uint32_t> Box::addAll(std::vector<Value> values)
+{
+    checkOpen();
+    if (nextKey_ + values.size() > 0x100000000ull)
+        throw Error("Cannot add to box \"" + name_ + "\": no integer key is left (the highest is 0xFFFFFFFF).");
+    std::vector<std::pair<Key, Value>> entries;
+    std::vector<std::uint32_t> keys;
+    entries.reserve(values.size());
+    keys.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto key = static_cast<std::uint32_t>(nextKey_ + i);
+        keys.push_back(key);
+        entries.emplace_back(Key(key), std::move(values[i]));
+    }
+    writeFrames(entries, nullptr);
+    return keys;
+}
+
+bool Box::erase(const Key &key)
+{
+    return eraseAll({key}) == 1;
+}
+
+std::size_t Box::eraseAll(const std::vector<Key> &keys)
+{
+    checkOpen();
+    std::vector<std::pair<Key, Value>> entries;
+    std::unordered_set<Key, KeyHash> seen;
+    for (const Key &key : keys) {
+        if (table_->find(key) && seen.insert(key).second)
+            entries.emplace_back(key, Value());
+    }
+    if (entries.empty())
+        return 0;
+    const std::vector<bool> deletions(entries.size(), true);
+    writeFrames(entries, &deletions);
+    return entries.size();
+}
+
+void Box::writeFrames(std::vector<std::pair<Key, Value>> &entries, const std::vector<bool> *deletions)
+{
+    checkOpen();
+    if (entries.empty())
+        return;
+
+    // 1. Encode every frame of the call into one buffer.
+    Writer writer(registry_.get());
+    std::vector<Frame> frames(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::size_t start = writer.size();
+        writer.writeUint32(0);
+        writer.writeKey(entries[i].first);
+        if (!(deletions && (*deletions)[i]))
+            writer.write(entries[i].second);
+        const std::size_t length = writer.size() - start + 4;
+        if (length > 0xFFFFFFFFull)
+            throw Error("Cannot write to box \"" + name_ + "\": a frame would be larger than 4 GiB.");
+        writer.patchUint32(start, static_cast<std::uint32_t>(length));
+        writer.writeUint32(crcOf(writer.data() + start, length - 4));
+        frames[i] = {start, static_cast<std::uint32_t>(length)};
+    }
+
+    // 2. Change the table first, keeping what is needed to undo it.
+    const std::size_t savedDeleted = deleted_;
+    const std::uint64_t savedNextKey = nextKey_;
+    std::vector<std::optional<Slot>> previous(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Key &key = entries[i].first;
+        if (deletions && (*deletions)[i]) {
+            previous[i] = table_->remove(key);
+            if (previous[i])
+                ++deleted_;
+        } else {
+            if (key.isInt())
+                nextKey_ = std::max<std::uint64_t>(nextKey_, std::uint64_t(key.asInt()) + 1);
+            if (table_->put(Slot{key, std::move(entries[i].second), writeOffset_ + frames[i].start, frames[i].length}, &previous[i]))
+                ++deleted_;
+        }
+    }
+
+    // 3. One append; on failure cut the file back and undo the table.
+    if (!writeAllAt(dataFd_, writer.data(), writer.size(), writeOffset_)) {
+        const int err = errno;
+        [[maybe_unused]] const int cut = ::ftruncate(dataFd_, static_cast<off_t>(writeOffset_));
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            if (previous[i])
+                table_->put(std::move(*previous[i]));
+            else
+                table_->remove(entries[i].first);
+        }
+        deleted_ = savedDeleted;
+        nextKey_ = savedNextKey;
+        throw Error("Cannot write to box \"" + name_ + "\": " + errnoText(err));
+    }
+    writeOffset_ += writer.size();
+
+    maybeCompact();
+}
+
+void Box::maybeCompact()
+{
+    const std::size_t present = table_->size();
+    if (deleted_ > 60 && (present == 0 || static_cast<double>(deleted_) / static_cast<double>(present) > 0.15))
+        compactNow();
+}
+
+void Box::compact()
+{
+    checkOpen();
+    if (deleted_ == 0)
+        return;
+    compactNow();
+}
+
+void Box::compactNow()
+{
+    constexpr std::size_t kBuffer = 64000;
+    std::vector<Slot *> order;
+    order.reserve(table_->size());
+    for (auto &slot : table_->slots())
+        order.push_back(&slot);
+    std::sort(order.begin(), order.end(), [](const Slot *a, const Slot *b) { return a->offset < b->offset; });
+
+    int out = ::open(compactPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0)
+        throw CompactionError("Could not compact box: " + compactPath_.string() + ": " + errnoText(errno));
+    const auto fail = [&](const std::string &message) {
+        closeFd(out);
+        std::error_code ec;
+        fs::remove(compactPath_, ec);
+        throw CompactionError(message);
+    };
+
+    // 64,000-byte buffers, or smaller ones for a smaller file.
+    const std::size_t bufferSize = static_cast<std::size_t>(std::min<std::uint64_t>(kBuffer, std::max<std::uint64_t>(writeOffset_, 1)));
+    std::vector<std::uint8_t> in(bufferSize);
+    std::uint64_t inStart = 0;
+    std::size_t inLength = 0;
+    std::vector<std::uint8_t> pending;
+    pending.reserve(bufferSize);
+    std::uint64_t outOffset = 0;
+    const auto flushPending = [&] {
+        if (!writeAllAt(out, pending.data(), pending.size(), outOffset))
+            fail("Could not compact box: " + compactPath_.string() + ": " + errnoText(errno));
+        outOffset += pending.size();
+        pending.clear();
+    };
+
+    for (const Slot *slot : order) {
+        const std::uint64_t offset = slot->offset;
+        const std::size_t length = slot->length;
+        if (offset < inStart || offset + length > inStart + inLength) {
+            const std::size_t want = std::max(length, bufferSize);
+            if (in.size() < want)
+                in.resize(want);
+            const ssize_t got = readAllAt(dataFd_, in.data(), want, offset);
+            if (got < 0)
+                fail("Could not compact box: " + path_.string() + ": " + errnoText(errno));
+            inStart = offset;
+            inLength = static_cast<std::size_t>(got);
+            if (inLength < length)
+                fail("Could not compact box: Unexpected EOF.");
+        }
+        const std::uint8_t *frame = in.data() + (offset - inStart);
+        if (pending.size() + length > bufferSize)
+            flushPending();
+        if (length > bufferSize) {
+            pending.assign(frame, frame + length);
+            flushPending();
+        } else {
+            pending.insert(pending.end(), frame, frame + length);
+        }
+    }
+    flushPending();
+    if (::fsync(out) != 0)
+        fail("Could not compact box: " + compactPath_.string() + ": " + errnoText(errno));
+    closeFd(out);
+
+    // Swap the files: close the data file, rename the compacted one over it, open it again.
+    closeFd(dataFd_);
+    std::error_code ec;
+    fs::rename(compactPath_, path_, ec);
+    dataFd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (dataFd_ < 0) {
+        const int err = errno;
+        close();
+        throw CompactionError("Could not compact box: cannot open " + path_.string() + " again: " + errnoText(err));
+    }
+    if (ec) {
+        fs::remove(compactPath_, ec);
+        throw CompactionError("Could not compact box: cannot rename " + compactPath_.string() + ": " + ec.message());
+    }
+    syncFolder(folder_);
+
+    std::uint64_t offset = 0;
+    for (Slot *slot : order) {
+        slot->offset = offset;
+        offset += slot->length;
+    }
+    writeOffset_ = offset;
+    deleted_ = 0;
+}
+
+void Box::flush()
+{
+    checkOpen();
+    if (::fsync(dataFd_) != 0)
+        throw Error("Cannot flush box \"" + name_ + "\": " + errnoText(errno));
+}
+
+void Box::close()
+{
+    if (dataFd_ < 0 && lockFd_ < 0)
+        return;
+    {
+        auto &open = openBoxes();
+        std::lock_guard lock(open.mutex);
+        std::error_code ec;
+        const auto it = open.byPath.find(fs::weakly_canonical(path_, ec).string());
+        if (it != open.byPath.end()) {
+            const auto alive = it->second.lock();
+            if (!alive || alive.get() == this)
+                open.byPath.erase(it);
+        }
+    }
+    closeFd(dataFd_);
+    closeFd(lockFd_);
+    table_->clear();
+}
+
+// ---- Store -----------------------------------------------------------------
+
+Store::Store() : registry_(std::make_shared<Registry>()) {}
+
+Store::Store(fs::path folder) : Store()
+{
+    init(std::move(folder));
+}
+
+Store::~Store() = default;
+
+void Store::init(fs::path folder)
+{
+    std::string text = folder.string();
+    while (text.size() > 1 && (text.back() == '\\' || text.back() == '/'))
+        text.pop_back();
+    folder_ = fs::path(text);
+    initialised_ = true;
+}
+
+void Store::registerAdapter(std::shared_ptr<const Adapter> adapter)
+{
+    registry_->registerAdapter(std::move(adapter));
+}
+
+bool Store::isAdapterRegistered(int typeId) const noexcept
+{
+    return registry_->isRegistered(typeId);
+}
+
+namespace {
+
+std::string lowerName(std::string_view name)
+{
+    std::string lower(name);
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (lower.empty() || lower == "." || lower == ".." || lower.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+        throw Error("Invalid box name \"" + std::string(name) + "\".");
+    return lower;
+}
+
+} // namespace
+
+std::shared_ptr<Box> Store::openBox(std::string_view name)
+{
+    if (!initialised_)
+        throw Error("The store is not initialised: call init(folder) before opening a box.");
+    const std::string lower = lowerName(name);
+    if (const auto it = boxes_.find(lower); it != boxes_.end() && it->second->isOpen())
+        return it->second;
+
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (ec)
+        throw Error("Cannot create the store folder " + folder_.string() + ": " + ec.message());
+
+    auto box = std::shared_ptr<Box>(new Box(lower, folder_, registry_));
+    const std::string key = fs::weakly_canonical(box->path(), ec).string();
+
+    auto &open = openBoxes();
+    std::lock_guard lock(open.mutex);
+    if (const auto it = open.byPath.find(key); it != open.byPath.end()) {
+        if (auto existing = it->second.lock(); existing && existing->isOpen()) {
+            boxes_[lower] = existing;
+            return existing;
+        }
+    }
+    box->open();
+    open.byPath[key] = box;
+    boxes_[lower] = box;
+    return box;
+}
+
+std::shared_ptr<Box> Store::box(std::string_view name) const
+{
+    std::string lower;
+    try {
+        lower = lowerName(name);
+    } catch (const Error &) {
+        return nullptr;
+    }
+    const auto it = boxes_.find(lower);
+    return it != boxes_.end() && it->second->isOpen() ? it->second : nullptr;
+}
+
+bool Store::isBoxOpen(std::string_view name) const
+{
+    return box(name) != nullptr;
+}
+
+void Store::closeBox(std::string_view name)
+{
+    std::string lower;
+    try {
+        lower = lowerName(name);
+    } catch (const Error &) {
+        return;
+    }
+    const auto it = boxes_.find(lower);
+    if (it == boxes_.end())
+        return;
+    it->second->close();
+    boxes_.erase(it);
+}
+
+void Store::closeAll()
+{
+    for (auto &[name, box] : boxes_)
+        box->close();
+    boxes_.clear();
+}
+
+} // namespace kelt

@@ -1,0 +1,160 @@
+#pragma once
+// Boxes and the store that opens them.
+//
+// A box named N lives in the store folder as N.kelt (the data file: appended
+// frames), N.lock (locked exclusively while the box is open) and, while a
+// compaction runs or after one was cut short, N.keltc. A box is read into
+// memory once when it opens; reads touch no file, writes only append.
+//
+// The library is synchronous: every call has reached the file (the kernel) when
+// it returns, so writes reach the file in call order. It is not thread-safe: use
+// a store and its boxes from one thread (the app's UI thread). Writes are not
+// fsynced (flush() does that); a killed process loses nothing that was written,
+// a power cut may lose the last writes but never corrupts earlier frames.
+
+#include "kelt/adapter.h"
+#include "kelt/error.h"
+#include "kelt/value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kelt {
+
+// Where the store's console lines go ("Recovering corrupted box.", "Restoring
+// compacted file."). By default they are written to standard output; the app
+// routes them to its own console log. Pass an empty function for the default.
+using LogHandler = std::function<void(std::string_view line)>;
+void setLogHandler(LogHandler handler);
+
+class Store;
+class KeyTable;
+
+class Box
+{
+public:
+    ~Box();
+    Box(const Box &) = delete;
+    Box &operator=(const Box &) = delete;
+
+    const std::string &name() const noexcept { return name_; }
+    // The data file N.kelt.
+    const std::filesystem::path &path() const noexcept { return path_; }
+    bool isOpen() const noexcept { return dataFd_ >= 0; }
+
+    // ---- Reads (memory only). On a closed box they throw Error.
+    // The value of `key`, or none when absent.
+    Value get(const Key &key) const;
+    // The value of `key` without a copy; null when absent. Valid until the next write.
+    const Value *find(const Key &key) const;
+    bool contains(const Key &key) const;
+    // Keys present.
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    // Keys present: integer keys ascending, then text keys in byte order.
+    std::vector<Key> keys() const;
+    // Every key and value, in the order of `keys()`.
+    std::vector<std::pair<Key, Value>> entries() const;
+    // Calls `fn` for every key and value, in no particular order.
+    void forEach(const std::function<void(const Key &, const Value &)> &fn) const;
+    // The key the next `add` uses: the highest integer key this file has held + 1
+    // (0 in an empty box).
+    std::uint64_t nextIntKey() const;
+    // Replacements and removals since the last compaction.
+    std::size_t deletedEntries() const;
+    // Bytes of the data file.
+    std::uint64_t fileSize() const;
+
+    // ---- Writes. The frames of one call are appended in one write; on failure
+    // nothing changes (memory and file) and Error is thrown. CompactionError
+    // means the write landed and only the compaction after it failed.
+    void put(const Key &key, Value value);
+    void putAll(std::vector<std::pair<Key, Value>> entries);
+    // Adds under the next integer key and returns the key.
+    std::uint32_t add(Value value);
+    std::vector<std::uint32_t> addAll(std::vector<Value> values);
+    // Removes the key (a deletion frame); false when it was absent (nothing written).
+    bool erase(const Key &key);
+    // Removes the keys that are present; returns how many.
+    std::size_t eraseAll(const std::vector<Key> &keys);
+    // Rewrites the data file with the frames of the keys present, when any entry
+    // was replaced or removed. Throws CompactionError on failure.
+    void compact();
+    // Writes the data file through to the disk (fsync).
+    void flush();
+    // Releases the files and the lock. Later calls other than isOpen() throw.
+    void close();
+
+private:
+    friend class Store;
+    struct Frame;
+    Box(std::string name, std::filesystem::path folder, std::shared_ptr<const Registry> registry);
+    void open();
+    void replay(const std::uint8_t *data, std::size_t size);
+    void checkOpen() const;
+    void writeFrames(std::vector<std::pair<Key, Value>> &entries, const std::vector<bool> *deletions);
+    void maybeCompact();
+    void compactNow();
+
+    std::string name_;
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    std::filesystem::path lockPath_;
+    std::filesystem::path compactPath_;
+    std::shared_ptr<const Registry> registry_;
+    std::unique_ptr<KeyTable> table_;
+    int dataFd_ = -1;
+    int lockFd_ = -1;
+    std::uint64_t writeOffset_ = 0;
+    std::uint64_t nextKey_ = 0; // highest integer key held + 1
+    std::size_t deleted_ = 0;
+};
+
+class Store
+{
+public:
+    Store();
+    // Same as Store() followed by init(folder).
+    explicit Store(std::filesystem::path folder);
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    // The folder of the box files; a trailing "\" or "/" is removed. The folder
+    // is created (with its parents) when a box is opened.
+    void init(std::filesystem::path folder);
+    const std::filesystem::path &folder() const noexcept { return folder_; }
+
+    // Registers an adapter (type id 0 to 223; a second adapter for a type id is
+    // refused). Adapters registered later are used by boxes already open.
+    void registerAdapter(std::shared_ptr<const Adapter> adapter);
+    bool isAdapterRegistered(int typeId) const noexcept;
+
+    // Opens the box `name`, lower-cased (not empty, "." or "..", and without "/",
+    // "\" or NUL, so that it names a file in the folder). Opening a box that is
+    // open in this process, through this store or another one, gives the same
+    // box. Throws LockedError when another process has it open, FormatError when
+    // a frame has no meaning, Error on other failures; on failure the data file
+    // is left as it was.
+    std::shared_ptr<Box> openBox(std::string_view name);
+    // The open box of this name, or null.
+    std::shared_ptr<Box> box(std::string_view name) const;
+    bool isBoxOpen(std::string_view name) const;
+    void closeBox(std::string_view name);
+    void closeAll();
+
+private:
+    std::filesystem::path folder_;
+    bool initialised_ = false;
+    std::shared_ptr<Registry> registry_;
+    std::map<std::string, std::shared_ptr<Box>, std::less<>> boxes_;
+};
+
+} // namespace kelt

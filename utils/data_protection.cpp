@@ -1,0 +1,278 @@
+#include "utils/data_protection.h"
+
+#include "config/config.h"
+
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/rand.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace korvo::dataprotection {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMagic[4] = {'K', 'D', 'P', '1'};
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+constexpr char kSalt[] = "korvo per-user data protection v1";
+
+using Key = std::array<unsigned char, kKeySize>;
+
+struct State
+{
+    std::mutex mutex;
+    std::string machineIdFile; // empty: the system's files
+    std::optional<Key> derived;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+std::string errnoText()
+{
+    return std::strerror(errno);
+}
+
+fs::path configFolder()
+{
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/')
+        return fs::path(xdg) / "korvo";
+    const char *home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/") / ".config" / "korvo";
+}
+
+std::string machineId(const std::string &overrideFile)
+{
+    const std::vector<std::string> files = overrideFile.empty()
+        ? std::vector<std::string>{"/etc/machine-id", "/var/lib/dbus/machine-id"}
+        : std::vector<std::string>{overrideFile};
+    for (const auto &file : files) {
+        std::ifstream in(file);
+        std::string id;
+        if (in && std::getline(in, id)) {
+            while (!id.empty() && (id.back() == '\r' || id.back() == ' '))
+                id.pop_back();
+            if (!id.empty())
+                return id;
+        }
+    }
+    throw DataProtectionError("no machine id to bind the protection to (/etc/machine-id)");
+}
+
+bool readExactly(int fd, unsigned char *into, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t r = ::read(fd, into, n);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        into += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// The user's random key: read from its file, or made and kept there.
+Key userKey()
+{
+    const fs::path folder = configFolder();
+    const fs::path file = folder / "data-protection.key";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        throw DataProtectionError("cannot create " + folder.string() + ": " + ec.message());
+    ::chmod(folder.c_str(), 0700);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            struct stat st {};
+            Key key{};
+            const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                && st.st_size == static_cast<off_t>(kKeySize) && readExactly(fd, key.data(), kKeySize);
+            if (ok && (st.st_mode & 077))
+                ::fchmod(fd, 0600); // someone widened it: narrow it again
+            ::close(fd);
+            if (ok)
+                return key;
+            throw DataProtectionError("the key file " + file.string() + " is not a 32-byte file of this user");
+        }
+        if (errno != ENOENT)
+            throw DataProtectionError("cannot read " + file.string() + ": " + errnoText());
+
+        // Make a key: write it to a private temporary file, then link it into
+        // place, so that two processes starting at once agree on one key.
+        Key key{};
+        if (RAND_bytes(key.data(), static_cast<int>(kKeySize)) != 1)
+            throw DataProtectionError("no random bytes for the key");
+        std::string temp = (folder / "data-protection.key.XXXXXX").string();
+        const int out = ::mkstemp(temp.data());
+        if (out < 0)
+            throw DataProtectionError("cannot create a key in " + folder.string() + ": " + errnoText());
+        const bool written = ::fchmod(out, 0600) == 0 && ::write(out, key.data(), kKeySize) == static_cast<ssize_t>(kKeySize)
+            && ::fsync(out) == 0;
+        ::close(out);
+        const bool linked = written && ::link(temp.c_str(), file.c_str()) == 0;
+        const int linkErrno = errno;
+        ::unlink(temp.c_str());
+        if (linked)
+            return key;
+        if (!written || linkErrno != EEXIST)
+            throw DataProtectionError("cannot keep a key in " + file.string() + ": " + std::strerror(linkErrno));
+        // Another process made one first: read that one.
+    }
+    throw DataProtectionError("cannot read or make the key " + file.string());
+}
+
+// HKDF-SHA256 of the user's key, bound to this computer by the machine id.
+Key derivedKey()
+{
+    auto &s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.derived)
+        return *s.derived;
+    const Key user = userKey();
+    const std::string machine = machineId(s.machineIdFile);
+    const std::string info = "machine-id:" + machine;
+
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
+                                                                     &EVP_PKEY_CTX_free);
+    Key out{};
+    std::size_t outLength = out.size();
+    if (!ctx || EVP_PKEY_derive_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_hkdf_md(ctx.get(), EVP_sha256()) <= 0
+        || EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), reinterpret_cast<const unsigned char *>(kSalt), sizeof kSalt - 1) <= 0
+        || EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), user.data(), static_cast<int>(user.size())) <= 0
+        || EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char *>(info.data()), static_cast<int>(info.size())) <= 0
+        || EVP_PKEY_derive(ctx.get(), out.data(), &outLength) <= 0 || outLength != out.size())
+        throw DataProtectionError("key derivation failed");
+    s.derived = out;
+    return out;
+}
+
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+} // namespace
+
+std::string protect(std::string_view plain)
+{
+    if (plain.size() > static_cast<std::size_t>(INT32_MAX) - 64)
+        throw DataProtectionError("too many bytes to protect");
+    const Key key = derivedKey();
+    std::string out(sizeof kMagic + kNonceSize + plain.size() + kTagSize, '\0');
+    auto *bytes = reinterpret_cast<unsigned char *>(out.data());
+    std::memcpy(bytes, kMagic, sizeof kMagic);
+    unsigned char *nonce = bytes + sizeof kMagic;
+    unsigned char *cipher = nonce + kNonceSize;
+    unsigned char *tag = cipher + plain.size();
+    if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1)
+        throw DataProtectionError("no random bytes for the nonce");
+
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int n = 0;
+    const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
+        && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1
+        && EVP_EncryptUpdate(ctx.get(), nullptr, &n, bytes, sizeof kMagic) == 1
+        && EVP_EncryptUpdate(ctx.get(), cipher, &n, reinterpret_cast<const unsigned char *>(plain.data()), static_cast<int>(plain.size())) == 1
+        && EVP_EncryptFinal_ex(ctx.get(), cipher + n, &n) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) == 1;
+    if (!ok)
+        throw DataProtectionError("encryption failed");
+    return out;
+}
+
+std::optional<std::string> unprotect(std::string_view protectedBytes)
+{
+    if (protectedBytes.size() < sizeof kMagic + kNonceSize + kTagSize
+        || std::memcmp(protectedBytes.data(), kMagic, sizeof kMagic) != 0)
+        return std::nullopt;
+    Key key;
+    try {
+        key = derivedKey();
+    } catch (const DataProtectionError &) {
+        return std::nullopt;
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(protectedBytes.data());
+    const unsigned char *nonce = bytes + sizeof kMagic;
+    const unsigned char *cipher = nonce + kNonceSize;
+    const std::size_t cipherLength = protectedBytes.size() - sizeof kMagic - kNonceSize - kTagSize;
+    const unsigned char *tag = cipher + cipherLength;
+    if (cipherLength > static_cast<std::size_t>(INT32_MAX))
+        return std::nullopt;
+
+    std::string plain(cipherLength, '\0');
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int n = 0;
+    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
+        && EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1
+        && EVP_DecryptUpdate(ctx.get(), nullptr, &n, bytes, sizeof kMagic) == 1
+        && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &n, cipher, static_cast<int>(cipherLength)) == 1
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), const_cast<unsigned char *>(tag)) == 1
+        && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + n, &n) == 1;
+    if (!ok) {
+        OPENSSL_cleanse(plain.data(), plain.size());
+        return std::nullopt;
+    }
+    return plain;
+}
+
+std::string protectToBase64(std::string_view plain)
+{
+    return crypto::encodeBase64(protect(plain));
+}
+
+std::optional<std::string> unprotectFromBase64(std::string_view base64)
+{
+    const auto bytes = crypto::decodeBase64(std::string(base64));
+    if (!bytes)
+        return std::nullopt;
+    return unprotect(*bytes);
+}
+
+std::string keyFilePath()
+{
+    return (configFolder() / "data-protection.key").string();
+}
+
+namespace testing {
+
+void setMachineIdFile(const std::string &path)
+{
+    auto &s = state();
+    std::lock_guard lock(s.mutex);
+    s.machineIdFile = path;
+    s.derived.reset();
+}
+
+void forgetCachedKey()
+{
+    auto &s = state();
+    std::lock_guard lock(s.mutex);
+    s.derived.reset();
+}
+
+} // namespace testing
+
+} // namespace korvo::dataprotection
