@@ -53,19 +53,21 @@ std::string valueOf(int i)
 
 const fs::path &benchDir()
 {
-    static const fs::path dir = [] {
+    // Never destroyed, so that the exit handler can still read it.
+    static const fs::path *dir = [] {
         const char *env = std::getenv("KELT_BENCH_DIR");
         fs::path base = env && *env ? fs::path(env) : fs::temp_directory_path();
         std::string pattern = (base / "kelt-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
+        auto *path = new fs::path(pattern);
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(benchDir(), ec);
         });
-        return fs::path(pattern);
+        return path;
     }();
-    return dir;
+    return *dir;
 }
 
 void dropFromCache(const fs::path &path)
