@@ -1,10 +1,15 @@
 #include "services/localization_service.h"
 
 #include "lang/translation_table.h"
+#include "utils/preferences.h"
+
+#include <QLocale>
 
 namespace korvo {
 
 namespace {
+
+QString s_systemLocaleForTests;
 
 sardel::Translations::Table toTable(lang::Table entries)
 {
@@ -16,7 +21,40 @@ sardel::Translations::Table toTable(lang::Table entries)
     return table;
 }
 
+const QString kLangPreference = QStringLiteral("lang");
+
 } // namespace
+
+const std::array<QString, 8> &LocalizationService::langs()
+{
+    static const std::array<QString, 8> names = {
+        QStringLiteral("English"),
+        QStringLiteral("Deutsch"),
+        QStringLiteral("Espa\u00F1ol"),
+        QStringLiteral("Fran\u00E7ais"),
+        QStringLiteral("\u0639\u0631\u0628\u06CC"),
+        QStringLiteral("\u6C49\u8BED"),
+        QStringLiteral("Portugu\u00EAs"),
+        QStringLiteral("\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22"),
+    };
+    return names;
+}
+
+const std::array<sardel::LocaleId, 8> &LocalizationService::locales()
+{
+    // The codes are the app's own ("GE", "AR", "ch"/"ZH"): the tables are keyed by them.
+    static const std::array<sardel::LocaleId, 8> codes = {{
+        {QStringLiteral("en"), QStringLiteral("US")},
+        {QStringLiteral("de"), QStringLiteral("GE")},
+        {QStringLiteral("es"), QStringLiteral("ES")},
+        {QStringLiteral("fr"), QStringLiteral("FR")},
+        {QStringLiteral("ar"), QStringLiteral("AR")},
+        {QStringLiteral("ch"), QStringLiteral("ZH")},
+        {QStringLiteral("pt"), QStringLiteral("PT")},
+        {QStringLiteral("th"), QStringLiteral("TH")},
+    }};
+    return codes;
+}
 
 std::vector<std::pair<QString, sardel::Translations::Table>> LocalizationService::keys()
 {
@@ -26,6 +64,54 @@ std::vector<std::pair<QString, sardel::Translations::Table>> LocalizationService
         {QStringLiteral("ar_AR"), toTable(lang::arAR)}, {QStringLiteral("ch_ZH"), toTable(lang::chZH)},
         {QStringLiteral("pt_PT"), toTable(lang::ptPT)}, {QStringLiteral("th_TH"), toTable(lang::thTH)},
     };
+}
+
+sardel::LocaleId LocalizationService::_getLocaleFromLanguage(const QString &name)
+{
+    for (std::size_t i = 0; i < langs().size(); ++i)
+        if (langs()[i] == name)
+            return locales()[i];
+    return sardel::Translations::instance().locale();
+}
+
+QCoro::Task<> LocalizationService::changeLocale(QString name, bool store)
+{
+    // The preferences store applies writes in the order they were started and
+    // later reads see them at once, so nothing here waits for the disk.
+    if (store)
+        Preferences::instance().setString(kLangPreference, name);
+    sardel::Translations::instance().setLocale(_getLocaleFromLanguage(name));
+    co_return;
+}
+
+QCoro::Task<QString> LocalizationService::getLangFromPrefs()
+{
+    if (const auto stored = Preferences::instance().getString(kLangPreference))
+        co_return *stored;
+    co_return getLangFromLocale();
+}
+
+QString LocalizationService::getLangFromLocale()
+{
+    const QString system = s_systemLocaleForTests.isEmpty() ? QLocale::system().name() : s_systemLocaleForTests;
+    // Prefix order of the language list as the system locale is matched.
+    static const std::pair<const char *, int> prefixes[] = {{"en", 0}, {"es", 2}, {"de", 1}, {"fr", 3},
+                                                             {"pt", 6}, {"zh", 5}, {"ar", 4}, {"th", 7}};
+    for (const auto &[prefix, index] : prefixes)
+        if (system.startsWith(QLatin1String(prefix)))
+            return langs()[std::size_t(index)];
+    return kSystemDefault;
+}
+
+QCoro::Task<> LocalizationService::clearLocale()
+{
+    Preferences::instance().remove(kLangPreference);
+    co_return;
+}
+
+void LocalizationService::setSystemLocaleNameForTests(const QString &name)
+{
+    s_systemLocaleForTests = name;
 }
 
 } // namespace korvo
