@@ -38,13 +38,8 @@ public:
     // The answer's result; throws PlatformException. Never resumes inside the
     // plug-in's own call.
     QCoro::Task<Json> invoke(std::string method, Json args = nullptr) const;
-    // Not a coroutine itself: GCC 12 cannot keep string-literal temporaries in a
-    // coroutine frame, so literals are turned into text before the call.
-    template<std::size_t N>
-    QCoro::Task<Json> invoke(const char (&method)[N], Json args = nullptr) const
-    {
-        return invoke(std::string(method), std::move(args));
-    }
+    // Build JSON arguments in a local first: GCC 12 rejects a JSON initializer
+    // list written inside a co_await expression ("array used as initializer").
     const std::string &name() const { return m_name; }
 
 private:
