@@ -155,9 +155,9 @@ inline bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// A whole decimal number with an optional sign and surrounding blanks; nothing when
-// the text holds anything else or the number does not fit 64 bits.
-inline std::optional<std::int64_t> wholeNumber(std::string_view text)
+// The text of a number without surrounding blanks and without a leading "+";
+// nothing when nothing is left or "+" is followed by "-".
+inline std::optional<std::string_view> numberBody(std::string_view text)
 {
     while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
@@ -170,6 +170,17 @@ inline std::optional<std::int64_t> wholeNumber(std::string_view text)
     }
     if (text.empty())
         return std::nullopt;
+    return text;
+}
+
+// A whole decimal number with an optional sign and surrounding blanks; nothing when
+// the text holds anything else or the number does not fit 64 bits.
+inline std::optional<std::int64_t> wholeNumber(std::string_view text)
+{
+    const auto body = numberBody(text);
+    if (!body)
+        return std::nullopt;
+    text = *body;
     std::int64_t number = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size())
@@ -181,17 +192,10 @@ inline std::optional<std::int64_t> wholeNumber(std::string_view text)
 // anything else or the number is not finite.
 inline std::optional<double> realNumber(std::string_view text)
 {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-')
-            return std::nullopt;
-    }
-    if (text.empty())
+    const auto body = numberBody(text);
+    if (!body)
         return std::nullopt;
+    text = *body;
     double number = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(number))
