@@ -1,6 +1,7 @@
 #include "services/localization_service.h"
 
 #include "lang/translation_table.h"
+#include "providers/app_provider.h"
 #include "utils/preferences.h"
 
 #include <QLocale>
@@ -106,6 +107,21 @@ QString LocalizationService::getLangFromLocale()
 QCoro::Task<> LocalizationService::clearLocale()
 {
     Preferences::instance().remove(kLangPreference);
+    co_return;
+}
+
+QCoro::Task<> LocalizationService::loadStartupLanguage(AppProvider &app)
+{
+    if (const auto stored = Preferences::instance().getString(kLangPreference)) {
+        app.setLanguage(*stored);
+        changeLocale(*stored);
+    } else {
+        // First start: the system language, or "System Default" when it is none
+        // of ours, is stored from now on.
+        const QString lang = getLangFromLocale();
+        changeLocale(lang);
+        app.setLanguage(lang);
+    }
     co_return;
 }
 

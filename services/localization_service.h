@@ -13,6 +13,8 @@
 
 namespace korvo {
 
+class AppProvider;
+
 // The value that stands for following the operating system's language.
 inline const QString kSystemDefault = QStringLiteral("System Default");
 
@@ -36,6 +38,11 @@ public:
     // The display name of the operating system's language, or "System Default".
     static QString getLangFromLocale();
     static QCoro::Task<> clearLocale();
+
+    // The language step of start-up: the stored "lang", or on a first start the
+    // system language, becomes the app's language and `app`'s language field;
+    // the stored value is written (again) without waiting for the write.
+    static QCoro::Task<> loadStartupLanguage(AppProvider &app);
 
     // The operating system's locale name ("de-AT"); tests set their own. Empty
     // restores the system's.

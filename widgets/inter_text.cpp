@@ -1,0 +1,37 @@
+#include "widgets/inter_text.h"
+
+#include <QPalette>
+
+namespace korvo {
+
+QFont InterText::fontFor(const std::optional<TextStyle> &style)
+{
+    QFont font(QStringLiteral("Inter"));
+    // Sizes are logical pixels, as everywhere in the app's look.
+    font.setPixelSize(qRound(style && style->size ? *style->size : kDefaultSize));
+    if (style && style->weight)
+        font.setWeight(*style->weight);
+    if (style && style->letterSpacing)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, *style->letterSpacing);
+    if (style && style->wordSpacing)
+        font.setWordSpacing(*style->wordSpacing);
+    return font;
+}
+
+InterText::InterText(const QString &text, const std::optional<TextStyle> &style,
+                     std::optional<Qt::Alignment> alignment, QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(fontFor(style));
+    if (style && style->color) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, *style->color);
+        setPalette(palette);
+    }
+    if (alignment)
+        setAlignment(*alignment);
+}
+
+} // namespace korvo

@@ -1,0 +1,39 @@
+#pragma once
+// The app's text control: a text in the Inter font with the values of an
+// optional style, size 16 when the style gives none.
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+
+#include <optional>
+
+namespace korvo {
+
+// The values of a text style; what is not given keeps the control's default.
+struct TextStyle
+{
+    std::optional<qreal> size;
+    std::optional<QFont::Weight> weight;
+    std::optional<QColor> color;
+    std::optional<qreal> letterSpacing;
+    std::optional<qreal> wordSpacing;
+};
+
+class InterText final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(InterText)
+
+public:
+    explicit InterText(const QString &text, const std::optional<TextStyle> &style = std::nullopt,
+                       std::optional<Qt::Alignment> alignment = std::nullopt, QWidget *parent = nullptr);
+
+    // The font of an InterText with `style`, for texts drawn by item views.
+    static QFont fontFor(const std::optional<TextStyle> &style = std::nullopt);
+
+    static constexpr qreal kDefaultSize = 16;
+};
+
+} // namespace korvo

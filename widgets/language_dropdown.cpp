@@ -1,0 +1,156 @@
+#include "widgets/language_dropdown.h"
+
+#include "providers/app_provider.h"
+#include "sardel/ui/app_root.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/translations.h"
+#include "services/localization_service.h"
+#include "widgets/inter_text.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QWheelEvent>
+
+namespace korvo {
+
+namespace {
+
+constexpr int kIconSize = 24;
+// Material Design Icons: "web" (the globe that stands for languages) and "menu-down".
+constexpr char16_t kLanguageIcon = 0xF59F;
+constexpr char16_t kArrowIcon = 0xF35D;
+
+QFont iconFont()
+{
+    QFont font(QStringLiteral("Material Design Icons"));
+    font.setPixelSize(kIconSize);
+    return font;
+}
+
+QColor accentColour()
+{
+    if (const sardel::AppRoot *root = sardel::AppRoot::instance())
+        return root->theme().accent;
+    return QColor(0xFF0071BC);
+}
+
+// A drop-down drawn without a frame or underline: the selected item (or the
+// hint) and the arrow icon in the accent colour.
+class PickerBox final : public QComboBox
+{
+public:
+    explicit PickerBox(QWidget *parent = nullptr)
+        : QComboBox(parent)
+    {
+        setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const Qt::LayoutDirection direction = layoutDirection();
+        const QRect arrowRect = QStyle::visualRect(
+            direction, area, QRect(area.right() - kIconSize + 1, area.top(), kIconSize, area.height()));
+        const QRect textRect = QStyle::visualRect(
+            direction, area, QRect(area.left(), area.top(), area.width() - kIconSize, area.height()));
+
+        const bool hint = currentIndex() < 0;
+        const QVariant itemFont = hint ? QVariant() : itemData(currentIndex(), Qt::FontRole);
+        const QFont textFont = itemFont.canConvert<QFont>() ? itemFont.value<QFont>() : font();
+        const QString text = hint ? placeholderText() : currentText();
+        painter.setFont(textFont);
+        painter.setPen(palette().color(hint ? QPalette::PlaceholderText : QPalette::Text));
+        painter.drawText(textRect, int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignVCenter)),
+                         QFontMetrics(textFont).elidedText(text, Qt::ElideRight, textRect.width()));
+
+        painter.setFont(iconFont());
+        painter.setPen(accentColour());
+        painter.drawText(arrowRect, Qt::AlignCenter, QString(QChar(kArrowIcon)));
+    }
+
+    // The language changes only by picking from the opened menu or the keys,
+    // never by scrolling past the control.
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+};
+
+} // namespace
+
+LanguageDropdown::LanguageDropdown(QWidget *parent)
+    : View(parent)
+{
+    readStoredLanguage(QPointer<LanguageDropdown>(this));
+}
+
+QStringList LanguageDropdown::items()
+{
+    QStringList list{kSystemDefault};
+    for (const QString &name : LocalizationService::langs())
+        if (!list.contains(name))
+            list.append(name);
+    return list;
+}
+
+QCoro::Task<> LanguageDropdown::readStoredLanguage(QPointer<LanguageDropdown> self)
+{
+    const QString stored = co_await LocalizationService::getLangFromPrefs();
+    if (!self)
+        co_return;
+    self->m_value = stored;
+    self->markNeedsBuild();
+}
+
+QWidget *LanguageDropdown::build()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *icon = new QLabel(QString(QChar(kLanguageIcon)), row);
+    icon->setFont(iconFont());
+    layout->addWidget(icon);
+
+    auto *combo = new PickerBox(row);
+    combo->setFont(InterText::fontFor());
+    combo->setMaximumWidth(kMaxWidth);
+    // Each item names its language in that language, the same in every locale.
+    const QStringList names = items();
+    for (const QString &name : names) {
+        combo->addItem(name);
+        combo->setItemData(combo->count() - 1, InterText::fontFor(), Qt::FontRole);
+    }
+    combo->setPlaceholderText(sardel::tr("Select language"));
+    // A value that is none of the items leaves the hint showing.
+    combo->setCurrentIndex(m_value ? int(names.indexOf(*m_value)) : -1);
+    connect(combo, &QComboBox::activated, this, [this, combo](int index) { onChanged(combo->itemText(index)); });
+    layout->addWidget(combo);
+    layout->addStretch(1);
+
+    m_combo = combo;
+    return row;
+}
+
+void LanguageDropdown::onChanged(const QString &value)
+{
+    AppProvider &app = sardel::Providers::instance().lookup<AppProvider>();
+    if (value == kSystemDefault) {
+        LocalizationService::clearLocale();
+        const QString lang = LocalizationService::getLangFromLocale();
+        // Not stored: "lang" stays absent, so the next start matches the system language again.
+        LocalizationService::changeLocale(lang, false);
+        app.setLanguage(lang);
+        m_value = kSystemDefault;
+    } else {
+        LocalizationService::changeLocale(value);
+        m_value = value;
+        app.setLanguage(value);
+    }
+    markNeedsBuild();
+}
+
+} // namespace korvo

@@ -1,0 +1,48 @@
+#pragma once
+// The language picker of the app frame and the About page: a language icon and
+// a drop-down of "System Default" and the eight languages, each shown in its
+// own writing. Each picker keeps its own selection; it starts from the stored
+// preference.
+
+#include "sardel/ui/view.h"
+
+#include <QComboBox>
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace korvo {
+
+class LanguageDropdown final : public sardel::View
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LanguageDropdown)
+
+public:
+    explicit LanguageDropdown(QWidget *parent = nullptr);
+
+    // "System Default", then the display names in list order, without duplicates.
+    static QStringList items();
+    static constexpr int kMaxWidth = 140;
+
+    // The selected value: a display name, "System Default" or nothing while the
+    // stored preference has not been read.
+    std::optional<QString> selectedValue() const { return m_value; }
+    // The drop-down of the current content (rebuilt with the locale).
+    QComboBox *comboBox() const { return m_combo; }
+
+protected:
+    QWidget *build() override;
+
+private:
+    static QCoro::Task<> readStoredLanguage(QPointer<LanguageDropdown> self);
+    void onChanged(const QString &value);
+
+    std::optional<QString> m_value;
+    QPointer<QComboBox> m_combo;
+};
+
+} // namespace korvo
