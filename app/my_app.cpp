@@ -1,10 +1,16 @@
 #include "app/my_app.h"
 
 #include "app/splash_screen.h"
+#include "database/database.h"
+#include "providers/db_provider.h"
 #include "pages/help/help_screen.h"
 #include "sardel/ui/app_root.h"
+#include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "utils/helpers.h"
+
+#include <QPointer>
 
 #include <QVBoxLayout>
 
@@ -41,6 +47,30 @@ MyApp::MyApp(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_root = new sardel::AppRoot(settings(), this);
     layout->addWidget(m_root);
+
+    initDb();
+}
+
+QCoro::Task<> MyApp::initDb()
+{
+    QPointer<MyApp> self(this);
+    std::shared_ptr<Database> database;
+    try {
+        database = co_await Database::bootstrap();
+    } catch (const std::exception &error) {
+        // The run goes on without a store: the readers find nothing and the
+        // writes are logged.
+        printl(QStringLiteral("Cannot open the local store: ") + QString::fromUtf8(error.what()), LogType::error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    try {
+        sardel::Providers::instance().lookup<DBProvider>().setDatabase(std::move(database));
+    } catch (const std::logic_error &) {
+        co_return; // a root view without the app's shared state (tests)
+    }
+    printl("DB IS initialized");
 }
 
 } // namespace korvo

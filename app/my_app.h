@@ -1,6 +1,7 @@
 #pragma once
 // The root view: title, light look, Inter, routes and the translations.
 
+#include <QCoroTask>
 #include <QWidget>
 
 namespace sardel {
@@ -17,6 +18,9 @@ public:
     sardel::AppRoot *root() const { return m_root; }
 
 private:
+    // Opens the store and hands it to DBProvider; started, not awaited.
+    QCoro::Task<> initDb();
+
     sardel::AppRoot *m_root;
 };
 

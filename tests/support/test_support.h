@@ -1,10 +1,15 @@
 #pragma once
 // Helpers shared by the test executables.
 
+#include <QCoroTask>
+#include <QEventLoop>
 #include <QString>
 #include <QByteArray>
 #include <filesystem>
+#include <exception>
 #include <functional>
+#include <optional>
+#include <type_traits>
 #include <ostream>
 #include <string>
 
@@ -23,6 +28,36 @@ std::filesystem::path fixturePath(const std::string &relative);
 
 // Runs the Qt event loop until `done` holds or `timeoutMs` passes; true when it holds.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+
+// Runs the event loop until `task` completes and gives its result, or throws
+// what it threw. (QCoro::waitFor waits forever when the task throws.)
+template <class T>
+T await(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr failure;
+    std::optional<std::conditional_t<std::is_void_v<T>, char, T>> result;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await task;
+            else
+                result.emplace(co_await task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
 
 // Writes a deployment file for tests and makes the program read it.
 std::filesystem::path writeDeploymentFile(const std::string &json);
