@@ -1,11 +1,355 @@
 #include "providers/app_provider.h"
 
+#include "app/data_and_patterns.h"
+#include "models/record_error.h"
+#include "utils/helpers.h"
+#include "utils/preferences.h"
+
+#include <limits>
+#include <utility>
+
 namespace korvo {
+
+namespace {
+
+QString qText(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+QString qText(const std::optional<std::string> &text)
+{
+    return text ? QString::fromStdString(*text) : QString();
+}
+
+} // namespace
+
+// ---- Getters
+
+QString AppProvider::vehicleName() const
+{
+    const QString blank = QStringLiteral(" ");
+    if (classicVehicle) {
+        const ClassicVehicle &classic = *classicVehicle;
+        const std::string &last = classic.series.empty() ? classic.model : classic.series;
+        return qText(classic.year) + blank + qText(classic.make) + blank + qText(last);
+    }
+    if (showingVehicle)
+        return qText(showingVehicle->year) + blank + qText(showingVehicle->make) + blank + qText(showingVehicle->model);
+    return {};
+}
+
+bool AppProvider::isLoggedIn() const
+{
+    return !userEmail.isEmpty() && !firebaseUid.isEmpty();
+}
+
+// ---- Setters that store and notify
+
+void AppProvider::setClassicVehicle(std::optional<ClassicVehicle> vehicle)
+{
+    classicVehicle = std::move(vehicle);
+    notifyListeners();
+}
+
+void AppProvider::setShowReports(bool value)
+{
+    showReports = value;
+    notifyListeners();
+}
+
+void AppProvider::setIsSampleReport(bool value)
+{
+    isSampleReport = value;
+    notifyListeners();
+}
+
+void AppProvider::setLoading(bool value)
+{
+    loading = value;
+    notifyListeners();
+}
+
+void AppProvider::setIncorrectVin(bool value)
+{
+    incorrectVin = value;
+    notifyListeners();
+}
+
+void AppProvider::setIsKm(bool value)
+{
+    isKm = value;
+    notifyListeners();
+}
 
 void AppProvider::setLanguage(const QString &value)
 {
     language = value;
     notifyListeners();
+}
+
+void AppProvider::setReportGenerating(bool value)
+{
+    reportGenerating = value;
+    notifyListeners();
+}
+
+void AppProvider::setShowingVehicle(std::optional<Vehicle> vehicle)
+{
+    showingVehicle = std::move(vehicle);
+    notifyListeners();
+}
+
+void AppProvider::setSelectedIndex(int index)
+{
+    selectedIndex = index;
+    notifyListeners();
+}
+
+void AppProvider::setUserIP(const QString &ip)
+{
+    userIP = ip;
+    notifyListeners();
+}
+
+void AppProvider::setImageSource(const QString &source)
+{
+    imageSource = source;
+    notifyListeners();
+}
+
+void AppProvider::setUserProfile(User profile)
+{
+    userProfile = std::move(profile);
+    notifyListeners();
+}
+
+void AppProvider::setRegisteredUser(std::optional<OfflineUser> user, const QVariant &)
+{
+    registeredUser = std::move(user);
+    notifyListeners();
+}
+
+// ---- Operations that only make the screens rebuild
+
+void AppProvider::setConnectionStream(bool)
+{
+    notifyListeners();
+}
+
+void AppProvider::setIsDecoding()
+{
+    notifyListeners();
+}
+
+void AppProvider::setForm()
+{
+    notifyListeners();
+}
+
+void AppProvider::setShowLoginPage()
+{
+    notifyListeners();
+}
+
+void AppProvider::setShowLoginCount()
+{
+    notifyListeners();
+}
+
+void AppProvider::setInitialPlan(const QString &)
+{
+    notifyListeners();
+}
+
+// ---- Setters with rules of their own
+
+void AppProvider::setVin(const QString &value)
+{
+    if (value.size() > 15) {
+        QString upper = value.toUpper();
+        upper.replace(QLatin1Char('I'), QLatin1Char('1'));
+        upper.replace(QLatin1Char('O'), QLatin1Char('0'));
+        upper.replace(QLatin1Char('Q'), QLatin1Char('9'));
+        vin = upper;
+    } else {
+        vin = value;
+    }
+    notifyListeners();
+}
+
+void AppProvider::setUserCredits(int value)
+{
+    // The credit a running report generation spends is already gone. Compared
+    // before subtracting, so the smallest int cannot overflow.
+    int credits = value;
+    if (reportGenerating)
+        credits = value <= 1 ? 0 : value - 1;
+    if (credits < 1)
+        credits = 0;
+    userCredits = credits;
+
+    User profile;
+    profile.name = userProfile.name;
+    profile.email = userProfile.email;
+    profile.accountGenerated = userProfile.accountGenerated;
+    profile.address = userProfile.address;
+    profile.city = userProfile.city;
+    profile.state = userProfile.state;
+    profile.country = userProfile.country;
+    profile.phone = userProfile.phone;
+    profile.credits = credits;
+    profile.uid = firebaseUid.toStdString();
+    setUserProfile(std::move(profile));
+    notifyListeners();
+}
+
+void AppProvider::setUserEmail(const QString &email)
+{
+    userEmail = email;
+    notifyListeners();
+    Preferences::instance().setString(QStringLiteral("email"), email);
+}
+
+void AppProvider::setFirebaseUid(const QString &uid)
+{
+    firebaseUid = uid;
+    Preferences::instance().setString(QStringLiteral("firebase_uid"), uid);
+    notifyListeners();
+}
+
+void AppProvider::setUserProfileFromJson(const nlohmann::ordered_json &json)
+{
+    userProfile = User::fromJson(json);
+    notifyListeners();
+}
+
+void AppProvider::setAuctionImages(const nlohmann::ordered_json &map)
+{
+    static constexpr std::string_view kName = "auction images";
+    // Both values are read before either is kept, so an unreadable map changes nothing.
+    const QString blurred = qText(record::textOr(map, "blured", kName, {}));
+    int count = 0;
+    if (const record::Json *value = record::find(map, "image_count")) {
+        const bool fits = value->is_number_unsigned()
+                              ? value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
+                              : value->is_number_integer() && value->get<std::int64_t>() >= std::numeric_limits<int>::min()
+                                    && value->get<std::int64_t>() <= std::numeric_limits<int>::max();
+        if (!fits)
+            record::fail(kName, "\"image_count\" is not a whole number");
+        count = value->get<int>();
+    }
+    blurredImageUrl = blurred;
+    imageCount = count;
+    notifyListeners();
+}
+
+void AppProvider::resetAuction()
+{
+    imageCount = 0;
+    blurredImageUrl.clear();
+    fullImageUrl.clear();
+}
+
+void AppProvider::reset()
+{
+    setShowingVehicle(std::nullopt);
+    blurredImageUrl.clear();
+    fullImageUrl.clear();
+    notifyListeners();
+}
+
+void AppProvider::clearIncorrect()
+{
+    incorrectVin = false;
+    suggestions.clear();
+    notifyListeners();
+}
+
+void AppProvider::setLicensePlate(const QString &value)
+{
+    if (value.isEmpty()) {
+        licensePlate.clear();
+        selectedState.clear();
+        selectedStateCode.clear();
+        return;
+    }
+    QString plate = value;
+    plate.remove(QLatin1Char('-'));
+    plate.remove(QLatin1Char('*'));
+    plate.remove(QLatin1Char('"'));
+    plate.remove(QLatin1Char(' '));
+    licensePlate = plate.trimmed();
+    notifyListeners();
+}
+
+void AppProvider::setSelectedState(const QString &stateName)
+{
+    selectedState = stateName;
+    selectedStateCode = getCode(stateName.toLower());
+    notifyListeners();
+}
+
+QString AppProvider::getCode(const QString &stateName) const
+{
+    for (const auto &state : usaStates()) {
+        const auto name = state.find("name");
+        const auto code = state.find("abbreviation");
+        if (name == state.end() || code == state.end() || !name->is_string() || !code->is_string())
+            continue;
+        if (qText(name->get_ref<const std::string &>()).compare(stateName, Qt::CaseInsensitive) == 0)
+            return qText(code->get_ref<const std::string &>());
+    }
+    return {};
+}
+
+void AppProvider::setUserAgent(const QString &value)
+{
+    printl(QStringLiteral("ua ") + value);
+    QString cleaned = value;
+    cleaned.remove(QChar(0x2019));
+    userAgent = cleaned;
+    notifyListeners();
+}
+
+void AppProvider::setPlans(const nlohmann::ordered_json &map)
+{
+    record::requireObject(map, "plans");
+    // getPlans asks again only while the list is empty: a list half filled by
+    // a bad answer would stay half filled for the whole run.
+    std::vector<Credit> read;
+    read.reserve(map.size());
+    for (const auto &value : map) {
+        Credit plan = Credit::fromJson(value);
+        if (plan.credits != -1)
+            read.push_back(std::move(plan));
+    }
+    plans.insert(plans.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    notifyListeners();
+}
+
+void AppProvider::signOut()
+{
+    setFirebaseUid({});
+    setUserEmail({});
+    setUserCredits(0);
+    setVin({});
+    setRegisteredUser(std::nullopt);
+    orders.clear();
+    userReports.clear();
+
+    const std::string empty;
+    User profile;
+    profile.name = empty;
+    profile.email = empty;
+    profile.accountGenerated = empty;
+    profile.address = empty;
+    profile.city = empty;
+    profile.state = empty;
+    profile.country = empty;
+    profile.phone = empty;
+    profile.credits = 0;
+    setUserProfile(std::move(profile));
 }
 
 } // namespace korvo
