@@ -3,6 +3,7 @@
 #include "app/data_and_patterns.h"
 #include "models/record_error.h"
 #include "utils/helpers.h"
+#include "utils/data_protection.h"
 #include "utils/preferences.h"
 
 #include <limits>
@@ -214,8 +215,31 @@ void AppProvider::setUserEmail(const QString &email)
 void AppProvider::setFirebaseUid(const QString &uid)
 {
     firebaseUid = uid;
-    Preferences::instance().setString(QStringLiteral("firebase_uid"), uid);
+    // The user id is the credential the back end takes as "bearer": it is kept
+    // only in its protected form.
+    QString stored;
+    if (!uid.isEmpty()) {
+        try {
+            stored = QString::fromStdString(dataprotection::protectToBase64(uid.toStdString()));
+        } catch (const dataprotection::DataProtectionError &error) {
+            printl(QStringLiteral("Cannot protect the user id: ") + QString::fromUtf8(error.what()), LogType::error);
+        }
+    }
+    if (!uid.isEmpty() && stored.isEmpty())
+        Preferences::instance().remove(QStringLiteral("firebase_uid"));
+    else
+        Preferences::instance().setString(QStringLiteral("firebase_uid"), stored);
     notifyListeners();
+}
+
+QString AppProvider::storedFirebaseUid()
+{
+    const QString stored = Preferences::instance().getString(QStringLiteral("firebase_uid")).value_or(QString());
+    if (stored.isEmpty())
+        return stored;
+    // A value that cannot be unprotected was written in the clear by an earlier build.
+    const auto plain = dataprotection::unprotectFromBase64(stored.toStdString());
+    return plain ? QString::fromStdString(*plain) : stored;
 }
 
 void AppProvider::setUserProfileFromJson(const nlohmann::ordered_json &json)

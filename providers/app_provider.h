@@ -17,11 +17,14 @@
 #include "models/suggestion.h"
 #include "models/user.h"
 #include "models/vehicle.h"
+#include "providers/app_results.h"
 #include "sardel/ui/change_notifier.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -101,15 +104,18 @@ public:
     void setInitialPlan(const QString &planCode);
 
     // ---- Setters with rules of their own.
-    // A 17-character VIN is upper-cased and I, O, Q become 1, 0, 9 (letters a VIN
+    // A VIN longer than 15 characters is upper-cased and I, O, Q become 1, 0, 9 (letters a VIN
     // never holds); shorter classic-vehicle numbers are kept as typed.
     void setVin(const QString &value = {});
     // One credit less while a report is generating, never below 0; the profile
     // is rebuilt with the new credits and the current user id.
     void setUserCredits(int value);
-    // Both are mirrored in the preferences ("email", "firebase_uid").
+    // Both are mirrored in the preferences ("email", "firebase_uid"); the user
+    // id, which the back end takes as a credential, only in protected form.
     void setUserEmail(const QString &email);
     void setFirebaseUid(const QString &uid);
+    // The user id kept in the preference "firebase_uid", in the clear; empty when none.
+    static QString storedFirebaseUid();
     // Throws RecordError when the map is not a readable profile; nothing changes then.
     void setUserProfileFromJson(const nlohmann::ordered_json &json);
     // "blured" (a text, empty when absent) and "image_count" (a whole number, 0 when
@@ -135,8 +141,88 @@ public:
     void signOut();
 
     // ---- Account calls
+    using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+    // {"bearer": firebaseUid, "User-Agent": userAgent}.
+    Headers getHeadersBearer() const;
+    // {"User-Agent": userAgent}.
+    Headers getSimpleHeaders() const;
+    // The back end's access key, deciphered anew for every request, and the User-Agent.
+    // Throws when the key cannot be deciphered.
+    Headers getKeyHeaders() const;
+    // The middleware's access key (deciphered once for the run) and the User-Agent.
+    Headers getMiddlewareKeyHeaders() const;
 
+    // The account summary: profile and credits. False offline (unless forced),
+    // without a user id, on a refusal or when the connection fails.
+    QCoro::Task<bool> getSearchPage(bool force = false);
+    // Registers the account created offline. None while offline with no account
+    // waiting. Without a password the deployment's default registration password is sent.
+    QCoro::Task<std::optional<OkMessage>> registerUser(QString email, std::optional<QString> password = {});
+    // Without a phone the profile's phone is sent. A refusal forgets the signed-in e-mail.
+    QCoro::Task<> postUserDetailsToDB(std::optional<QString> phone = {});
+    // A refusal shows the error snackbar.
+    QCoro::Task<> updateUserProfile(QString first, QString last, QString phone);
+    QCoro::Task<bool> deleteUserAccount();
+    // Replaces `userReports`; false offline (list unchanged) or on a refusal (list emptied).
+    QCoro::Task<bool> getUserReports();
+    // Replaces `orders`; false offline, none otherwise.
+    QCoro::Task<std::optional<bool>> getUserOrders();
+    // Fills `plans` once per run.
+    QCoro::Task<> getPlans();
+    // The decoded answer, or {"status": "error", "msg": the answer's text}; none
+    // without a user id or when the connection fails.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> createLog(QString message);
+    // As createLog, but sent also without a user id.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> createCrashLog(QString message);
+    QCoro::Task<bool> getLiveChatConfig();
+    // Opens the live-chat page in the browser without waiting; nothing while offline.
+    QCoro::Task<> startLiveChat();
+    // False without a signed-in e-mail (nothing sent) or on a refusal; none when
+    // the connection fails.
+    QCoro::Task<std::optional<bool>> openFreshdeskTicket(QString description, QString phone, QString subject);
+
+    // The connectivity switch. Back online, it registers an account waiting since an
+    // offline sign-up (signing out to the sign-in page when that fails) or shows the
+    // back-online snackbar; then it stores the state and notifies.
+    QCoro::Task<> setIsOnline(bool online);
+
+private:
+    // Counts connectivity events, so a registration that finishes late does not
+    // overwrite the state a later event stored.
+    int m_connectivityEvents = 0;
+
+public:
     // ---- Lookup calls
+    // The middleware's check, then the public vehicle database's when that one says no.
+    QCoro::Task<bool> validateVIN(QString vin);
+    QCoro::Task<bool> decipherValidate(QString vin);
+    QCoro::Task<bool> validateVpic(QString vin);
+    // The public vehicle database's decode ("data"), or {"status": "error"}.
+    QCoro::Task<nlohmann::ordered_json> rawVinDecode(QString vin);
+    // The middleware's decode as the flat decode map, or {"status": "error", ...}.
+    QCoro::Task<nlohmann::ordered_json> getUserDecodeReport(QString vin);
+    QCoro::Task<bool> getSaleHistory(QString vin);
+    QCoro::Task<> getAuctionDecode(QString vin);
+    // The plate lookup; its outcome reaches the screens through the fields and a toast.
+    QCoro::Task<> decodePlate(QString plate);
+    QCoro::Task<> getSampleReport();
+    QCoro::Task<QStringList> getClassicYears();
+    QCoro::Task<QStringList> getClassicMakes(QString year);
+    QCoro::Task<QStringList> getClassicSeries(QString year, QString make);
+    // The model maps as the back end lists them (a JSON list).
+    QCoro::Task<nlohmann::ordered_json> getClassicModels(QString year, QString make, QString series);
+    QCoro::Task<bool> getClassicDecode();
+    QCoro::Task<nlohmann::ordered_json> submitManualClassicReport(QString make, QString model, QString vin, QString year);
+    // Fills `suggestions`; none while offline.
+    QCoro::Task<std::optional<bool>> getSagecore();
+    QCoro::Task<OkStatusMessage> generateReport();
+    QCoro::Task<OkStatusMessage> generateClassicReport();
+    QCoro::Task<OkMessage> upcomingServices(int mileage, QString vin);
+    // The VIN search the home page starts without waiting.
+    QCoro::Task<> searchCar(QString text);
+    // The vehicle of a VIN through the middleware; the incorrect-VIN vehicle (VIN
+    // "incorrect") once the incorrect-VIN screen has closed; none on any failure.
+    QCoro::Task<std::optional<Vehicle>> decodeVIN(QString text);
 };
 
 } // namespace korvo

@@ -237,8 +237,15 @@ TEST_F(AppProviderTest, EmailAndUidAreMirroredInThePreferences)
     EXPECT_TRUE(app.isLoggedIn());
     EXPECT_EQ(notified.count(), 2);
     EXPECT_EQ(preferences.getString(QStringLiteral("email")), QStringLiteral("ada@example.com"));
-    EXPECT_EQ(preferences.getString(QStringLiteral("firebase_uid")), QStringLiteral("uid-1"));
+    // The id is a credential: the file holds it protected, and it reads back in the clear.
+    const QString stored = preferences.getString(QStringLiteral("firebase_uid")).value_or(QString());
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains(QStringLiteral("uid-1")));
+    EXPECT_EQ(AppProvider::storedFirebaseUid(), QStringLiteral("uid-1"));
     ASSERT_TRUE(preferences.flush()) << preferences.lastError().toStdString();
+    // What an earlier build wrote in the clear still reads.
+    preferences.setString(QStringLiteral("firebase_uid"), QStringLiteral("uid-plain"));
+    EXPECT_EQ(AppProvider::storedFirebaseUid(), QStringLiteral("uid-plain"));
 }
 
 TEST_F(AppProviderTest, SignOutForgetsTheUserButKeepsThePlans)
