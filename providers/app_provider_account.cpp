@@ -1,0 +1,614 @@
+// The back-end conventions (addresses, header sets), the account calls and the
+// connectivity switch of AppProvider.
+
+#include "providers/app_provider.h"
+
+#include "app/main_page.h"
+#include "config/config.h"
+#include "config/deployment.h"
+#include "models/record_error.h"
+#include "pages/auth/login_widget.h"
+#include "providers/db_provider.h"
+#include "sardel/ui/channels.h"
+#include "sardel/ui/clock.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/snackbar.h"
+#include "sardel/ui/translations.h"
+#include "utils/helpers.h"
+#include "utils/http_client.h"
+
+#include <QPointer>
+
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace korvo {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Form = std::vector<std::pair<QString, QString>>;
+
+// ---- Addresses and requests
+
+QString baseUrl()
+{
+    return QString::fromStdString(configValue("base_url"));
+}
+
+net::Request makeRequest(QByteArray method, QString url, AppProvider::Headers headers)
+{
+    net::Request request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    return request;
+}
+
+net::Request makePost(QString url, AppProvider::Headers headers, Form form)
+{
+    net::Request request = makeRequest(QByteArrayLiteral("POST"), std::move(url), std::move(headers));
+    request.form = std::move(form);
+    return request;
+}
+
+// ---- Reading answers. A value missing on a path the call needs, or one of the
+// wrong kind, makes the answer unreadable (AnswerError).
+
+const Json *member(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        throw net::AnswerError(std::string("the answer holds no object where \"") + key + "\" was expected");
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+const Json &required(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value)
+        throw net::AnswerError(std::string("the answer has no \"") + key + "\"");
+    return *value;
+}
+
+QString requiredText(const Json &object, const char *key)
+{
+    const Json &value = required(object, key);
+    if (!value.is_string())
+        throw net::AnswerError(std::string("\"") + key + "\" of the answer is not a text");
+    return QString::fromStdString(value.get_ref<const std::string &>());
+}
+
+// Absent and null read as empty.
+QString textOrEmpty(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value || value->is_null())
+        return {};
+    if (!value->is_string())
+        throw net::AnswerError(std::string("\"") + key + "\" of the answer is not a text");
+    return QString::fromStdString(value->get_ref<const std::string &>());
+}
+
+bool textIs(const Json &object, const char *key, std::string_view expected)
+{
+    const Json *value = member(object, key);
+    return value && value->is_string() && value->get_ref<const std::string &>() == expected;
+}
+
+int wholeNumber(const Json &value, const char *key)
+{
+    const bool fits = value.is_number_unsigned()
+                          ? value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
+                          : value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<int>::min()
+                                && value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits)
+        throw net::AnswerError(std::string("\"") + key + "\" of the answer is not a whole number");
+    return value.get<int>();
+}
+
+Json errorResult(const QByteArray &body)
+{
+    Json result = Json::object();
+    result["status"] = "error";
+    result["msg"] = QString::fromUtf8(body).toStdString();
+    return result;
+}
+
+// ---- Screens and snackbars
+
+sardel::SnackbarOptions connectionSnackbar(const char *titleKey, const char *messageKey, char16_t icon)
+{
+    sardel::SnackbarOptions options;
+    options.title = sardel::tr(titleKey);
+    options.message = sardel::tr(messageKey);
+    options.icon = QString(QChar(icon));
+    options.iconFamily = QStringLiteral("Material Design Icons");
+    options.background = QColor(0xFF303030);
+    options.foreground = Qt::white;
+    options.durationMs = std::nullopt; // closed by a later "go back"
+    options.animationMs = 1000;
+    options.floating = true;
+    return options;
+}
+
+// Whether a snackbar is still on screen. The layer can close it by other ways
+// (a swipe) before the "go back" meant for it comes, and a "go back" with no
+// snackbar showing would close a screen instead.
+std::shared_ptr<bool> watchSnackbar(sardel::SnackbarLayer *layer, int id)
+{
+    auto open = std::make_shared<bool>(true);
+    auto *context = new QObject(layer);
+    QObject::connect(layer, &sardel::SnackbarLayer::closed, context, [open, id, context](int closedId) {
+        if (closedId != id)
+            return;
+        *open = false;
+        context->deleteLater();
+    });
+    return open;
+}
+
+void goBack()
+{
+    if (sardel::Navigator *navigator = sardel::Navigator::root())
+        navigator->goBack();
+}
+
+void closeIfOpen(const std::shared_ptr<bool> &open)
+{
+    if (open && *open)
+        goBack();
+}
+
+// Opens a URL with the system's browser; nobody waits for it, so its failures
+// end here.
+QCoro::Task<> launchUrl(std::string url)
+{
+    try {
+        sardel::Json args = sardel::Json::object();
+        args["url"] = std::move(url);
+        const sardel::Json opened = co_await sardel::MethodChannel("korvo/url_launcher").invoke("launch", std::move(args));
+        if (!opened.is_boolean() || !opened.get<bool>())
+            printl("The live chat page could not be opened", LogType::error);
+    } catch (const std::exception &error) {
+        printl(std::string("The live chat page could not be opened: ") + error.what(), LogType::error);
+    }
+}
+
+// The percent-encoding that leaves a whole address usable: every character but
+// letters, digits and the characters of address syntax is encoded.
+QString encodeFullUri(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArrayLiteral("!#$&'()*+,/:;=?@")));
+}
+
+// The waiting account is in the store too: once the back end has it, it must not
+// be registered again at the next start.
+void dropStoredWaitingAccount()
+{
+    try {
+        sardel::Providers::instance().lookup<DBProvider>().removeRegisteredUser();
+    } catch (const std::logic_error &) {
+        // No store in this run.
+    }
+}
+
+std::string localTimeText()
+{
+    const auto now = std::chrono::system_clock::now();
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+    return formatTimestamp(QDateTime::fromMSecsSinceEpoch(qint64(micros / 1000)), int(micros % 1000));
+}
+
+} // namespace
+
+// ---- Header sets
+
+AppProvider::Headers AppProvider::getHeadersBearer() const
+{
+    return {{QByteArrayLiteral("bearer"), firebaseUid.toUtf8()}, {QByteArrayLiteral("User-Agent"), userAgent.toUtf8()}};
+}
+
+AppProvider::Headers AppProvider::getSimpleHeaders() const
+{
+    return {{QByteArrayLiteral("User-Agent"), userAgent.toUtf8()}};
+}
+
+AppProvider::Headers AppProvider::getKeyHeaders() const
+{
+    return {{QByteArrayLiteral("x-AuthKey"), QByteArray::fromStdString(decryptAuthKeyV1())},
+            {QByteArrayLiteral("User-Agent"), userAgent.toUtf8()}};
+}
+
+AppProvider::Headers AppProvider::getMiddlewareKeyHeaders() const
+{
+    return {{QByteArrayLiteral("x-AuthKey"), QByteArray::fromStdString(authKey())},
+            {QByteArrayLiteral("User-Agent"), userAgent.toUtf8()}};
+}
+
+// ---- Account calls
+
+QCoro::Task<bool> AppProvider::getSearchPage(bool force)
+{
+    printl("search page called", LogType::important);
+    if ((!isOnline && !force) || firebaseUid.isEmpty())
+        co_return false;
+    const QPointer<AppProvider> self(this);
+    net::Request request = makeRequest(QByteArrayLiteral("POST"), baseUrl() + QStringLiteral("/api/search-page"),
+                                       getHeadersBearer());
+    net::Response response;
+    try {
+        response = co_await net::send(std::move(request));
+    } catch (const net::SocketError &) {
+        co_return false;
+    }
+    if (!self || response.status != 200)
+        co_return false;
+    const Json answer = net::parseJson(response.body);
+    if (!textIs(answer, "status", "success"))
+        co_return false;
+    const Json &data = required(answer, "data");
+    const Json &profile = required(data, "profile");
+    if (profile.is_boolean() && !profile.get<bool>())
+        co_return true;
+    if (!profile.is_object())
+        throw net::AnswerError("\"profile\" of the answer is not an object");
+    // Both values are read before either is kept, so an unreadable answer changes nothing.
+    const Json &total = required(data, "total_credit");
+    const int credits = wholeNumber(total, "total_credit");
+    Json withCredits = profile;
+    withCredits["credits"] = total;
+    setUserProfileFromJson(withCredits);
+    setUserCredits(credits);
+    co_return true;
+}
+
+QCoro::Task<std::optional<OkMessage>> AppProvider::registerUser(QString email, std::optional<QString> password)
+{
+    if (!isOnline && !registeredUser)
+        co_return std::nullopt;
+    const QPointer<AppProvider> self(this);
+    const QString pass = password ? *password
+                                  : QString::fromStdString(
+                                        DeploymentSettings::current().requireText("default_registration_password"));
+    net::Request request = makePost(baseUrl() + QStringLiteral("/api/register"), getSimpleHeaders(),
+                                    {{QStringLiteral("email"), email.trimmed().toLower()}, {QStringLiteral("pass"), pass}});
+    const net::Response response = co_await net::send(std::move(request));
+    if (!self)
+        co_return std::nullopt;
+    if (response.status != 200) {
+        reset();
+        co_return OkMessage{false, sardel::tr("Something went wrong")};
+    }
+    const Json answer = net::parseJson(response.body);
+    if (!textIs(answer, "status", "success"))
+        co_return OkMessage{false, textOrEmpty(answer, "message")};
+    const Json &data = required(answer, "data");
+    const QString registeredEmail = requiredText(data, "email");
+    const QString uid = requiredText(data, "firebase_uid");
+
+    // The phone update and the account summary need the new user id.
+    setUserEmail(registeredEmail);
+    setFirebaseUid(uid);
+    if (registeredUser && !registeredUser->phone.empty()) {
+        const QString phone = QString::fromStdString(registeredUser->phone);
+        co_await updateUserProfile(QString(), QString(), phone);
+        if (!self)
+            co_return std::nullopt;
+        co_await postUserDetailsToDB(phone);
+        if (!self)
+            co_return std::nullopt;
+    }
+    co_await getSearchPage();
+    if (!self)
+        co_return std::nullopt;
+    setRegisteredUser(std::nullopt);
+    dropStoredWaitingAccount();
+    co_return OkMessage{true, QString()};
+}
+
+QCoro::Task<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
+{
+    if (!isOnline)
+        co_return;
+    const QPointer<AppProvider> self(this);
+    try {
+        const QString mobile = phone ? *phone : QString::fromStdString(userProfile.phone.value_or(std::string()));
+        net::Request request = makePost(baseUrl() + QStringLiteral("/landing/app-home-collection"), getSimpleHeaders(),
+                                        {{QStringLiteral("ip"), userIP},
+                                         {QStringLiteral("vin"), vin.isEmpty() ? QStringLiteral(" ") : vin},
+                                         {QStringLiteral("mobile"), mobile},
+                                         {QStringLiteral("email"), userEmail}});
+        const net::Response response = co_await net::send(std::move(request));
+        if (self && response.status != 200)
+            setUserEmail(QString());
+    } catch (const std::exception &error) {
+        printl(std::string("home collection failed: ") + error.what(), LogType::error);
+    }
+}
+
+QCoro::Task<> AppProvider::updateUserProfile(QString first, QString last, QString phone)
+{
+    if (!isOnline)
+        co_return;
+    net::Request request = makePost(baseUrl() + QStringLiteral("/api/update-profile"), getHeadersBearer(),
+                                    {{QStringLiteral("first"), first}, {QStringLiteral("last"), last},
+                                     {QStringLiteral("phone"), phone}});
+    const net::Response response = co_await net::send(std::move(request));
+    if (response.status == 200)
+        co_return;
+    // "Go back" closes the snackbar that was on screen (a waiting notice), so the
+    // error follows it. Done before the error is queued: after it, with nothing
+    // else showing, it would close the error at once.
+    sardel::SnackbarLayer *layer = sardel::SnackbarLayer::root();
+    if (layer && layer->isShowing())
+        goBack();
+    if (!layer)
+        co_return;
+    sardel::SnackbarOptions options;
+    options.title = sardel::tr("error");
+    options.message = sardel::tr("Something went wrong");
+    options.background = QColor(0xFF303030);
+    options.foreground = Qt::white;
+    options.durationMs = 5000;
+    layer->show(options);
+}
+
+QCoro::Task<bool> AppProvider::deleteUserAccount()
+{
+    try {
+        net::Request request = makePost(baseUrl() + QStringLiteral("api/delete_account"), getKeyHeaders(),
+                                        {{QStringLiteral("id"), firebaseUid}});
+        const net::Response response = co_await net::send(std::move(request));
+        co_return response.status == 200;
+    } catch (const std::exception &error) {
+        printl(std::string("delete account failed: ") + error.what(), LogType::error);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> AppProvider::getUserReports()
+{
+    if (!isOnline)
+        co_return false;
+    const QPointer<AppProvider> self(this);
+    userReports.clear();
+    net::Request request = makeRequest(QByteArrayLiteral("GET"), baseUrl() + QStringLiteral("/api/report-lists"),
+                                       getHeadersBearer());
+    const net::Response response = co_await net::send(std::move(request));
+    if (!self || response.status != 200)
+        co_return false;
+    const Json answer = net::parseJson(response.body);
+    const Json &report = required(answer, "report");
+    if (report.is_string() && report.get_ref<const std::string &>() == "noreport") {
+        notifyListeners();
+        co_return true;
+    }
+    if (!report.is_object())
+        throw net::AnswerError("\"report\" of the answer is neither \"noreport\" nor an object");
+    std::vector<Report> reports;
+    for (const auto &value : report)
+        if (!value.is_null())
+            reports.push_back(Report::fromJson(value));
+    userReports = std::move(reports);
+    notifyListeners();
+    co_return true;
+}
+
+QCoro::Task<std::optional<bool>> AppProvider::getUserOrders()
+{
+    if (!isOnline)
+        co_return false;
+    const QPointer<AppProvider> self(this);
+    orders.clear();
+    net::Request request = makeRequest(QByteArrayLiteral("GET"), baseUrl() + QStringLiteral("/api/total-orders"),
+                                       getHeadersBearer());
+    const net::Response response = co_await net::send(std::move(request));
+    if (!self || response.status != 200)
+        co_return std::nullopt;
+    const Json answer = net::parseJson(response.body);
+    const Json *list = member(answer, "orders");
+    std::vector<Order> read;
+    if (list && !list->is_null()) {
+        if (!list->is_object())
+            throw net::AnswerError("\"orders\" of the answer is not an object");
+        const Order::Translate translate = [](const std::string &key) {
+            return sardel::tr(QString::fromStdString(key)).toStdString();
+        };
+        for (const auto &value : *list)
+            if (!value.is_null())
+                read.push_back(Order::fromJson(value, translate));
+    }
+    orders = std::move(read);
+    notifyListeners();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AppProvider::getPlans()
+{
+    if (!isOnline || !plans.empty())
+        co_return;
+    const QPointer<AppProvider> self(this);
+    net::Request request = makeRequest(QByteArrayLiteral("GET"), baseUrl() + QStringLiteral("/landing/app-cart-plans"),
+                                       getSimpleHeaders());
+    net::Response response;
+    try {
+        response = co_await net::send(std::move(request));
+    } catch (const net::SocketError &) {
+        co_return;
+    }
+    if (!self || response.status != 200 || response.body == "Error")
+        co_return;
+    const Json answer = net::parseJson(response.body);
+    const Json &list = required(answer, "plans");
+    // Another request may have filled the list meanwhile.
+    if (plans.empty())
+        setPlans(list);
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> AppProvider::createLog(QString message)
+{
+    if (firebaseUid.trimmed().isEmpty())
+        co_return std::nullopt;
+    net::Request request = makePost(baseUrl() + QStringLiteral("/api/logs"), getHeadersBearer(),
+                                    {{QStringLiteral("log"), QStringLiteral("MA - ") + message}});
+    net::Response response;
+    try {
+        response = co_await net::send(std::move(request));
+    } catch (const net::SocketError &) {
+        co_return std::nullopt;
+    }
+    if (response.status != 200)
+        co_return errorResult(response.body);
+    Json answer = net::parseJson(response.body);
+    if (textIs(answer, "status", "error"))
+        co_return errorResult(response.body);
+    co_return answer;
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> AppProvider::createCrashLog(QString message)
+{
+    const QString log = QStringLiteral("\n[-] ") + QString::fromStdString(localTimeText()) + QStringLiteral(": ") + message;
+    net::Request request = makePost(baseUrl() + QStringLiteral("/api/crash_logs"), getHeadersBearer(),
+                                    {{QStringLiteral("log"), log}});
+    net::Response response;
+    try {
+        response = co_await net::send(std::move(request));
+    } catch (const net::SocketError &) {
+        co_return std::nullopt;
+    }
+    if (response.status != 200)
+        co_return errorResult(response.body);
+    Json answer = net::parseJson(response.body);
+    if (textIs(answer, "status", "error"))
+        co_return errorResult(response.body);
+    co_return answer;
+}
+
+QCoro::Task<bool> AppProvider::getLiveChatConfig()
+{
+    try {
+        net::Request request = makeRequest(QByteArrayLiteral("GET"), baseUrl() + QStringLiteral("api/site_settings"),
+                                           getKeyHeaders());
+        const net::Response response = co_await net::send(std::move(request));
+        if (response.status != 200)
+            co_return false;
+        const Json answer = net::parseJson(response.body);
+        co_return textIs(required(answer, "data"), "livechat", "enabled");
+    } catch (const std::exception &error) {
+        printl(std::string("live chat setting unavailable: ") + error.what(), LogType::error);
+    }
+    co_return false;
+}
+
+QCoro::Task<> AppProvider::startLiveChat()
+{
+    if (!isOnline)
+        co_return;
+    QString site = QString::fromStdString(DeploymentSettings::current().requireText("web_site_url"));
+    if (!site.endsWith(QLatin1Char('/')))
+        site += QLatin1Char('/');
+    const QString name = userProfile.name && !userProfile.name->empty() ? QString::fromStdString(*userProfile.name)
+                                                                        : QStringLiteral("Korvo User");
+    const QString address = site + QStringLiteral("livechat.html?name=") + name + QStringLiteral("&email=") + userEmail;
+    launchUrl(encodeFullUri(address).toStdString());
+}
+
+QCoro::Task<std::optional<bool>> AppProvider::openFreshdeskTicket(QString description, QString phone, QString subject)
+{
+    const std::string authorization = decryptFreshKey();
+    if (userEmail.isEmpty())
+        co_return false;
+    Json body = Json::object();
+    body["description"] = description.toStdString();
+    body["subject"] = subject.toStdString();
+    body["email"] = userEmail.toStdString();
+    body["phone"] = phone.toStdString();
+    body["priority"] = 3;
+    body["status"] = 2;
+    body["group_id"] = 43000642312LL;
+    Json tags = Json::array();
+    tags.push_back(userReports.empty() ? "not registered" : "registered");
+    tags.push_back("desktop_app");
+    body["tags"] = std::move(tags);
+
+    net::Request request = makeRequest(QByteArrayLiteral("POST"), QString::fromStdString(decryptFreshdeskUrl()),
+                                       {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                                        {QByteArrayLiteral("Authorization"), QByteArray::fromStdString(authorization)}});
+    request.body = QByteArray::fromStdString(body.dump());
+    try {
+        const net::Response response = co_await net::send(std::move(request));
+        co_return response.status == 200 || response.status == 201;
+    } catch (const net::SocketError &) {
+        co_return std::nullopt;
+    }
+}
+
+// ---- The connectivity switch
+
+QCoro::Task<> AppProvider::setIsOnline(bool online)
+{
+    const int event = ++m_connectivityEvents;
+    const QPointer<AppProvider> self(this);
+    sardel::SnackbarLayer *layer = sardel::SnackbarLayer::root();
+    const bool busy = layer && layer->hasSnackbars();
+    const bool cameBack = online && !isOnline;
+
+    if (cameBack && registeredUser && !busy) {
+        // isOnline stays false meanwhile, so the calls that check it first stay quiet.
+        const OfflineUser account = *registeredUser;
+        std::shared_ptr<bool> syncing;
+        if (layer)
+            syncing = watchSnackbar(layer, layer->show(connectionSnackbar("hold_on", "Syncing app with your account", 0xF4E6)));
+        std::optional<std::string> failure;
+        try {
+            const std::optional<OkMessage> registered =
+                co_await registerUser(QString::fromStdString(account.email), QString::fromStdString(account.password));
+            if (!self)
+                co_return;
+            if (!registered || !registered->ok) {
+                // A refusal is a failure too: the account is not on the back end.
+                failure = "the back end refused the account";
+            } else {
+                co_await getSearchPage(true);
+                if (!self)
+                    co_return;
+                closeIfOpen(syncing);
+                setRegisteredUser(std::nullopt);
+            }
+        } catch (const std::exception &error) {
+            failure = error.what();
+        } catch (...) {
+            failure = "an unknown failure";
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            printl("account sync failed: " + *failure, LogType::error);
+            closeIfOpen(syncing);
+            signOut();
+            if (sardel::Navigator *navigator = sardel::Navigator::root()) {
+                navigator->replace(new LoginWidget([] {
+                    if (sardel::Navigator *root = sardel::Navigator::root())
+                        root->pushAndRemoveAll(new MainPage());
+                }));
+            }
+        }
+    } else if (cameBack && layer && !busy) {
+        const std::shared_ptr<bool> open =
+            watchSnackbar(layer, layer->show(connectionSnackbar("Back online", "Internet Connected", 0xF5A9)));
+        sardel::Clock::current().singleShot(2000, layer, [open] { closeIfOpen(open); });
+    }
+
+    // An event that came while the account was syncing knows the newer state.
+    if (event == m_connectivityEvents)
+        isOnline = online;
+    notifyListeners();
+}
+
+} // namespace korvo
