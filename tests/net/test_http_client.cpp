@@ -1,0 +1,318 @@
+#include "utils/http_client.h"
+
+#include "config/config.h"
+#include "sardel/ui/clock.h"
+#include "tests/support/standin.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+using korvo::net::AnswerError;
+using korvo::net::Request;
+using korvo::net::Response;
+using korvo::net::SocketError;
+using korvo::test::Answer;
+using korvo::test::StandIn;
+using korvo::test::waitUntil;
+
+namespace {
+
+struct Outcome
+{
+    bool done = false;
+    std::optional<Response> response;
+    std::exception_ptr error;
+};
+
+QCoro::Task<> sendInto(Request request, std::shared_ptr<Outcome> outcome)
+{
+    try {
+        outcome->response = co_await korvo::net::send(std::move(request));
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+std::shared_ptr<Outcome> start(Request request)
+{
+    auto outcome = std::make_shared<Outcome>();
+    sendInto(std::move(request), outcome);
+    return outcome;
+}
+
+std::shared_ptr<Outcome> sendAndWait(Request request)
+{
+    auto outcome = start(std::move(request));
+    EXPECT_TRUE(waitUntil([&] { return outcome->done; }));
+    return outcome;
+}
+
+// The SocketError's message, or a note saying what came instead.
+std::string socketFailure(const Outcome &outcome)
+{
+    if (!outcome.error)
+        return "no failure (status " + std::to_string(outcome.response ? outcome.response->status : -1) + ")";
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const SocketError &error) {
+        return std::string("SocketError: ") + error.what();
+    } catch (const std::exception &error) {
+        return std::string("other failure: ") + error.what();
+    }
+}
+
+Request get(const QString &url)
+{
+    Request request;
+    request.url = url;
+    return request;
+}
+
+Answer answer(int status, const QByteArray &body)
+{
+    Answer a;
+    a.status = status;
+    a.body = body;
+    return a;
+}
+
+// Puts the app on a manual clock for one test, even when an assertion leaves early.
+struct ManualTime
+{
+    sardel::ManualClock clock;
+    ManualTime() { sardel::Clock::setCurrent(&clock); }
+    ~ManualTime() { sardel::Clock::setCurrent(nullptr); }
+};
+
+} // namespace
+
+TEST(HttpClient, SendsAddressAndHeadersAsGiven)
+{
+    StandIn backend;
+    Request request = get(backend.url(QStringLiteral("/")) + QStringLiteral("/api/license-plate-decode?plate=AB 12&state=NY"));
+    request.headers = {{"bearer", "uid-7"}, {"User-Agent", "Korvo test agent"}, {"x-AuthKey", "k e y"}};
+
+    const auto outcome = sendAndWait(request);
+    ASSERT_FALSE(outcome->error) << socketFailure(*outcome);
+    const auto seen = backend.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].target, "//api/license-plate-decode?plate=AB%2012&state=NY");
+    EXPECT_TRUE(seen[0].body.isEmpty());
+
+    // The caller's headers arrive with their names and values untouched and in
+    // their order, whatever Qt puts around them.
+    std::vector<std::pair<QByteArray, QByteArray>> ours;
+    for (const auto &header : seen[0].headers)
+        if (header.first == "bearer" || header.first == "User-Agent" || header.first == "x-AuthKey")
+            ours.push_back(header);
+    EXPECT_EQ(ours, request.headers);
+}
+
+TEST(HttpClient, SendsBodies)
+{
+    StandIn backend;
+    struct Case
+    {
+        const char *name;
+        std::optional<std::vector<std::pair<QString, QString>>> form;
+        std::optional<QByteArray> body;
+        std::vector<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray wire;
+        QByteArray contentType;
+    };
+    const Case cases[] = {
+        {"form",
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), QStringLiteral("a b+c@x.io")},
+                                                  {QStringLiteral("vin"), QStringLiteral(" ")},
+                                                  {QStringLiteral("pass"), QStringLiteral("p&=\u00fc~*")}},
+         std::nullopt,
+         {{"User-Agent", "ua"}},
+         "email=a+b%2Bc%40x.io&vin=+&pass=p%26%3D%C3%BC%7E*",
+         "application/x-www-form-urlencoded; charset=utf-8"},
+        {"json", std::nullopt, QByteArray(R"({"description":"d","priority":3})"),
+         {{"Content-Type", "application/json"}, {"Authorization", "Basic eDpY"}},
+         R"({"description":"d","priority":3})", "application/json"},
+        {"empty", std::nullopt, std::nullopt, {{"bearer", "uid"}}, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clear();
+        Request request;
+        request.method = "POST";
+        request.url = backend.url(QStringLiteral("/")) + QStringLiteral("api/delete_account");
+        request.headers = c.headers;
+        request.form = c.form;
+        request.body = c.body;
+        const auto outcome = sendAndWait(request);
+        ASSERT_FALSE(outcome->error) << socketFailure(*outcome);
+        const auto seen = backend.requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].method, "POST");
+        EXPECT_EQ(seen[0].target, "/api/delete_account");
+        EXPECT_EQ(seen[0].body, c.wire);
+        EXPECT_EQ(seen[0].header("content-type"), c.contentType);
+        if (c.form) {
+            EXPECT_EQ(seen[0].form(), *c.form);
+        }
+    }
+}
+
+TEST(HttpClient, EveryStatusIsAnAnswer)
+{
+    StandIn backend;
+    for (const int status : {200, 201, 400, 404, 500, 503}) {
+        SCOPED_TRACE(status);
+        const QByteArray body = "body " + QByteArray::number(status);
+        backend.on("GET", "/s", answer(status, body));
+        const auto outcome = sendAndWait(get(backend.url(QStringLiteral("/s"))));
+        ASSERT_TRUE(outcome->response) << socketFailure(*outcome);
+        EXPECT_EQ(outcome->response->status, status);
+        EXPECT_EQ(outcome->response->body, body);
+    }
+}
+
+TEST(HttpClient, ParsesJsonKeepingKeyOrder)
+{
+    const auto value = korvo::net::parseJson(R"({"z":1,"a":{"y":true,"b":"x"}})");
+    EXPECT_EQ(value.dump(), R"({"z":1,"a":{"y":true,"b":"x"}})");
+    for (const char *text : {"Error", "", "<html></html>", "{\"a\":"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(korvo::net::parseJson(text), AnswerError);
+    }
+}
+
+TEST(HttpClient, MissingAnswersAreSocketErrors)
+{
+    StandIn plain;
+    StandIn untrusted(StandIn::Scheme::Https, false);
+    Answer drop;
+    drop.drop = true;
+    plain.on("GET", "/drop", drop);
+    plain.on("POST", "/drop", drop);
+    untrusted.on("GET", "/", Answer{});
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+
+    Request post = get(plain.url(QStringLiteral("/drop")));
+    post.method = "POST";
+    post.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("a"), QStringLiteral("b")}};
+    const std::pair<const char *, Request> cases[] = {
+        {"dropped GET", get(plain.url(QStringLiteral("/drop")))},
+        {"dropped POST", post},
+        {"refused", get(refused)},
+        {"untrusted certificate", get(untrusted.url(QStringLiteral("/")))},
+    };
+    for (const auto &[name, request] : cases) {
+        SCOPED_TRACE(name);
+        const auto outcome = sendAndWait(request);
+        EXPECT_EQ(socketFailure(*outcome).rfind("SocketError", 0), 0u) << socketFailure(*outcome);
+    }
+    EXPECT_TRUE(untrusted.requests().empty());
+}
+
+TEST(HttpClient, DropReachesTheCallerAndTheNextCallGetsTheNextAnswer)
+{
+    StandIn backend;
+    Answer drop;
+    drop.drop = true;
+    backend.onQueue("GET", "/q", {drop, answer(200, "second")});
+
+    const auto first = sendAndWait(get(backend.url(QStringLiteral("/q"))));
+    EXPECT_EQ(socketFailure(*first).rfind("SocketError", 0), 0u) << socketFailure(*first);
+    const auto second = sendAndWait(get(backend.url(QStringLiteral("/q"))));
+    ASSERT_TRUE(second->response) << socketFailure(*second);
+    EXPECT_EQ(second->response->body, "second");
+    EXPECT_EQ(backend.requests().size(), 2u);
+}
+
+TEST(HttpClient, TrustedHttpsAnswers)
+{
+    StandIn secure(StandIn::Scheme::Https);
+    secure.on("GET", "/json", answer(200, R"({"country_name":"Norway"})"));
+    const auto outcome = sendAndWait(get(secure.url(QStringLiteral("/json"))));
+    ASSERT_TRUE(outcome->response) << socketFailure(*outcome);
+    EXPECT_EQ(korvo::net::parseJson(outcome->response->body).at("country_name"), "Norway");
+    ASSERT_EQ(secure.requests().size(), 1u);
+    EXPECT_EQ(secure.requests()[0].target, "/json");
+}
+
+TEST(HttpClient, TimeLimitRunsOnTheAppClock)
+{
+    ManualTime time;
+    StandIn backend;
+    Answer hang;
+    hang.hang = true;
+    backend.on("GET", "/slow", hang);
+
+    Request request = get(backend.url(QStringLiteral("/slow")));
+    request.timeoutMs = 45000;
+    const auto outcome = start(request);
+    ASSERT_TRUE(waitUntil([&] { return backend.requests().size() == 1; }));
+    time.clock.advance(44999);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(outcome->done);
+    time.clock.advance(1);
+    EXPECT_TRUE(waitUntil([&] { return outcome->done; }));
+    EXPECT_EQ(socketFailure(*outcome), "SocketError: timed out");
+}
+
+TEST(HttpClient, OverlappingRequestsEachGetTheirAnswer)
+{
+    StandIn backend;
+    Answer late = answer(200, "late");
+    late.delayMs = 30;
+    backend.on("GET", "/late", late);
+    backend.on("GET", "/now", answer(201, "now"));
+    backend.on("GET", "/close", answer(500, "closing"));
+
+    Request closing = get(backend.url(QStringLiteral("/close")));
+    closing.headers = {{"Connection", "close"}};
+    const auto a = start(get(backend.url(QStringLiteral("/late"))));
+    const auto b = start(get(backend.url(QStringLiteral("/now"))));
+    const auto c = start(closing);
+    ASSERT_TRUE(waitUntil([&] { return a->done && b->done && c->done; }));
+    const std::pair<std::shared_ptr<Outcome>, std::pair<int, QByteArray>> expected[] = {
+        {a, {200, "late"}}, {b, {201, "now"}}, {c, {500, "closing"}}};
+    for (const auto &[outcome, want] : expected) {
+        ASSERT_TRUE(outcome->response) << socketFailure(*outcome);
+        EXPECT_EQ(outcome->response->status, want.first);
+        EXPECT_EQ(outcome->response->body, want.second);
+    }
+    // The closed connection leaves the next request a working one.
+    const auto again = sendAndWait(get(backend.url(QStringLiteral("/now"))));
+    EXPECT_TRUE(again->response) << socketFailure(*again);
+}
+
+TEST(StandIns, DeploymentPointsAtThem)
+{
+    StandIn backend, middleware, helpdesk, ipLocation;
+    std::ifstream shipped(korvo::test::sourceDir() / "deploy" / "deployment.json", std::ios::binary);
+    korvo::test::writeDeploymentFile(std::string(std::istreambuf_iterator<char>(shipped), {}));
+    korvo::reloadConfig();
+    const auto shippedTicketAddress = QUrl(QString::fromStdString(korvo::decryptFreshdeskUrl()));
+    const std::string shippedEcho = *korvo::DeploymentSettings::current().text("ip_echo_url");
+
+    korvo::test::pointDeploymentAt({&backend, &middleware, &helpdesk, nullptr, nullptr, &ipLocation});
+    EXPECT_EQ(korvo::configValue("base_url"), backend.url(QStringLiteral("/")).toStdString());
+    EXPECT_EQ(korvo::configValue("middleware"), middleware.url(QStringLiteral("/api")).toStdString());
+    EXPECT_EQ(korvo::decryptFreshdeskUrl(), helpdesk.url(shippedTicketAddress.path()).toStdString());
+    EXPECT_EQ(*korvo::DeploymentSettings::current().text("ip_location_url"), ipLocation.url(QStringLiteral("/json")).toStdString());
+    EXPECT_EQ(*korvo::DeploymentSettings::current().text("ip_echo_url"), shippedEcho);
+    EXPECT_EQ(korvo::configValue("sample_vin"), "5GAKRBKD0HJ216562");
+    EXPECT_FALSE(korvo::decryptAuthKeyV1().empty());
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Loopback stand-ins for the outside services (back end, middleware, help-desk,
+// card token, IP echo and IP location). Each one listens on 127.0.0.1 at a free
+// port, over HTTP or HTTPS with a certificate made at run time, answers what the
+// test scripted and records every request exactly as it arrived. It runs on the
+// test's own event loop: await the client with waitUntil or a coroutine.
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace korvo::test {
+
+struct Answer
+{
+    int status = 200;
+    QByteArray body;
+    std::vector<std::pair<QByteArray, QByteArray>> headers; // Content-Length is added unless given
+    int delayMs = 0; // real milliseconds before the answer (or the drop) goes out
+    // Close the connection without a whole answer: only the head of one whose body
+    // never comes, so the client sees a broken connection and does not resend.
+    bool drop = false;
+    bool hang = false; // never answer (the connection stays open)
+};
+
+struct RecordedRequest
+{
+    QByteArray method;
+    // The request target as it came over the wire: path, "?" and query, with the
+    // client's percent-encoding ("//api/search-page", "/decode?plate=AB%2012").
+    QByteArray target;
+    std::vector<std::pair<QByteArray, QByteArray>> headers; // names as sent, in order
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    bool hasHeader(const QByteArray &name) const;
+    std::vector<std::pair<QString, QString>> form() const; // the decoded form body, in order
+    nlohmann::ordered_json json() const;                   // the body as JSON (throws when it is not)
+};
+
+class StandIn
+{
+public:
+    enum class Scheme { Http, Https };
+
+    // trusted: the client trusts the certificate (net::testing::addTrustedCertificate);
+    // an untrusted HTTPS stand-in shows how the client treats a bad certificate.
+    explicit StandIn(Scheme scheme = Scheme::Http, bool trusted = true);
+    ~StandIn();
+    StandIn(const StandIn &) = delete;
+    StandIn &operator=(const StandIn &) = delete;
+
+    // "http://127.0.0.1:PORT" (or https) followed by `suffix`.
+    QString url(const QString &suffix = {}) const;
+    quint16 port() const;
+
+    // Answers every request whose method and exact target match; a later call for
+    // the same route replaces it.
+    void on(const QByteArray &method, const QByteArray &target, Answer answer);
+    // Each matching request takes the next answer; once they are used up the
+    // fallback answers.
+    void onQueue(const QByteArray &method, const QByteArray &target, std::vector<Answer> answers);
+    // For requests no route matches (default: 404 with the body "not scripted").
+    void setFallback(Answer answer);
+
+    // Every request received, in order.
+    std::vector<RecordedRequest> requests() const;
+    void clear(); // forgets the recorded requests
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// Writes a deployment file (writeDeploymentFile) whose settings point at the
+// given stand-ins and reloads the settings: "base_url" = backend->url("/"),
+// "middleware" = middleware->url("/api"), "freshdesk_url" (enciphered with the
+// file's own cipher key and IV), "ip_echo_url", "ip_location_url" and
+// "card_token_url", each keeping the path of the shipped value; every other key
+// of deploy/deployment.json keeps its value. A null stand-in leaves its settings
+// as shipped.
+struct StandIns
+{
+    StandIn *backend = nullptr, *middleware = nullptr, *helpdesk = nullptr, *cardToken = nullptr,
+            *ipEcho = nullptr, *ipLocation = nullptr;
+};
+std::filesystem::path pointDeploymentAt(const StandIns &services);
+
+} // namespace korvo::test

@@ -1,0 +1,212 @@
+#include "utils/http_client.h"
+
+#include "sardel/ui/clock.h"
+#include "utils/preload_initializations.h"
+
+#include <QCoroNetworkReply>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <memory>
+
+namespace korvo::net {
+
+namespace {
+
+// Set on a reply that our own time limit aborted, so its cancellation reads as a time-out.
+constexpr const char *kTimedOutProperty = "korvoTimedOut";
+
+// Certificates tests trust on top of the system store, and the whole anchor
+// list made from both (empty until a test adds one, so the app's own requests
+// keep Qt's configuration untouched).
+struct ExtraTrust
+{
+    QList<QSslCertificate> added;
+    QList<QSslCertificate> anchors;
+};
+
+ExtraTrust &extraTrust()
+{
+    static ExtraTrust trust;
+    return trust;
+}
+
+bool hasHeader(const std::vector<std::pair<QByteArray, QByteArray>> &headers, const QByteArray &name)
+{
+    for (const auto &header : headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QByteArray formEncode(const QString &text)
+{
+    // The HTML form encoding: "*-._" and alphanumerics stay, a blank becomes "+".
+    QByteArray encoded = text.toUtf8().toPercentEncoding(QByteArrayLiteral("* "), QByteArrayLiteral("~"));
+    encoded.replace(' ', '+');
+    return encoded;
+}
+
+QByteArray formBody(const std::vector<std::pair<QString, QString>> &fields)
+{
+    QByteArray body;
+    for (const auto &[key, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += formEncode(key) + '=' + formEncode(value);
+    }
+    return body;
+}
+
+// Texts made from the error kind alone: Qt's own error strings name the host
+// and sometimes the address.
+std::string transportFailure(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return "connection refused";
+    case QNetworkReply::RemoteHostClosedError: return "the connection closed before the answer was complete";
+    case QNetworkReply::HostNotFoundError: return "host not found";
+    case QNetworkReply::TimeoutError: return "timed out";
+    case QNetworkReply::OperationCanceledError: return "the request was cancelled";
+    case QNetworkReply::SslHandshakeFailedError: return "the secure connection could not be set up";
+    case QNetworkReply::TemporaryNetworkFailureError: return "temporary network failure";
+    case QNetworkReply::NetworkSessionFailedError: return "no network connection";
+    default: break;
+    }
+    if (error > QNetworkReply::UnknownNetworkError && error < QNetworkReply::ContentAccessDenied)
+        return "proxy failure (" + std::to_string(int(error)) + ")";
+    return "network failure (" + std::to_string(int(error)) + ")";
+}
+
+// Qt's HTTP layer writes the request line with QUrl::NormalizePathSegments,
+// which in Qt 6.4 takes one slash off a path that starts with "//" (and only
+// there). Where one more leading slash makes Qt put the path on the wire exactly
+// as written, use it; Qt's own formatting decides, so a Qt that stops trimming
+// gets the address unchanged.
+QUrl keepLeadingSlashes(const QUrl &url)
+{
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (!path.startsWith(QLatin1String("//")))
+        return url;
+    constexpr QUrl::FormattingOptions requestLine = QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveUserInfo
+                                                    | QUrl::RemoveFragment | QUrl::FullyEncoded;
+    const QByteArray written = url.toEncoded(requestLine);
+    if (url.toEncoded(requestLine | QUrl::NormalizePathSegments) == written)
+        return url;
+    QUrl padded = url;
+    padded.setPath(QLatin1Char('/') + path, QUrl::TolerantMode);
+    return padded.toEncoded(requestLine | QUrl::NormalizePathSegments) == written ? padded : url;
+}
+
+struct LaterDelete
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+} // namespace
+
+QCoro::Task<Response> send(Request request)
+{
+    const QUrl url(request.url, QUrl::TolerantMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        throw std::invalid_argument("the request address is not a valid web address");
+
+    QNetworkRequest networkRequest(keepLeadingSlashes(url));
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+
+    QByteArray payload;
+    const bool hasPayload = request.form || request.body;
+    if (request.form) {
+        payload = formBody(*request.form);
+        if (!hasHeader(request.headers, QByteArrayLiteral("Content-Type")))
+            networkRequest.setRawHeader(QByteArrayLiteral("Content-Type"),
+                                        QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+    } else if (request.body) {
+        payload = *request.body;
+    }
+
+    if (const auto &trust = extraTrust(); !trust.anchors.isEmpty()) {
+        // The usual configuration with more trust anchors: peer and host-name
+        // verification stay exactly as they are.
+        QSslConfiguration tls = networkRequest.sslConfiguration();
+        tls.setCaCertificates(trust.anchors);
+        networkRequest.setSslConfiguration(tls);
+    }
+
+    QNetworkAccessManager &manager = MyHttpOverrides::createHttpClient();
+    // The manager owns the reply, so it finishes and goes even when no one awaits it any more.
+    QNetworkReply *sent = nullptr;
+    if (request.method == "GET" && !hasPayload)
+        sent = manager.get(networkRequest);
+    else if (request.method == "POST")
+        sent = manager.post(networkRequest, payload);
+    else
+        sent = manager.sendCustomRequest(networkRequest, request.method, payload);
+    const std::unique_ptr<QNetworkReply, LaterDelete> reply(sent);
+
+    if (request.timeoutMs > 0) {
+        QNetworkReply *raw = sent;
+        // The reply is the timer's context: a finished, deleted reply cancels it.
+        sardel::Clock::current().singleShot(request.timeoutMs, raw, [raw] {
+            if (raw->isFinished())
+                return;
+            raw->setProperty(kTimedOutProperty, true);
+            raw->abort();
+        });
+    }
+
+    co_await sent;
+
+    const QNetworkReply::NetworkError error = reply->error();
+    if (reply->property(kTimedOutProperty).toBool())
+        throw SocketError("timed out");
+    // Network and proxy errors mean there is no whole answer, even when a status
+    // line arrived before the connection broke.
+    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        throw SocketError(transportFailure(error));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw SocketError(error == QNetworkReply::NoError ? std::string("no HTTP answer") : transportFailure(error));
+
+    Response response;
+    response.status = status.toInt();
+    response.body = reply->readAll();
+    co_return response;
+}
+
+nlohmann::ordered_json parseJson(const QByteArray &body)
+{
+    auto value = nlohmann::ordered_json::parse(body.cbegin(), body.cend(), nullptr, false);
+    if (value.is_discarded())
+        throw AnswerError("the answer is not JSON");
+    return value;
+}
+
+namespace testing {
+
+void addTrustedCertificate(const QSslCertificate &certificate)
+{
+    auto &trust = extraTrust();
+    if (trust.added.contains(certificate))
+        return;
+    trust.added.append(certificate);
+    // Setting a CA list switches off Qt's on-demand use of the system store,
+    // so the list carries the system's certificates itself.
+    QList<QSslCertificate> anchors = QSslConfiguration::defaultConfiguration().caCertificates();
+    for (const auto &system : QSslConfiguration::systemCaCertificates())
+        if (!anchors.contains(system))
+            anchors.append(system);
+    anchors.append(trust.added);
+    trust.anchors = std::move(anchors);
+}
+
+} // namespace testing
+
+} // namespace korvo::net
