@@ -118,6 +118,9 @@ QCoro::Task<Response> send(Request request)
         throw std::invalid_argument("the request address is not a valid web address");
 
     QNetworkRequest networkRequest(keepLeadingSlashes(url));
+    // Requests carry access keys and user ids in their headers, which Qt would
+    // repeat to whatever host a redirect names: only same-origin redirects are followed.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
 

@@ -316,3 +316,31 @@ TEST(StandIns, DeploymentPointsAtThem)
     EXPECT_EQ(korvo::configValue("sample_vin"), "5GAKRBKD0HJ216562");
     EXPECT_FALSE(korvo::decryptAuthKeyV1().empty());
 }
+
+TEST(HttpClient, KeysDoNotFollowARedirectToAnotherHost)
+{
+    StandIn backend, elsewhere;
+    elsewhere.setFallback(answer(200, "elsewhere"));
+    Answer moved = answer(302, "");
+    moved.headers = {{"Location", elsewhere.url(QStringLiteral("/took")).toUtf8()}};
+    backend.on("GET", "/key", moved);
+    backend.on("GET", "/same", [&] {
+        Answer again = answer(302, "");
+        again.headers = {{"Location", "/landed"}};
+        return again;
+    }());
+    backend.on("GET", "/landed", answer(200, "landed"));
+
+    Request request = get(backend.url(QStringLiteral("/key")));
+    request.headers = {{"x-AuthKey", "secret-key"}};
+    // The redirect is refused like a connection that broke: no answer, and the
+    // other host never sees the key.
+    const auto outcome = sendAndWait(request);
+    EXPECT_FALSE(outcome->response);
+    EXPECT_EQ(socketFailure(*outcome).rfind("SocketError", 0), 0u) << socketFailure(*outcome);
+    EXPECT_TRUE(elsewhere.requests().empty());
+
+    const auto same = sendAndWait(get(backend.url(QStringLiteral("/same"))));
+    ASSERT_TRUE(same->response) << socketFailure(*same);
+    EXPECT_EQ(same->response->body, QByteArray("landed"));
+}
