@@ -43,12 +43,14 @@ MyApp::MyApp(QWidget *parent)
     translations.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
     translations.setLocale({QStringLiteral("en"), QStringLiteral("US")});
 
+    // Started before the first route exists: opening the boxes completes without
+    // waiting for anything, so the splash screen's loading finds the store open.
+    initDb();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_root = new sardel::AppRoot(settings(), this);
     layout->addWidget(m_root);
-
-    initDb();
 }
 
 QCoro::Task<> MyApp::initDb()

@@ -1,27 +1,141 @@
 #include "app/splash_screen.h"
 
+#include "app/main_page.h"
+#include "config/deployment.h"
+#include "models/decode_brain.h"
+#include "providers/app_provider.h"
+#include "providers/db_provider.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
+#include "services/localization_service.h"
 #include "utils/helpers.h"
+#include "utils/http_client.h"
+#include "utils/preferences.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QHostAddress>
 #include <QLabel>
-#include <QPointer>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
+
+#ifndef KORVO_VERSION
+#define KORVO_VERSION "0"
+#endif
 
 namespace korvo {
 
 namespace {
+
 // The link that started the program is read once per run.
 bool s_initialUriHandled = false;
+// The connectivity subscription lasts for the whole run.
+std::unique_ptr<sardel::EventSubscription> s_connectivity;
+
+constexpr QRgb kBrandBlue = 0xFF0071BC;
+// Material Design Icons: "sync".
+constexpr char32_t kSyncIcon = 0xF04E6;
+
+AppProvider &appProvider()
+{
+    return sardel::Providers::instance().lookup<AppProvider>();
+}
+
+DBProvider &dbProvider()
+{
+    return sardel::Providers::instance().lookup<DBProvider>();
+}
+
+QString preference(const QString &key)
+{
+    return Preferences::instance().getString(key).value_or(QString());
+}
+
+// Online for the kinds that reach the internet by themselves; a VPN or an
+// unknown link alone does not count. With several kinds, any one that counts is enough.
+bool onlineFor(const sardel::Json &kinds)
+{
+    static const char *const kOnline[] = {"bluetooth", "wifi", "ethernet", "mobile"};
+    if (!kinds.is_array())
+        return false;
+    for (const auto &kind : kinds) {
+        if (!kind.is_string())
+            continue;
+        for (const char *online : kOnline)
+            if (kind.get<std::string>() == online)
+                return true;
+    }
+    return false;
+}
+
+bool isNoneOnly(const sardel::Json &kinds)
+{
+    if (!kinds.is_array() || kinds.empty())
+        return true;
+    for (const auto &kind : kinds)
+        if (!kind.is_string() || kind.get<std::string>() != "none")
+            return false;
+    return true;
+}
+
+class Spinner final : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setFixedSize(40, 40);
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+        timer->start(80);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(rect());
+        QPen pen(QColor(kBrandBlue), 3);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(rect().adjusted(8, 8, -8, -8), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    int m_angle = 0;
+};
+
 } // namespace
 
 SplashScreen::SplashScreen(QWidget *parent)
     : sardel::View(parent)
 {
     setObjectName(QStringLiteral("SplashScreen"));
+    // The watch starts just after the first frame.
+    QTimer::singleShot(0, this, [] { startConnectivityWatch(); });
     _handleIncomingLinks();
     _handleInitialUri();
+    _loadDependencies();
+    _getDeviceInfo();
 }
+
+SplashScreen::~SplashScreen() = default;
+
+// ---- Deep links ---------------------------------------------------------------
 
 void SplashScreen::_handleIncomingLinks()
 {
@@ -61,19 +175,246 @@ QCoro::Task<> SplashScreen::_handleInitialUri()
     }
 }
 
+// ---- Connectivity ---------------------------------------------------------------
+
+void SplashScreen::startConnectivityWatch()
+{
+    if (s_connectivity)
+        return;
+    s_connectivity = std::make_unique<sardel::EventSubscription>(
+        sardel::EventChannel("korvo/connectivity").listen([](const sardel::Json &kinds) {
+            try {
+                appProvider().setIsOnline(onlineFor(kinds));
+            } catch (const std::logic_error &) {
+            }
+        }));
+    setInitialConnectivity();
+}
+
+QCoro::Task<> SplashScreen::setInitialConnectivity()
+{
+    try {
+        const sardel::Json kinds = co_await sardel::MethodChannel("korvo/connectivity").invoke("check");
+        co_await appProvider().setIsOnline(!isNoneOnly(kinds));
+    } catch (const std::exception &error) {
+        printl(QStringLiteral("Cannot read the connection state: ") + QString::fromUtf8(error.what()), LogType::error);
+    }
+}
+
+// ---- Device information ------------------------------------------------------------
+
+QString SplashScreen::userAgentFor(const QString &computerName, const QString &version, const QString &email)
+{
+    QString text = QStringLiteral("Device: ") + computerName + QStringLiteral(", OS: ") + QStringLiteral("Windows") +
+                   QStringLiteral(", desktop app version: ") + version + QStringLiteral(" ");
+    if (!email.isEmpty())
+        text += QStringLiteral(", User email: ") + email;
+    return text;
+}
+
+void SplashScreen::_getDeviceInfo()
+{
+    try {
+        AppProvider &app = appProvider();
+        app.setUserAgent(userAgentFor(QSysInfo::machineHostName(), QStringLiteral(KORVO_VERSION),
+                                      QString::fromStdString(app.userProfile.email)));
+    } catch (const std::logic_error &) {
+    }
+}
+
+// ---- Loading ---------------------------------------------------------------------
+
+QCoro::Task<> SplashScreen::_loadDependencies()
+{
+    QPointer<SplashScreen> self(this);
+    AppProvider *appPtr = nullptr;
+    DBProvider *dbPtr = nullptr;
+    try {
+        appPtr = &appProvider();
+        dbPtr = &dbProvider();
+    } catch (const std::logic_error &) {
+        co_return; // a splash screen without the app's shared state (tests of the screen alone)
+    }
+    AppProvider &app = *appPtr;
+    DBProvider &db = *dbPtr;
+
+    co_await LocalizationService::loadStartupLanguage(app);
+    DecodeBrain::initialize();
+
+    const QString email = preference(QStringLiteral("email"));
+    db.setUserEmail(email);
+    const std::optional<User> storedUser = db.getUser(email);
+
+    if (const std::optional<OfflineUser> waiting = co_await db.getRegisteredUser()) {
+        sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
+        if (app.isOnline && !(snackbars && snackbars->hasSnackbars())) {
+            sardel::SnackbarOptions sync;
+            sync.title = sardel::tr(QStringLiteral("Hold on!"));
+            sync.message = sardel::tr(QStringLiteral("Syncing app with your account"));
+            sync.icon = QString::fromUcs4(&kSyncIcon, 1);
+            sync.iconFamily = QStringLiteral("Material Design Icons");
+            sync.durationMs = std::nullopt;
+            sync.animationMs = 1000;
+            if (snackbars)
+                snackbars->show(sync);
+            try {
+                co_await app.registerUser(QString::fromStdString(waiting->email),
+                                          QString::fromStdString(waiting->password));
+            } catch (const std::exception &error) {
+                printl(QStringLiteral("register error ") + QString::fromUtf8(error.what()), LogType::error);
+            }
+            if (sardel::Navigator *navigator = sardel::Navigator::root())
+                navigator->goBack();
+        } else if (!app.isOnline) {
+            app.setRegisteredUser(waiting);
+        }
+    }
+
+    if (storedUser)
+        app.setUserProfile(*storedUser);
+    app.setFirebaseUid(AppProvider::storedFirebaseUid());
+    co_await app.getLiveChatConfig();
+
+    co_await db.getLimit();
+    co_await db.getDecodeReports(email);
+    co_await db.getHistoryReports();
+
+    if (!self)
+        co_return;
+    try {
+        co_await self->_makeNetworkCalls();
+    } catch (const std::exception &) {
+        printl("Unable to make network calls", LogType::error);
+    }
+    if (self)
+        self->_handleNavigation();
+}
+
+QCoro::Task<bool> SplashScreen::_makeNetworkCalls()
+{
+    QPointer<SplashScreen> self(this);
+    try {
+        co_await _getAndSetEmailFromStorage();
+        if (self)
+            self->_setIP();
+        appProvider().getPlans();
+        co_return true;
+    } catch (const std::exception &error) {
+        printl(QString::fromUtf8(error.what()), LogType::error);
+        co_return false;
+    }
+}
+
+QCoro::Task<> SplashScreen::_getAndSetEmailFromStorage()
+{
+    setCaptionVisible();
+    AppProvider &app = appProvider();
+    const QString email = preference(QStringLiteral("email"));
+    if (email.isEmpty()) {
+        app.signOut();
+        app.setUserEmail(QString());
+        co_return;
+    }
+    if (!app.firebaseUid.isEmpty() && app.isOnline) {
+        try {
+            co_await app.getSearchPage();
+            if (!app.userProfile.email.empty())
+                dbProvider().setUser(app);
+            _updateUserReports();
+        } catch (const std::exception &error) {
+            printl(QString::fromUtf8(error.what()), LogType::error);
+        }
+    }
+    app.setUserEmail(email);
+}
+
+QCoro::Task<> SplashScreen::_updateUserReports()
+{
+    try {
+        AppProvider &app = appProvider();
+        co_await app.getUserReports();
+        dbProvider().setHistoryReports(app.userReports);
+    } catch (const std::exception &error) {
+        printl(QString::fromUtf8(error.what()), LogType::error);
+    }
+}
+
+QCoro::Task<> SplashScreen::_setIP()
+{
+    try {
+        net::Request request;
+        request.url = QString::fromStdString(DeploymentSettings::current().requireText("ip_echo_url"));
+        const net::Response response = co_await net::send(request);
+        const QString ip = QString::fromUtf8(response.body).trimmed();
+        // The answer goes into an address and into later requests: only a plain
+        // IPv4 address is taken.
+        QHostAddress address;
+        if (response.status != 200 || !address.setAddress(ip) || address.protocol() != QAbstractSocket::IPv4Protocol)
+            throw net::AnswerError("the IP echo did not answer an IPv4 address");
+        appProvider().setUserIP(address.toString());
+        co_await getLocation(address.toString());
+    } catch (const std::exception &error) {
+        try {
+            appProvider().createCrashLog(QStringLiteral("set ip error ") + QString::fromUtf8(error.what()));
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+QCoro::Task<> SplashScreen::getLocation(QString ip)
+{
+    net::Request request;
+    request.url = QString::fromStdString(DeploymentSettings::current().requireText("ip_location_url")) +
+                  QStringLiteral("?ip=") + ip;
+    const net::Response response = co_await net::send(request);
+    const nlohmann::ordered_json answer = net::parseJson(response.body);
+    // Read but not kept.
+    const auto country = answer.is_object() ? answer.value("country_name", std::string(" ")) : std::string(" ");
+    Q_UNUSED(country);
+}
+
+void SplashScreen::_handleNavigation()
+{
+    if (sardel::Navigator *navigator = sardel::Navigator::of(this))
+        navigator->replace(new MainPage());
+}
+
+void SplashScreen::setCaptionVisible()
+{
+    m_visible = true;
+    if (!m_captionOpacity)
+        return;
+    auto *fade = new QPropertyAnimation(m_captionOpacity, "opacity", m_captionOpacity);
+    fade->setDuration(200);
+    fade->setStartValue(m_captionOpacity->opacity());
+    fade->setEndValue(1.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// ---- Look ----------------------------------------------------------------------
+
 QWidget *SplashScreen::build()
 {
     auto *content = new QWidget();
     content->setAutoFillBackground(true);
     QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, QColor(0xFF0071BC));
+    palette.setColor(QPalette::Window, QColor(kBrandBlue));
     palette.setColor(QPalette::WindowText, Qt::white);
     content->setPalette(palette);
     auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addStretch();
-    auto *caption = new QLabel(sardel::tr("loading"), content);
+    auto *spinner = new Spinner(content);
+    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    layout->addSpacing(10);
+    auto *caption = new QLabel(sardel::tr(QStringLiteral("loading")), content);
     caption->setObjectName(QStringLiteral("loadingCaption"));
     caption->setAlignment(Qt::AlignHCenter);
+    auto *opacity = new QGraphicsOpacityEffect(caption);
+    opacity->setOpacity(m_visible ? 1.0 : 0.0);
+    caption->setGraphicsEffect(opacity);
+    m_captionOpacity = opacity;
     layout->addWidget(caption);
     layout->addSpacing(25);
     return content;

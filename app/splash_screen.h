@@ -1,11 +1,17 @@
 #pragma once
-// The first route: brand blue with the loading caption while start-up loading
-// runs. It prints the deep links that arrive while it lives.
+// The first route: brand blue with a spinner and the loading caption while the
+// start-up loading runs (language, decoder, stored user and waiting offline
+// account, local lists, account summary, IP address, plans); it always ends on
+// the main page. It prints the deep links that arrive while it lives, and
+// starts the connectivity watch that lasts for the run.
 
 #include "sardel/ui/channels.h"
 #include "sardel/ui/view.h"
 
 #include <QCoroTask>
+#include <QPointer>
+
+class QGraphicsOpacityEffect;
 
 namespace korvo {
 
@@ -14,6 +20,13 @@ class SplashScreen final : public sardel::View
     Q_OBJECT
 public:
     explicit SplashScreen(QWidget *parent = nullptr);
+    ~SplashScreen() override;
+
+    // Whether the "Loading" caption has been asked to show.
+    bool captionVisible() const { return m_visible; }
+
+    // The User-Agent text: device name, OS, version and, when known, the e-mail.
+    static QString userAgentFor(const QString &computerName, const QString &version, const QString &email);
 
 protected:
     QWidget *build() override;
@@ -21,8 +34,22 @@ protected:
 private:
     void _handleIncomingLinks();
     QCoro::Task<> _handleInitialUri();
+    QCoro::Task<> _loadDependencies();
+    void _getDeviceInfo();
+    static QCoro::Task<> setInitialConnectivity();
+    static void startConnectivityWatch();
+    QCoro::Task<bool> _makeNetworkCalls();
+    QCoro::Task<> _getAndSetEmailFromStorage();
+    static QCoro::Task<> _updateUserReports();
+    QCoro::Task<> _setIP();
+    static QCoro::Task<> getLocation(QString ip);
+    void _handleNavigation();
+    // Shows the caption (QWidget already has a setVisible).
+    void setCaptionVisible();
 
     sardel::EventSubscription m_linkSubscription;
+    bool m_visible = false;
+    QPointer<QGraphicsOpacityEffect> m_captionOpacity;
 };
 
 } // namespace korvo

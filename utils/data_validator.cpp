@@ -7,6 +7,14 @@
 
 namespace korvo {
 
+QCoro::Task<bool> DataValidator::checkReportExistsLive(AppProvider &appProvider)
+{
+    co_await appProvider.getUserReports();
+    const std::string vin = appProvider.vin.toStdString();
+    const auto &reports = appProvider.userReports;
+    co_return std::any_of(reports.begin(), reports.end(), [&](const Report &report) { return report.vin == vin; });
+}
+
 QCoro::Task<bool> DataValidator::checkReportExistsOffline(const DBProvider &dbProvider, QString vin)
 {
     const std::string wanted = vin.toStdString();

@@ -11,6 +11,7 @@
 #include "utils/data_validator.h"
 #include "utils/preferences.h"
 
+#include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -430,4 +431,21 @@ TEST_F(LocalStore, DecodeEntryCountsOnlyForItsOwnUser)
     provider->historyReports = {report};
     EXPECT_TRUE(korvo::test::await(DataValidator::checkReportExistsOffline(*provider, "VIN9")));
     EXPECT_FALSE(korvo::test::await(DataValidator::checkReportExistsOffline(*provider, "VIN1")));
+}
+
+TEST(DataValidatorLive, AsksTheBackEndForTheListFirst)
+{
+    korvo::test::StandIn backend;
+    korvo::test::pointDeploymentAt({&backend});
+    backend.on("GET", "//api/report-lists",
+               korvo::test::Answer{200,
+                                   R"({"report":{"a":{"vin":"1FTFW1ET5DFC10312","cdt":"2026-01-02 10:00:00","download_url":"d","report_type":"US"}}})",
+                                   {}, 0, false, false});
+    AppProvider app;
+    app.firebaseUid = "uid";
+    for (const auto &[vin, exists] : std::vector<std::pair<QString, bool>>{{"1FTFW1ET5DFC10312", true}, {"5GAKRBKD0HJ216562", false}}) {
+        app.vin = vin;
+        EXPECT_EQ(korvo::test::await(DataValidator::checkReportExistsLive(app)), exists) << vin.toStdString();
+    }
+    EXPECT_EQ(backend.requests().size(), 2u);
 }

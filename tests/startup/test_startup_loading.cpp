@@ -1,0 +1,194 @@
+// The splash screen's start-up loading: language, stored user, waiting offline
+// account, local lists and account summary, always ending on the main page.
+
+#include "app/main_page.h"
+#include "app/splash_screen.h"
+#include "database/database.h"
+#include "models/decode_brain.h"
+#include "providers/app_provider.h"
+#include "providers/db_provider.h"
+#include "sardel/ui/app_root.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/snackbar.h"
+#include "sardel/ui/translations.h"
+#include "services/localization_service.h"
+#include "utils/preferences.h"
+
+#include "tests/support/standin.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace korvo;
+using korvo::test::Answer;
+using korvo::test::StandIn;
+
+namespace {
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+OfflineUser waitingAccount()
+{
+    OfflineUser account;
+    account.email = "new@example.com";
+    account.password = "chosen-offline";
+    account.user.email = "new@example.com";
+    account.user.credits = 0;
+    return account;
+}
+
+class StartupLoading : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(storeDir.isValid() && emptyAssets.isValid());
+        // The decoder's start is not what these tests look at: no assets, so it ends at once.
+        DecodeBrain::setAssetRoot(emptyAssets.path().toStdString());
+        Preferences::instance().clear();
+        LocalizationService::setSystemLocaleNameForTests(q("en-US"));
+        sardel::Translations::instance().setTables(LocalizationService::keys());
+        sardel::Translations::instance().setLocale({q("en"), q("US")});
+        korvo::test::pointDeploymentAt({&backend, nullptr, nullptr, nullptr, &ipEcho, &ipLocation});
+        backend.setFallback(Answer{500, "no", {}, 0, false, false});
+        ipEcho.setFallback(Answer{200, "203.0.113.7", {}, 0, false, false});
+        ipLocation.setFallback(Answer{200, R"({"country_name":"Norway"})", {}, 0, false, false});
+
+        auto &providers = sardel::Providers::instance();
+        providers.clear();
+        providers.add<AppProvider>("AppProvider", [] { return std::make_unique<AppProvider>(); });
+        providers.add<DBProvider>("DBProvider", [] { return std::make_unique<DBProvider>(); });
+        database = korvo::test::await(Database::bootstrap(storeDir.path()));
+        db().setDatabase(database);
+    }
+    void TearDown() override
+    {
+        root.reset();
+        sardel::Providers::instance().clear();
+        database.reset();
+        LocalizationService::setSystemLocaleNameForTests({});
+        DecodeBrain::setAssetRoot({});
+    }
+    AppProvider &app() { return sardel::Providers::instance().lookup<AppProvider>(); }
+    DBProvider &db() { return sardel::Providers::instance().lookup<DBProvider>(); }
+
+    // Opens the app's first route, the splash screen, which starts the loading.
+    void makeRoot()
+    {
+        sardel::AppRootSettings settings;
+        settings.routes.emplace_back(q("/"), [] { return new SplashScreen(); });
+        root = std::make_unique<sardel::AppRoot>(settings);
+        root->resize(1280, 900);
+    }
+    // Waits until the loading has replaced the splash screen with the main page.
+    bool start()
+    {
+        if (!root)
+            makeRoot();
+        return korvo::test::waitUntil(
+            [&] { return qobject_cast<MainPage *>(root->navigator()->currentScreen()) != nullptr; }, 10000);
+    }
+    std::vector<QByteArray> targets() const
+    {
+        std::vector<QByteArray> out;
+        for (const auto &request : backend.requests())
+            out.push_back(request.target);
+        return out;
+    }
+
+    QTemporaryDir storeDir, emptyAssets;
+    StandIn backend, ipEcho, ipLocation;
+    std::shared_ptr<Database> database;
+    std::unique_ptr<sardel::AppRoot> root;
+};
+
+} // namespace
+
+TEST_F(StartupLoading, FirstStartFollowsTheSystemLanguageSignsOutAndEndsOnTheMainPage)
+{
+    LocalizationService::setSystemLocaleNameForTests(q("de-AT"));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app().language, q("Deutsch"));
+    EXPECT_EQ(Preferences::instance().getString(q("lang")), q("Deutsch"));
+    EXPECT_TRUE(app().userEmail.isEmpty());
+    EXPECT_FALSE(app().isLoggedIn());
+    EXPECT_TRUE(app().userAgent.startsWith(q("Device: ")));
+    // The device's address was asked for; nothing went to the back end for a user.
+    EXPECT_TRUE(korvo::test::waitUntil([&] { return app().userIP == q("203.0.113.7"); }));
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return ipLocation.requests().size() == 1; }));
+    EXPECT_EQ(ipLocation.requests()[0].target.right(15), QByteArray("?ip=203.0.113.7"));
+    for (const auto &target : targets())
+        EXPECT_FALSE(target.contains("search-page")) << target.toStdString();
+}
+
+TEST_F(StartupLoading, AWaitingAccountWaitsWhileOffline)
+{
+    // The offline sign-up left the account and its e-mail behind.
+    db().saveOfflineUser(waitingAccount());
+    Preferences::instance().setString(q("email"), q("new@example.com"));
+    app().isOnline = false;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(app().registeredUser);
+    EXPECT_EQ(app().registeredUser->email, "new@example.com");
+    EXPECT_EQ(app().registeredUser->password, "chosen-offline");
+    for (const auto &target : targets())
+        EXPECT_FALSE(target.contains("register")) << target.toStdString();
+}
+
+TEST_F(StartupLoading, AWaitingAccountIsRegisteredWhenOnline)
+{
+    db().saveOfflineUser(waitingAccount());
+    const QByteArray registered =
+        R"({"status":"success","data":{"email":"new@example.com","firebase_uid":"uid-new"}})";
+    backend.on("POST", "//api/register", Answer{200, registered, {}, 0, false, false});
+    backend.on("POST", "//api/search-page",
+               Answer{200, R"({"status":"success","data":{"profile":false,"total_credit":0}})", {}, 0, false, false});
+    // The sync snackbar shows while the registration is on its way, and closes after it.
+    makeRoot();
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return root->snackbars()->isShowing(); }));
+    EXPECT_EQ(root->snackbars()->current()->title, q("Hold on!"));
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(root->snackbars()->hasSnackbars());
+    ASSERT_FALSE(backend.requests().empty());
+    EXPECT_EQ(backend.requests()[0].target, QByteArray("//api/register"));
+    const auto form = backend.requests()[0].form();
+    ASSERT_EQ(form.size(), 2u);
+    EXPECT_EQ(form[0], std::make_pair(q("email"), q("new@example.com")));
+    EXPECT_EQ(form[1], std::make_pair(q("pass"), q("chosen-offline")));
+    EXPECT_EQ(app().firebaseUid, q("uid-new"));
+    // Registered once: the next start does not send it again.
+    EXPECT_FALSE(korvo::test::await(db().getRegisteredUser()));
+}
+
+TEST_F(StartupLoading, SignedInAndOnlineTheStoredReportListIsTheBackEndsList)
+{
+    auto &preferences = Preferences::instance();
+    preferences.setString(q("email"), q("ann@example.com"));
+    app().setFirebaseUid(q("uid-ann"));
+    backend.on("POST", "//api/search-page",
+               Answer{200,
+                      R"({"status":"success","data":{"profile":{"first":"Ann","last":"Lee","email":"ann@example.com"},"total_credit":3}})",
+                      {}, 0, false, false});
+    backend.on("GET", "//api/report-lists",
+               Answer{200,
+                      R"({"report":{"a":{"vin":"1FTFW1ET5DFC10312","cdt":"2026-01-02 10:00:00","download_url":"https://r/1.pdf","report_type":"US","url":"https://r/1","decode":{"year":"2013","make":"Ford","model":"F-150"}}}})",
+                      {}, 0, false, false});
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app().userEmail, q("ann@example.com"));
+    EXPECT_EQ(app().userCredits, 3);
+    EXPECT_EQ(app().userProfile.name, "Ann Lee");
+    // The copy is written once the report list has come, without the start waiting for it.
+    ASSERT_TRUE(korvo::test::waitUntil([&] {
+        korvo::test::await(db().getHistoryReports());
+        return db().historyReports.size() == 1;
+    }));
+    EXPECT_EQ(db().historyReports[0].vin, "1FTFW1ET5DFC10312");
+    // The profile the back end gave is the stored user from now on.
+    EXPECT_EQ(db().getUser(q("ann@example.com"))->name, "Ann Lee");
+}
