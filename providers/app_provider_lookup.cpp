@@ -1,0 +1,803 @@
+// The lookup calls of AppProvider: VIN validation and decode through the
+// middleware, with the offline decoder behind them, the plate, sample and classic
+// vehicles, VIN suggestions, report generation and the upcoming services.
+
+#include "providers/app_provider.h"
+
+#include "app/data_and_patterns.h"
+#include "config/config.h"
+#include "models/decode_brain.h"
+#include "models/record_error.h"
+#include "pages/error_vin/error_vin_screen.h"
+#include "sardel/ui/clock.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/snackbar.h"
+#include "sardel/ui/translations.h"
+#include "services/toaster.h"
+#include "utils/helpers.h"
+#include "utils/http_client.h"
+#include "utils/user_decode_r_parser.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korvo {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Headers = AppProvider::Headers;
+using Form = std::vector<std::pair<QString, QString>>;
+
+constexpr int kPlateAnswerLimitMs = 45000;
+constexpr int kOfflineLookupPauseMs = 400;
+constexpr int kSamplePauseMs = 1000;
+constexpr int kVinErrorSnackbarMs = 10000;
+constexpr int kVinErrorNotifyMs = 1000;
+constexpr int kErrorSnackbarMs = 5000;
+constexpr double kKilometresPerMile = 1.609;
+// The VIN decodeVIN gives back for a VIN that failed validation.
+constexpr const char *kIncorrectVin = "incorrect";
+// Material Design Icons "alert-circle".
+constexpr char16_t kErrorIcon = 0xF028;
+
+QString backend(const char *path)
+{
+    return QString::fromStdString(configValue("base_url")) + QLatin1String(path);
+}
+
+QString middleware(const char *path)
+{
+    return QString::fromStdString(configValue("middleware")) + QLatin1String(path);
+}
+
+net::Request getRequest(QString url, Headers headers)
+{
+    net::Request request;
+    request.method = "GET";
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    return request;
+}
+
+net::Request postRequest(QString url, Headers headers, Form form)
+{
+    net::Request request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    request.form = std::move(form);
+    return request;
+}
+
+// ---- Reading answers
+
+// The failures that mean an answer could not be read, as opposed to a request
+// that could not be made.
+bool isUnreadable(const std::exception &failure)
+{
+    return dynamic_cast<const net::AnswerError *>(&failure) || dynamic_cast<const nlohmann::json::exception *>(&failure)
+           || dynamic_cast<const RecordError *>(&failure);
+}
+
+Json errorStatus()
+{
+    Json answer = Json::object();
+    answer["status"] = "error";
+    return answer;
+}
+
+bool hasStatus(const Json &answer, std::string_view status)
+{
+    const Json *value = record::find(answer, "status");
+    return value && value->is_string() && value->get_ref<const std::string &>() == status;
+}
+
+const Json &requireObject(const Json &value, const char *what)
+{
+    if (!value.is_object())
+        throw net::AnswerError(std::string(what) + " is not an object");
+    return value;
+}
+
+const Json &requireList(const Json &value, const char *what)
+{
+    if (!value.is_array())
+        throw net::AnswerError(std::string(what) + " is not a list");
+    return value;
+}
+
+QString text(const Json &value)
+{
+    return QString::fromStdString(value.get<std::string>());
+}
+
+// A text of the answer that may be absent (none).
+std::optional<QString> optionalText(const Json &answer, const char *key)
+{
+    const Json *value = record::find(requireObject(answer, "the answer"), key);
+    if (!value)
+        return std::nullopt;
+    return text(*value);
+}
+
+QStringList textList(const Json &list, const char *what)
+{
+    QStringList texts;
+    for (const Json &entry : requireList(list, what))
+        texts.append(text(entry));
+    return texts;
+}
+
+// Absent, null, an empty text, an empty list or an empty map.
+bool isEmptyEntry(const Json &object, const char *key)
+{
+    const Json *value = record::find(object, key);
+    if (!value)
+        return true;
+    if (value->is_string())
+        return value->get_ref<const std::string &>().empty();
+    return (value->is_array() || value->is_object()) && value->empty();
+}
+
+// ---- Screens
+
+void goBack()
+{
+    if (sardel::Navigator *navigator = sardel::Navigator::root())
+        navigator->goBack();
+}
+
+void showSnackbar(const sardel::SnackbarOptions &options)
+{
+    if (sardel::SnackbarLayer *layer = sardel::SnackbarLayer::root())
+        layer->show(options);
+}
+
+void showInvalidVinSnackbar()
+{
+    sardel::SnackbarOptions options;
+    options.title = sardel::tr("error");
+    options.message = sardel::tr("entered_invalid_vin");
+    options.durationMs = kErrorSnackbarMs;
+    showSnackbar(options);
+}
+
+void showPlateNotFound()
+{
+    Toaster::showToast(sardel::tr("Can't find license plate"), QStringLiteral("error"));
+}
+
+// ---- Vehicles
+
+Vehicle incorrectVinVehicle()
+{
+    Vehicle vehicle;
+    vehicle.vin = kIncorrectVin;
+    return vehicle;
+}
+
+bool isIncorrectVinVehicle(const Vehicle &vehicle)
+{
+    return vehicle.vin == kIncorrectVin;
+}
+
+// A vehicle that names neither make nor model is no search result: both empty
+// (or none), or both "N/A", which is how the offline decoder reports a VIN
+// pattern it does not know.
+bool namesNoVehicle(const Vehicle &vehicle)
+{
+    const auto empty = [](const Vehicle::Text &value) { return !value || value->empty(); };
+    const auto unknown = [](const Vehicle::Text &value) { return value && *value == "N/A"; };
+    return (empty(vehicle.make) && empty(vehicle.model)) || (unknown(vehicle.make) && unknown(vehicle.model));
+}
+
+// "year" present, "make" and "model" non-empty texts.
+bool hasYearMakeModel(const Json &flat)
+{
+    const auto filledText = [&flat](const char *key) {
+        const Json *value = record::find(flat, key);
+        return value && value->is_string() && !value->get_ref<const std::string &>().empty();
+    };
+    return record::find(flat, "year") && filledText("make") && filledText("model");
+}
+
+// The first of the answer's "vin", data "vin" and data "VIN" that holds a text.
+QString plateVin(const Json &answer, const Json *data)
+{
+    const std::pair<const Json *, const char *> places[] = {{&answer, "vin"}, {data, "vin"}, {data, "VIN"}};
+    for (const auto &[object, key] : places) {
+        if (!object)
+            continue;
+        if (const Json *value = record::find(*object, key)) {
+            QString found = text(*value);
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    throw net::AnswerError("the plate answer names no VIN");
+}
+
+void endReportGenerating(AppProvider &app)
+{
+    if (!app.reportGenerating)
+        return;
+    app.reportGenerating = false;
+    app.notifyListeners();
+}
+
+Form formOf(const Json &object)
+{
+    Form form;
+    for (const auto &[key, value] : object.items())
+        form.emplace_back(QString::fromStdString(key), QString::fromStdString(record::textForm(value)));
+    return form;
+}
+
+} // namespace
+
+// ---- Validation and decode (middleware)
+
+QCoro::Task<bool> AppProvider::validateVIN(QString vinText)
+{
+    if (co_await decipherValidate(vinText))
+        co_return true;
+    const bool valid = co_await validateVpic(vinText);
+    printl(valid ? "true" : "false", LogType::important);
+    co_return valid;
+}
+
+QCoro::Task<bool> AppProvider::decipherValidate(QString vinText)
+{
+    if (!isOnline)
+        co_return false;
+    net::Request request = getRequest(middleware("/vindecipher/vin-decode/") + vinText.trimmed(), getMiddlewareKeyHeaders());
+    try {
+        const net::Response response = co_await net::send(std::move(request));
+        if (response.status != 200)
+            co_return false;
+        co_return hasStatus(net::parseJson(response.body), "success");
+    } catch (const net::SocketError &) {
+        co_return false;
+    } catch (const net::AnswerError &) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> AppProvider::validateVpic(QString vinText)
+{
+    printl("validating vpic");
+    const Json data = co_await rawVinDecode(vinText);
+    printl("decode data " + data.dump(-1, ' ', false, Json::error_handler_t::replace));
+    const Json *code = record::find(data, "Error Code");
+    co_return code && *code == "0";
+}
+
+QCoro::Task<nlohmann::ordered_json> AppProvider::rawVinDecode(QString vinText)
+{
+    if (!isOnline)
+        co_return errorStatus();
+    net::Request request = getRequest(middleware("/vpic/vin-decode/") + vinText.trimmed(), getMiddlewareKeyHeaders());
+    net::Response response;
+    try {
+        response = co_await net::send(std::move(request));
+    } catch (const net::SocketError &) {
+        co_return errorStatus();
+    }
+    Json answer;
+    try {
+        answer = net::parseJson(response.body);
+    } catch (const net::AnswerError &) {
+        co_return errorStatus();
+    }
+    co_return answer.at("data");
+}
+
+QCoro::Task<nlohmann::ordered_json> AppProvider::getUserDecodeReport(QString vinText)
+{
+    if (!isOnline)
+        co_return errorStatus();
+    try {
+        net::Request request = getRequest(middleware("/userreport/mobile/vin-decode/") + vinText, getMiddlewareKeyHeaders());
+        const net::Response response = co_await net::send(std::move(request));
+        Json answer = net::parseJson(response.body);
+        try {
+            co_return UserDecodeRParser::makeStructure(answer);
+        } catch (const std::exception &failure) {
+            createCrashLog(QString::fromUtf8(failure.what()));
+        }
+        Json structureFailure = errorStatus();
+        structureFailure["msg"] = "Structure Failure";
+        co_return structureFailure;
+    } catch (const std::exception &) {
+        co_return errorStatus();
+    }
+}
+
+QCoro::Task<bool> AppProvider::getSaleHistory(QString vinText)
+{
+    createLog(QStringLiteral("Getting sale history for ") + vinText);
+    net::Request request = postRequest(backend("/api/sales_history"), getKeyHeaders(), {{QStringLiteral("vin"), vinText}});
+    net::Response response;
+    try {
+        response = co_await net::send(std::move(request));
+    } catch (const net::SocketError &) {
+        co_return false;
+    }
+    if (response.status != 200)
+        co_return false;
+    try {
+        const Json answer = net::parseJson(response.body);
+        if (!hasStatus(answer, "success"))
+            co_return false;
+        const Json &data = requireObject(answer.at("decode").at("data"), "the sales history");
+        Json images = Json::object();
+        images["blured"] = data.value("static_image", Json());
+        images["image_count"] = data.value("image_count", Json());
+        setAuctionImages(images);
+        co_return true;
+    } catch (const std::exception &failure) {
+        if (!isUnreadable(failure))
+            throw;
+    }
+    co_return false;
+}
+
+QCoro::Task<> AppProvider::getAuctionDecode(QString vinText)
+{
+    printl("getting auction decode");
+    createLog(QStringLiteral("Getting auction decode for ") + vinText);
+    net::Request request = getRequest(backend("/api/auction_decode?vin=") + vinText.trimmed(), getKeyHeaders());
+    net::Response response;
+    try {
+        response = co_await net::send(std::move(request));
+    } catch (const net::SocketError &) {
+        co_return;
+    }
+    if (response.status != 200)
+        co_return;
+    try {
+        const Json answer = net::parseJson(response.body);
+        const Json &data = requireObject(answer.at("data"), "the auction decode");
+        if (const Json *images = record::find(data, "images")) {
+            Json blurred = Json::object();
+            blurred["blured"] = requireObject(*images, "the auction images").value("blured", Json());
+            setAuctionImages(blurred);
+        }
+    } catch (const std::exception &failure) {
+        if (!isUnreadable(failure))
+            throw;
+        printl(QStringLiteral("Auction decode: unreadable answer (") + QString::fromUtf8(failure.what()) + QLatin1Char(')'),
+               LogType::error);
+    }
+}
+
+// ---- Plate, sample and classic vehicles (back end)
+
+QCoro::Task<> AppProvider::decodePlate(QString plate)
+{
+    setIncorrectVin(false);
+    setClassicVehicle(std::nullopt);
+    vin.clear();
+    notifyListeners();
+    reset();
+    if (!plate.isEmpty())
+        licensePlate = plate;
+    licensePlate.remove(QLatin1Char(' '));
+    loading = true;
+    notifyListeners();
+
+    std::optional<Vehicle> vehicle;
+    try {
+        net::Request request = getRequest(backend("/api/license-plate-decode?plate=") + plate + QStringLiteral("&state=")
+                                              + selectedStateCode,
+                                          getKeyHeaders());
+        request.timeoutMs = kPlateAnswerLimitMs;
+        const net::Response response = co_await net::send(std::move(request));
+        const Json answer = response.status == 200 ? net::parseJson(response.body) : Json();
+        if (!hasStatus(answer, "success")) {
+            goBack();
+            showPlateNotFound();
+            loading = false;
+            notifyListeners();
+            co_return;
+        }
+        const Json *data = record::find(answer, "data");
+        vin = plateVin(answer, data);
+        if (std::optional<Vehicle> decoded = co_await decodeVIN(vin)) {
+            setShowingVehicle(std::move(decoded));
+            loading = false;
+            notifyListeners();
+            co_return;
+        }
+        const Json *source = record::find(answer, "source");
+        if (source && *source == "Zulu")
+            vehicle = Vehicle::fromZuluLD(requireObject(*data, "the plate data"));
+        else if (source && *source == "Mossvale")
+            vehicle = Vehicle::fromMossvaleLD(requireObject(*data, "the plate data"));
+    } catch (const std::exception &) {
+        vehicle.reset();
+    }
+    if (vehicle) {
+        setShowingVehicle(std::move(vehicle));
+        loading = false;
+    } else {
+        loading = false;
+        goBack();
+        showPlateNotFound();
+    }
+    notifyListeners();
+}
+
+QCoro::Task<> AppProvider::getSampleReport()
+{
+    setLoading(true);
+    setAuctionImages(sampleReport().at("auction"));
+    co_await sardel::delay(kSamplePauseMs);
+    // A copy: the vehicle's decode map must not be the built-in table itself.
+    Json decode = sampleReport().at("decode");
+    setShowingVehicle(Vehicle::fromUserDecodeR(std::move(decode)));
+    setLoading(false);
+}
+
+QCoro::Task<QStringList> AppProvider::getClassicYears()
+{
+    net::Request request = getRequest(backend("api/get_classic_year"), getKeyHeaders());
+    const net::Response response = co_await net::send(std::move(request));
+    if (response.status != 200)
+        co_return QStringList();
+    const Json answer = net::parseJson(response.body);
+    if (!hasStatus(answer, "success"))
+        co_return QStringList();
+    co_return textList(answer.at("years"), "the years");
+}
+
+QCoro::Task<QStringList> AppProvider::getClassicMakes(QString year)
+{
+    net::Request request = getRequest(backend("api/get_classic_make?year=") + year, getKeyHeaders());
+    const net::Response response = co_await net::send(std::move(request));
+    if (response.status != 200)
+        co_return QStringList();
+    const Json answer = net::parseJson(response.body);
+    if (!hasStatus(answer, "success"))
+        co_return QStringList();
+    co_return textList(answer.at("make"), "the makes");
+}
+
+QCoro::Task<QStringList> AppProvider::getClassicSeries(QString year, QString make)
+{
+    net::Request request = getRequest(backend("api/get_classic_series?year=") + year + QStringLiteral("&make=") + make.toLower(),
+                                      getKeyHeaders());
+    const net::Response response = co_await net::send(std::move(request));
+    if (response.status != 200)
+        co_return QStringList();
+    QStringList ids;
+    try {
+        const Json answer = net::parseJson(response.body);
+        if (!hasStatus(answer, "success"))
+            co_return QStringList();
+        for (const Json &entry : requireList(answer.at("series"), "the series"))
+            ids.append(text(entry.at("_id")));
+    } catch (const std::exception &failure) {
+        if (!isUnreadable(failure))
+            throw;
+    }
+    co_return ids;
+}
+
+QCoro::Task<nlohmann::ordered_json> AppProvider::getClassicModels(QString year, QString make, QString series)
+{
+    net::Request request = getRequest(backend("api/get_classic_model?year=") + year + QStringLiteral("&make=") + make.toLower()
+                                          + QStringLiteral("&series=") + series,
+                                      getKeyHeaders());
+    const net::Response response = co_await net::send(std::move(request));
+    if (response.status != 200)
+        co_return Json::array();
+    const Json answer = net::parseJson(response.body);
+    if (!hasStatus(answer, "success"))
+        co_return Json::array();
+    co_return requireList(answer.at("list"), "the models");
+}
+
+QCoro::Task<bool> AppProvider::getClassicDecode()
+{
+    setLoading(true);
+    setShowingVehicle(std::nullopt);
+    setClassicVehicle(std::nullopt);
+    setIsSampleReport(false);
+    // This endpoint takes the agent under "userAgent".
+    Headers headers{{"userAgent", userAgent.toUtf8()}, {"x-AuthKey", QByteArray::fromStdString(decryptAuthKeyV1())}};
+    net::Request request = getRequest(backend("/api/classicdecode?vin=") + vin, std::move(headers));
+    const net::Response response = co_await net::send(std::move(request));
+    if (response.status != 200) {
+        goBack();
+        Toaster::showToast(sardel::tr("Something went wrong, try again"), QStringLiteral("error"));
+        co_return false;
+    }
+    try {
+        const Json answer = net::parseJson(response.body);
+        Json details = requireObject(answer.at("data").at("details"), "the classic details");
+        details.erase("source");
+        const Vehicle vehicle = Vehicle::fromClassicDecode(std::move(details));
+        ClassicVehicle classic;
+        classic.vin = vehicle.vin.value_or(std::string());
+        classic.year = vehicle.year.value_or(std::string());
+        classic.make = vehicle.make.value_or(std::string());
+        classic.model = vehicle.model.value_or(std::string());
+        setShowingVehicle(vehicle);
+        setClassicVehicle(std::move(classic));
+        setLoading(false);
+        co_return true;
+    } catch (const std::exception &failure) {
+        if (!isUnreadable(failure))
+            throw;
+    }
+    goBack();
+    showInvalidVinSnackbar();
+    co_return false;
+}
+
+QCoro::Task<nlohmann::ordered_json> AppProvider::submitManualClassicReport(QString make, QString model, QString vinText,
+                                                                           QString year)
+{
+    Form form{{QStringLiteral("year"), year},
+              {QStringLiteral("make"), make},
+              {QStringLiteral("model"), model},
+              {QStringLiteral("vin"), vinText},
+              {QStringLiteral("email"), QString::fromStdString(userProfile.email)},
+              {QStringLiteral("vehicle_type"), QStringLiteral("Classic")}};
+    net::Request request = postRequest(backend("api/error_vin"), getHeadersBearer(), std::move(form));
+    const net::Response response = co_await net::send(std::move(request));
+    if (response.status == 200)
+        co_return net::parseJson(response.body);
+    co_return errorStatus();
+}
+
+// ---- Suggestions, reports and upcoming services
+
+QCoro::Task<std::optional<bool>> AppProvider::getSagecore()
+{
+    if (!isOnline)
+        co_return std::nullopt;
+    suggestions.clear();
+    try {
+        net::Request request = getRequest(middleware("/sagecore/report/") + vin, getMiddlewareKeyHeaders());
+        const net::Response response = co_await net::send(std::move(request));
+        const Json answer = net::parseJson(response.body);
+        const Json &list = requireObject(answer, "the answer").at("suggestions");
+        if (list.empty())
+            co_return false;
+        for (const Json &entry : requireList(list, "the suggestions")) {
+            Suggestion suggestion = Suggestion::fromJson(entry);
+            const auto records = record::wholeNumber(std::string_view(suggestion.historyRecords));
+            if (records && *records >= 1)
+                suggestions.push_back(std::move(suggestion));
+        }
+        notifyListeners();
+        co_return true;
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
+QCoro::Task<OkStatusMessage> AppProvider::generateReport()
+{
+    const OkStatusMessage failed{false, sardel::tr("error"), sardel::tr("An error occurred, please try again")};
+    // Every ending clears the flag (set here, or by the screen before it calls):
+    // while it stays set, credit updates count one credit less.
+    if (!isOnline) {
+        endReportGenerating(*this);
+        co_return failed;
+    }
+    reportGenerating = true;
+    // Nothing to generate for: a failure, not a report.
+    if (vin.isEmpty()) {
+        endReportGenerating(*this);
+        co_return failed;
+    }
+    Form form{{QStringLiteral("vin"), vin}, {QStringLiteral("mileage"), QString()}, {QStringLiteral("report_type"), QStringLiteral("US")}};
+    net::Response response;
+    try {
+        response = co_await net::send(postRequest(backend("/api/generate-report"), getHeadersBearer(), std::move(form)));
+    } catch (const net::SocketError &) {
+        endReportGenerating(*this);
+        co_return OkStatusMessage{false, sardel::tr("error"), sardel::tr("No Internet connection.")};
+    } catch (...) {
+        endReportGenerating(*this);
+        throw;
+    }
+    if (response.status != 200) {
+        endReportGenerating(*this);
+        co_return failed;
+    }
+    try {
+        const Json answer = net::parseJson(response.body);
+        if (hasStatus(answer, "success")) {
+            OkStatusMessage done{true, optionalText(answer, "status"), optionalText(answer, "msg")};
+            reportGenerating = false;
+            co_return done;
+        }
+        OkStatusMessage refused{false, optionalText(answer, "type"), optionalText(answer, "msg")};
+        reportGenerating = false;
+        notifyListeners();
+        co_return refused;
+    } catch (...) {
+        endReportGenerating(*this);
+        throw;
+    }
+}
+
+QCoro::Task<OkStatusMessage> AppProvider::generateClassicReport()
+{
+    if (!classicVehicle)
+        co_return OkStatusMessage{false, std::nullopt, std::nullopt};
+    const OkStatusMessage failed{false, sardel::tr("failed"), sardel::tr("report_generation_failed")};
+    net::Request request = postRequest(backend("/api/generate-classic-report"), getHeadersBearer(), formOf(classicVehicle->toJson()));
+    const net::Response response = co_await net::send(std::move(request));
+    if (response.status != 200) {
+        sardel::SnackbarOptions options;
+        options.message = sardel::tr("error");
+        options.durationMs = kErrorSnackbarMs;
+        showSnackbar(options);
+        co_return failed;
+    }
+    Json answer;
+    try {
+        answer = net::parseJson(response.body);
+    } catch (const net::AnswerError &) {
+        co_return failed;
+    }
+    if (hasStatus(answer, "success")) {
+        setClassicVehicle(std::nullopt);
+        // The report exists and its credit is spent whatever the refresh of the
+        // account summary brings: a failed refresh must not read as a failed report.
+        try {
+            co_await getSearchPage();
+        } catch (const std::exception &failure) {
+            printl(QStringLiteral("Account summary after a classic report: ") + QString::fromUtf8(failure.what()), LogType::error);
+        }
+        co_return OkStatusMessage{true, QStringLiteral("success"), sardel::tr("report_generated")};
+    }
+    if (hasStatus(answer, "exists")) {
+        setClassicVehicle(std::nullopt);
+        co_return OkStatusMessage{false, QStringLiteral("exists"), sardel::tr("report_generation_failed")};
+    }
+    co_return failed;
+}
+
+QCoro::Task<OkMessage> AppProvider::upcomingServices(int mileage, QString vinText)
+{
+    if (!isOnline)
+        co_return OkMessage{false, sardel::tr("No Internet connection")};
+    if (isKm && mileage > 0) {
+        mileage = static_cast<int>(mileage / kKilometresPerMile);
+        notifyListeners();
+    }
+    const OkMessage noRecords{false, sardel::tr("No records found")};
+    try {
+        if (!co_await validateVIN(vinText))
+            co_return OkMessage{false, QStringLiteral("Please enter a valid VIN.")};
+        Form form{{QStringLiteral("vin"), vinText}, {QStringLiteral("mileage"), QString::number(mileage)}};
+        const net::Response response = co_await net::send(postRequest(backend("/api/glowmoth"), getSimpleHeaders(), std::move(form)));
+        if (response.status != 200)
+            co_return OkMessage{false, sardel::tr("No Internet connection")};
+        const Json answer = net::parseJson(response.body);
+        if (hasStatus(answer, "Error") || hasStatus(answer, "error"))
+            co_return noRecords;
+        Json report = requireObject(requireObject(answer, "the answer").at("report"), "the report");
+        if (isEmptyEntry(report, "title") && isEmptyEntry(report, "Service Items") && isEmptyEntry(report, "Recalls"))
+            co_return OkMessage{false, sardel::tr("enter_valid_vin")};
+        std::vector<Issue> issues;
+        for (const Json &entry : requireList(report.at("Upcoming Issues"), "the upcoming issues"))
+            issues.push_back(Issue::fromJson(entry));
+        WarrantyStatus warranty = WarrantyStatus::fromJson(report.at("Warranty Status"));
+        std::vector<Recall> recalls;
+        for (const Json &entry : requireList(report.at("Recalls"), "the recalls"))
+            recalls.push_back(Recall::fromJson(entry));
+        report["mileage"] = mileage;
+        glowmothReport = GlowmothReport::fromJson(std::move(issues), report, std::move(recalls), std::move(warranty));
+        notifyListeners();
+        co_return OkMessage{true, QString()};
+    } catch (const std::exception &) {
+        co_return noRecords;
+    }
+}
+
+// ---- The VIN search
+
+QCoro::Task<> AppProvider::searchCar(QString text)
+{
+    blurredImageUrl.clear();
+    loading = true;
+    notifyListeners();
+    setIsSampleReport(false);
+    reset();
+
+    const std::string vinText = text.toStdString();
+    std::optional<Vehicle> vehicle;
+    // The offline decoder's map, when the vehicle came from it.
+    Vehicle::SharedMap decodeMap;
+    if (isOnline) {
+        vehicle = co_await decodeVIN(text);
+        if (vehicle && isIncorrectVinVehicle(*vehicle))
+            co_return; // the incorrect-VIN screen has taken over
+        if (!vehicle) {
+            decodeMap = std::make_shared<Json>(co_await DecodeBrain::decodeVIN(vinText));
+            vehicle = DecodeBrain::decodeToVehicleModel(vinText, decodeMap);
+        }
+    } else {
+        setVin(text);
+        co_await sardel::delay(kOfflineLookupPauseMs);
+        decodeMap = std::make_shared<Json>(co_await DecodeBrain::decodeVIN(vinText));
+        const bool valid = decodeMap->value("valid", false);
+        decodeMap->erase("valid");
+        if (valid) {
+            const Vehicle found = DecodeBrain::decodeToVehicleModel(vin.toStdString(), decodeMap);
+            if (!vin.isEmpty() && !namesNoVehicle(found)) {
+                loading = false;
+                setShowingVehicle(found);
+            }
+        } else {
+            goBack(); // closes the searching screen
+            sardel::SnackbarOptions options;
+            options.title = QStringLiteral("VIN Error");
+            options.message = sardel::tr("You have entered an incorrect VIN, enter a correct VIN to continue.");
+            options.icon = QString(QChar(kErrorIcon));
+            options.iconFamily = QStringLiteral("Material Design Icons");
+            options.durationMs = kVinErrorSnackbarMs;
+            options.swipeToDismiss = true;
+            showSnackbar(options);
+            sardel::Clock::current().singleShot(kVinErrorNotifyMs, this, [this] { notifyListeners(); });
+        }
+    }
+    setIncorrectVin(false);
+    if (decodeMap)
+        vehicle = DecodeBrain::decodeToVehicleModel(vinText, decodeMap);
+    if (vin.isEmpty() || !vehicle || namesNoVehicle(*vehicle)) {
+        setShowingVehicle(std::nullopt);
+        notifyListeners();
+        setForm();
+        setSelectedIndex(0);
+    } else {
+        loading = false;
+        setShowingVehicle(std::move(vehicle));
+    }
+    notifyListeners();
+}
+
+QCoro::Task<std::optional<Vehicle>> AppProvider::decodeVIN(QString text)
+{
+    try {
+        if (!co_await validateVIN(text)) {
+            setIncorrectVin(true);
+            co_await navigateTo(nullptr, new ErrorVinScreen(), /*replace=*/true);
+            co_return incorrectVinVehicle();
+        }
+        const QString decodedVin = vin;
+        auto flat = std::make_shared<Json>(co_await getUserDecodeReport(decodedVin));
+        if (hasYearMakeModel(*flat)) {
+            clearIncorrect();
+            const bool fromSales = co_await getSaleHistory(decodedVin);
+            setImageSource(fromSales ? QStringLiteral("sales_history") : QStringLiteral("auction"));
+            if (!fromSales)
+                co_await getAuctionDecode(decodedVin);
+        }
+        std::optional<Vehicle> vehicle;
+        if (hasStatus(*flat, "error")) {
+            const std::string vinText = text.toStdString();
+            auto offline = std::make_shared<Json>(co_await DecodeBrain::decodeVIN(vinText));
+            vehicle = DecodeBrain::decodeToVehicleModel(vinText, std::move(offline));
+        } else {
+            vehicle = Vehicle::fromUserDecodeR(std::move(flat));
+        }
+        notifyListeners();
+        co_return vehicle;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace korvo

@@ -1,0 +1,191 @@
+#pragma once
+// Shared ground of the lookup-call tests: the back end and the middleware as
+// loopback stand-ins, an application root with its screen stack, snackbars and
+// toasts, the English texts, a manual clock and a fresh AppProvider.
+
+#include "config/config.h"
+#include "models/decode_brain.h"
+#include "providers/app_provider.h"
+#include "sardel/ui/app_root.h"
+#include "sardel/ui/clock.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/snackbar.h"
+#include "sardel/ui/toast.h"
+#include "sardel/ui/translations.h"
+#include "services/localization_service.h"
+#include "tests/support/standin.h"
+#include "tests/support/test_support.h"
+#include "utils/user_decode_r_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvo::test {
+
+using Json = nlohmann::ordered_json;
+
+inline const QString kAgent = QStringLiteral("Korvo test agent");
+inline const QString kUid = QStringLiteral("uid-7");
+// A VIN the shipped offline decoder knows (valid check digit), and the same VIN
+// with a wrong check digit.
+inline const QString kVin = QStringLiteral("5GAKRBKD0HJ216562");
+inline const QString kBadCheckDigitVin = QStringLiteral("5GAKRBKD1HJ216562");
+
+inline Answer answer(int status, const QByteArray &body)
+{
+    Answer a;
+    a.status = status;
+    a.body = body;
+    return a;
+}
+
+inline Answer answer(const Json &json, int status = 200)
+{
+    return answer(status, QByteArray::fromStdString(json.dump()));
+}
+
+inline Answer dropped()
+{
+    Answer a;
+    a.drop = true;
+    return a;
+}
+
+inline Answer hanging()
+{
+    Answer a;
+    a.hang = true;
+    return a;
+}
+
+// The middleware's sectioned decode answer with the basic facts filled.
+inline Json sectionedAnswer(const QString &vin, const Json &year, const std::string &make, const std::string &model)
+{
+    Json sections = Json::object();
+    for (const char *section : UserDecodeRParser::kSections)
+        sections[section] = Json::object();
+    sections["intro"]["vin"] = vin.toStdString();
+    sections["basic"]["year"] = year;
+    sections["basic"]["make"] = make;
+    sections["basic"]["model"] = model;
+    return sections;
+}
+
+inline std::vector<RecordedRequest> requestsTo(const StandIn &service, const QByteArray &target)
+{
+    std::vector<RecordedRequest> found;
+    for (RecordedRequest &request : service.requests())
+        if (request.target == target)
+            found.push_back(std::move(request));
+    return found;
+}
+
+// The value of the one form field `key`, or "<absent>".
+inline QString formValue(const RecordedRequest &request, const QString &key)
+{
+    for (const auto &[name, value] : request.form())
+        if (name == key)
+            return value;
+    return QStringLiteral("<absent>");
+}
+
+class LookupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sardel::Clock::setCurrent(&clock);
+        auto &texts = sardel::Translations::instance();
+        texts.setTables(LocalizationService::keys());
+        texts.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
+        texts.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+        pointDeploymentAt(StandIns{&backend, &middleware});
+        freshState();
+    }
+
+    void TearDown() override
+    {
+        root.reset();
+        app.reset();
+        sardel::Clock::setCurrent(nullptr);
+    }
+
+    // A new application state and screen stack (home screen only), signed in.
+    void freshState()
+    {
+        root.reset();
+        sardel::AppRootSettings settings;
+        settings.routes.emplace_back(QStringLiteral("/"), [] { return new QLabel(QStringLiteral("home")); });
+        root = std::make_unique<sardel::AppRoot>(settings);
+        root->resize(1280, 900);
+        app = std::make_unique<AppProvider>();
+        app->userAgent = kAgent;
+        app->firebaseUid = kUid;
+        backend.clear();
+        middleware.clear();
+    }
+
+    // Puts a stand-in for the searching screen on top of the home screen.
+    QWidget *pushSearchingScreen()
+    {
+        auto *screen = new QLabel(QStringLiteral("searching"));
+        root->navigator()->push(screen);
+        return screen;
+    }
+
+    std::optional<sardel::SnackbarOptions> snackbar() const { return root->snackbars()->current(); }
+    QStringList toasts() const { return root->toasts()->showing(); }
+
+    // Every header of one of our sets arrives as given. The values are compared
+    // without being printed: some of them are access keys.
+    static void expectHeaders(const RecordedRequest &request, const std::vector<std::pair<QByteArray, QByteArray>> &expected,
+                              const std::string &where)
+    {
+        for (const auto &[name, value] : expected) {
+            bool exact = false;
+            for (const auto &header : request.headers)
+                if (header.first == name && header.second == value)
+                    exact = true;
+            EXPECT_TRUE(exact) << where << ": header " << name.toStdString() << " missing or not as expected";
+        }
+        // No header of another set comes along.
+        for (const char *other : {"bearer", "x-AuthKey", "userAgent"}) {
+            bool wanted = false;
+            for (const auto &header : expected)
+                wanted = wanted || header.first == other;
+            if (!wanted) {
+                EXPECT_FALSE(request.hasHeader(other)) << where << ": unexpected header " << other;
+            }
+        }
+    }
+
+    sardel::ManualClock clock;
+    StandIn backend;
+    StandIn middleware;
+    std::unique_ptr<sardel::AppRoot> root;
+    std::unique_ptr<AppProvider> app;
+};
+
+// Awaits a task and tells what it threw as "throws", so table rows can expect it.
+template <class T, class Show>
+std::string outcomeOf(QCoro::Task<T> task, Show show)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            await(std::move(task));
+            return show();
+        } else {
+            return show(await(std::move(task)));
+        }
+    } catch (const std::exception &) {
+        return "throws";
+    }
+}
+
+} // namespace korvo::test

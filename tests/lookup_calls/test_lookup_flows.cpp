@@ -1,0 +1,373 @@
+// The lookup flows: the VIN search online and offline with its fallbacks and its
+// incorrect-VIN screen, the plate decode with its time limit, the sample vehicle
+// and the upcoming-services mileage.
+
+#include "tests/lookup_calls/lookup_support.h"
+
+#include "app/data_and_patterns.h"
+#include "pages/error_vin/error_vin_screen.h"
+
+#include <QSignalSpy>
+
+using namespace korvo;
+using namespace korvo::test;
+
+namespace {
+
+// The offline decoder's models are read once for the whole program: that takes a while.
+class DecoderModels : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        pointDeploymentAt(StandIns{}); // the shipped asset cipher
+        DecodeBrain::setAssetRoot(sourceDir() / "assets");
+        await(DecodeBrain::initialize());
+    }
+};
+
+[[maybe_unused]] ::testing::Environment *const s_decoderModels = ::testing::AddGlobalTestEnvironment(new DecoderModels);
+
+const QByteArray kDecipher = "/api/vindecipher/vin-decode/";
+const QByteArray kVpic = "/api/vpic/vin-decode/";
+const QByteArray kUserReport = "/api/userreport/mobile/vin-decode/";
+const QByteArray kPlateTarget = "//api/license-plate-decode?plate=AB12CD&state=NY";
+
+Json statusOnly(const char *status)
+{
+    Json json = Json::object();
+    json["status"] = status;
+    return json;
+}
+
+Json salesAnswer()
+{
+    Json sales = statusOnly("success");
+    sales["decode"]["data"]["static_image"] = "https://img.test/s.jpg";
+    sales["decode"]["data"]["image_count"] = 3;
+    return sales;
+}
+
+Json auctionAnswer()
+{
+    Json auction = Json::object();
+    auction["data"]["images"]["blured"] = "https://img.test/b.jpg";
+    return auction;
+}
+
+class LookupFlows : public LookupTest
+{
+protected:
+    // The middleware accepts `vin` and decodes it as `decode`.
+    void middlewareKnows(const QString &vin, const Json &decode)
+    {
+        middleware.on("GET", kDecipher + vin.toUtf8(), answer(statusOnly("success")));
+        middleware.on("GET", kUserReport + vin.toUtf8(), answer(decode));
+    }
+
+    std::size_t sentTo(const StandIn &service, const QByteArray &target) const { return requestsTo(service, target).size(); }
+};
+
+} // namespace
+
+TEST_F(LookupFlows, OnlineSearchOfAVinBothChecksRejectShowsTheIncorrectVinScreen)
+{
+    middleware.on("GET", kDecipher + kVin.toUtf8(), answer(statusOnly("failed")));
+    middleware.on("GET", kVpic + kVin.toUtf8(), answer(Json::object({{"data", {{"Error Code", "5"}}}})));
+    app->setVin(kVin);
+    pushSearchingScreen();
+    sardel::Navigator *navigator = root->navigator();
+
+    auto search = app->searchCar(kVin);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ErrorVinScreen *>(navigator->currentScreen()) != nullptr; }));
+    EXPECT_EQ(navigator->depth(), 2); // in place of the searching screen
+    EXPECT_TRUE(app->incorrectVin);
+    EXPECT_FALSE(search.isReady()); // waits for the screen to close
+
+    navigator->replace(new QLabel(QStringLiteral("searching again")));
+    await(std::move(search));
+    EXPECT_FALSE(app->showingVehicle.has_value());
+    EXPECT_TRUE(app->loading); // the next search takes over
+    EXPECT_EQ(sentTo(middleware, kUserReport + kVin.toUtf8()), 0u);
+}
+
+TEST_F(LookupFlows, MiddlewareDecodeErrorGivesTheOfflineDecodersVehicle)
+{
+    middlewareKnows(kVin, statusOnly("error"));
+    app->setVin(kVin);
+
+    await(app->searchCar(kVin));
+    ASSERT_TRUE(app->showingVehicle.has_value());
+    const Vehicle &vehicle = *app->showingVehicle;
+    EXPECT_EQ(vehicle.vin, kVin.toStdString());
+    EXPECT_EQ(vehicle.make, "Buick");
+    ASSERT_TRUE(vehicle.decodeMap);
+    EXPECT_TRUE(vehicle.decodeMap->contains("region")); // a fact only the offline decoder gives
+    EXPECT_FALSE(app->loading);
+    EXPECT_FALSE(app->incorrectVin);
+    EXPECT_EQ(sentTo(backend, "//api/sales_history"), 0u);
+}
+
+TEST_F(LookupFlows, TheImageSourceFollowsTheSalesHistory)
+{
+    const QByteArray auctionTarget = "//api/auction_decode?vin=" + kVin.toUtf8();
+    struct
+    {
+        const char *name;
+        Answer sales;
+        QString source;
+        std::size_t auctionRequests;
+        QString blurred;
+    } const cases[] = {
+        {"sales history found", answer(salesAnswer()), QStringLiteral("sales_history"), 0, QStringLiteral("https://img.test/s.jpg")},
+        {"sales history failed", answer(salesAnswer(), 500), QStringLiteral("auction"), 1, QStringLiteral("https://img.test/b.jpg")},
+    };
+    for (const auto &c : cases) {
+        freshState();
+        middlewareKnows(kVin, sectionedAnswer(kVin, 2017, "Buick", "Enclave"));
+        backend.on("POST", "//api/sales_history", c.sales);
+        backend.on("GET", auctionTarget, answer(auctionAnswer()));
+        app->setVin(kVin);
+
+        await(app->searchCar(kVin));
+        EXPECT_EQ(app->imageSource, c.source) << c.name;
+        EXPECT_EQ(sentTo(backend, auctionTarget), c.auctionRequests) << c.name;
+        EXPECT_EQ(app->blurredImageUrl, c.blurred) << c.name;
+        ASSERT_TRUE(app->showingVehicle.has_value()) << c.name;
+        EXPECT_EQ(app->showingVehicle->model, "Enclave") << c.name; // the middleware's vehicle
+        EXPECT_FALSE(app->loading) << c.name;
+    }
+}
+
+TEST_F(LookupFlows, AVehicleWithoutMakeAndModelIsNoResult)
+{
+    struct
+    {
+        const char *name;
+        const char *make;
+        const char *model;
+        bool shown;
+    } const cases[] = {
+        {"both empty", "", "", false},
+        {"both unknown", "N/A", "N/A", false},
+        {"make known", "Buick", "N/A", true},
+    };
+    for (const auto &c : cases) {
+        freshState();
+        middlewareKnows(kVin, sectionedAnswer(kVin, 2017, c.make, c.model));
+        backend.on("POST", "//api/sales_history", answer(salesAnswer()));
+        app->setVin(kVin);
+        app->selectedIndex = 3;
+
+        await(app->searchCar(kVin));
+        EXPECT_EQ(app->showingVehicle.has_value(), c.shown) << c.name;
+        EXPECT_EQ(app->loading, !c.shown) << c.name;
+        EXPECT_EQ(app->selectedIndex, c.shown ? 3 : 0) << c.name;
+    }
+}
+
+TEST_F(LookupFlows, OfflineSearchSendsNothingAndDecodesAfterThePause)
+{
+    app->isOnline = false;
+    auto search = app->searchCar(kVin);
+    EXPECT_EQ(app->vin, kVin);
+    EXPECT_TRUE(app->loading);
+    clock.advance(399);
+    EXPECT_FALSE(search.isReady());
+    EXPECT_FALSE(app->showingVehicle.has_value());
+    clock.advance(1);
+    await(std::move(search));
+
+    ASSERT_TRUE(app->showingVehicle.has_value());
+    EXPECT_EQ(app->showingVehicle->make, "Buick");
+    ASSERT_TRUE(app->showingVehicle->decodeMap);
+    EXPECT_FALSE(app->showingVehicle->decodeMap->contains("valid"));
+    EXPECT_FALSE(app->loading);
+    EXPECT_TRUE(middleware.requests().empty());
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(LookupFlows, OfflineSearchOfAnInvalidVinGoesBackWithTheVinErrorSnackbar)
+{
+    app->isOnline = false;
+    pushSearchingScreen();
+    QSignalSpy notified(app.get(), &sardel::ChangeNotifier::changed);
+
+    auto search = app->searchCar(kBadCheckDigitVin);
+    clock.advance(400);
+    await(std::move(search));
+    EXPECT_EQ(root->navigator()->depth(), 1); // the searching screen has gone
+    const auto bar = snackbar();
+    ASSERT_TRUE(bar.has_value());
+    EXPECT_EQ(bar->title, QStringLiteral("VIN Error"));
+    EXPECT_EQ(bar->message, QStringLiteral("You have entered an incorrect VIN, enter a correct VIN to continue."));
+    EXPECT_EQ(bar->durationMs, 10000);
+    EXPECT_TRUE(bar->swipeToDismiss);
+    EXPECT_TRUE(middleware.requests().empty());
+    EXPECT_TRUE(backend.requests().empty());
+
+    const auto before = notified.count();
+    clock.advance(999);
+    EXPECT_EQ(notified.count(), before);
+    clock.advance(1);
+    EXPECT_EQ(notified.count(), before + 1); // one more rebuild a second later
+
+    clock.advance(bar->animationMs + 10000 - 1000 - 1);
+    EXPECT_TRUE(root->snackbars()->isShowing());
+    clock.advance(1);
+    EXPECT_FALSE(root->snackbars()->isShowing());
+}
+
+TEST_F(LookupFlows, PlateAnswerWithTheVinOnlyAsDataVin)
+{
+    Json plate = statusOnly("success");
+    plate["source"] = "Zulu";
+    plate["data"]["VIN"] = kVin.toStdString();
+    plate["data"]["Make"] = "Buick";
+    backend.on("GET", "//api/license-plate-decode?plate=AB%2012CD&state=NY", answer(plate));
+    backend.on("POST", "//api/sales_history", answer(salesAnswer()));
+    middlewareKnows(kVin, sectionedAnswer(kVin, 2017, "Buick", "Enclave"));
+    app->selectedStateCode = QStringLiteral("NY");
+    app->classicVehicle = ClassicVehicle();
+    pushSearchingScreen();
+
+    await(app->decodePlate(QStringLiteral("AB 12CD")));
+    EXPECT_EQ(app->licensePlate, QStringLiteral("AB12CD"));
+    EXPECT_EQ(app->vin, kVin);
+    EXPECT_EQ(sentTo(middleware, kUserReport + kVin.toUtf8()), 1u);
+    ASSERT_TRUE(app->showingVehicle.has_value());
+    EXPECT_EQ(app->showingVehicle->model, "Enclave"); // decoded by the middleware
+    EXPECT_FALSE(app->classicVehicle.has_value());
+    EXPECT_FALSE(app->loading);
+    EXPECT_EQ(root->navigator()->depth(), 2);
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(LookupFlows, PlateAnswersThatGiveNoDecodedVin)
+{
+    Json zulu = statusOnly("success");
+    zulu["source"] = "Zulu";
+    zulu["data"]["VIN"] = kVin.toStdString();
+    zulu["data"]["Make"] = "Land Rover";
+    Json elsewhere = zulu;
+    elsewhere["source"] = "Elsewhere";
+    Json noVin = zulu;
+    noVin["data"].erase("VIN");
+    struct
+    {
+        const char *name;
+        Answer plate;
+        std::optional<std::string> make; // the vehicle shown, or none and the plate toast
+    } const cases[] = {
+        {"the plate data of a known source", answer(zulu), "Land Rover"},
+        {"an unknown source", answer(elsewhere), std::nullopt},
+        {"no VIN anywhere", answer(noVin), std::nullopt},
+        {"refused", answer(statusOnly("failed")), std::nullopt},
+        {"non-200", answer(zulu, 500), std::nullopt},
+        {"not JSON", answer(200, "<html>"), std::nullopt},
+        {"dropped", dropped(), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        freshState();
+        backend.on("GET", kPlateTarget, c.plate);
+        // The middleware cannot decode the VIN: its public-database check answers
+        // without data, which fails the decode.
+        middleware.on("GET", kDecipher + kVin.toUtf8(), answer(statusOnly("failed")));
+        middleware.on("GET", kVpic + kVin.toUtf8(), answer(statusOnly("failed")));
+        app->selectedStateCode = QStringLiteral("NY");
+        pushSearchingScreen();
+
+        await(app->decodePlate(QStringLiteral("AB12CD")));
+        EXPECT_FALSE(app->loading) << c.name;
+        if (c.make) {
+            ASSERT_TRUE(app->showingVehicle.has_value()) << c.name;
+            EXPECT_EQ(app->showingVehicle->make, *c.make) << c.name;
+            EXPECT_EQ(root->navigator()->depth(), 2) << c.name;
+            EXPECT_TRUE(toasts().isEmpty()) << c.name;
+        } else {
+            EXPECT_FALSE(app->showingVehicle.has_value()) << c.name;
+            EXPECT_EQ(root->navigator()->depth(), 1) << c.name;
+            EXPECT_EQ(toasts(), QStringList{QStringLiteral("Can't find license plate")}) << c.name;
+        }
+    }
+}
+
+TEST_F(LookupFlows, PlateAnswerLaterThan45SecondsEndsWithThePlateToast)
+{
+    backend.on("GET", kPlateTarget, hanging());
+    app->selectedStateCode = QStringLiteral("NY");
+    pushSearchingScreen();
+
+    auto lookup = app->decodePlate(QStringLiteral("AB12CD"));
+    ASSERT_TRUE(waitUntil([&] { return sentTo(backend, kPlateTarget) == 1; }));
+    clock.advance(44999);
+    EXPECT_TRUE(app->loading);
+    EXPECT_FALSE(lookup.isReady());
+    clock.advance(1);
+    await(std::move(lookup));
+    EXPECT_FALSE(app->loading);
+    EXPECT_EQ(root->navigator()->depth(), 1);
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Can't find license plate")});
+}
+
+TEST_F(LookupFlows, SampleVehicleShowsAfterOneSecond)
+{
+    auto sample = app->getSampleReport();
+    EXPECT_TRUE(app->loading);
+    EXPECT_EQ(app->blurredImageUrl.toStdString(), sampleReport().at("auction").at("blured").get<std::string>());
+    EXPECT_EQ(app->imageCount, 0);
+    clock.advance(999);
+    EXPECT_FALSE(sample.isReady());
+    clock.advance(1);
+    await(std::move(sample));
+    ASSERT_TRUE(app->showingVehicle.has_value());
+    EXPECT_EQ(app->showingVehicle->vin, "5GAKRBKD0HJ216562");
+    EXPECT_EQ(app->showingVehicle->make, "Buick");
+    EXPECT_NE(app->showingVehicle->decodeMap.get(), &sampleReport().at("decode")); // a copy, not the table
+    EXPECT_FALSE(app->loading);
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(LookupFlows, UpcomingServicesSendsMiles)
+{
+    struct
+    {
+        bool kilometres;
+        int entered;
+        QString sent;
+    } const cases[] = {
+        {true, 1000, QStringLiteral("621")},
+        {true, 0, QStringLiteral("0")},
+        {false, 1000, QStringLiteral("1000")},
+    };
+    for (const auto &c : cases) {
+        freshState();
+        middleware.on("GET", kDecipher + kVin.toUtf8(), answer(statusOnly("success")));
+        Json report = statusOnly("success");
+        report["report"] = Json::object({{"title", "2017 Buick Enclave"},
+                                         {"Service Items", Json::array({"Oil change"})},
+                                         {"Recalls", Json::array()},
+                                         {"Upcoming Issues", Json::array()},
+                                         {"Warranty Status", Json::object()}});
+        backend.on("POST", "//api/glowmoth", answer(report));
+        app->isKm = c.kilometres;
+
+        const OkMessage result = await(app->upcomingServices(c.entered, kVin));
+        EXPECT_TRUE(result.ok) << c.entered;
+        const auto sent = requestsTo(backend, "//api/glowmoth");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(formValue(sent[0], QStringLiteral("mileage")), c.sent) << c.entered;
+        ASSERT_TRUE(app->glowmothReport.has_value());
+        EXPECT_EQ(app->glowmothReport->mileage, c.sent.toStdString());
+    }
+}
+
+TEST_F(LookupFlows, UpcomingServicesForAnInvalidVinSendsNoLookup)
+{
+    middleware.on("GET", kDecipher + kVin.toUtf8(), answer(statusOnly("failed")));
+    middleware.on("GET", kVpic + kVin.toUtf8(), answer(Json::object({{"data", {{"Error Code", "1"}}}})));
+    const OkMessage result = await(app->upcomingServices(1000, kVin));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, QStringLiteral("Please enter a valid VIN."));
+    EXPECT_EQ(sentTo(backend, "//api/glowmoth"), 0u);
+}
