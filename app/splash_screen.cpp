@@ -41,7 +41,7 @@ std::unique_ptr<sardel::EventSubscription> s_connectivity;
 
 constexpr QRgb kBrandBlue = 0xFF0071BC;
 // Material Design Icons: "sync".
-constexpr char32_t kSyncIcon = 0xF04E6;
+constexpr char16_t kSyncIcon = 0xF4E6;
 
 AppProvider &appProvider()
 {
@@ -251,7 +251,7 @@ QCoro::Task<> SplashScreen::_loadDependencies()
             sardel::SnackbarOptions sync;
             sync.title = sardel::tr(QStringLiteral("Hold on!"));
             sync.message = sardel::tr(QStringLiteral("Syncing app with your account"));
-            sync.icon = QString::fromUcs4(&kSyncIcon, 1);
+            sync.icon = QString(QChar(kSyncIcon));
             sync.iconFamily = QStringLiteral("Material Design Icons");
             sync.durationMs = std::nullopt;
             sync.animationMs = 1000;
