@@ -14,19 +14,17 @@ using namespace korvo::test;
 
 namespace {
 
-// The offline decoder's models are read once for the whole program: that takes a while.
-class DecoderModels : public ::testing::Environment
+// The offline decoder's models, read once per program and only by the tests that
+// decode offline: reading them takes a while.
+void needDecoderModels()
 {
-public:
-    void SetUp() override
-    {
-        pointDeploymentAt(StandIns{}); // the shipped asset cipher
-        DecodeBrain::setAssetRoot(sourceDir() / "assets");
-        await(DecodeBrain::initialize());
-    }
-};
-
-[[maybe_unused]] ::testing::Environment *const s_decoderModels = ::testing::AddGlobalTestEnvironment(new DecoderModels);
+    static bool read = false;
+    if (read)
+        return;
+    DecodeBrain::setAssetRoot(sourceDir() / "assets");
+    await(DecodeBrain::initialize()); // the deployment in use keeps the shipped asset cipher
+    read = true;
+}
 
 const QByteArray kDecipher = "/api/vindecipher/vin-decode/";
 const QByteArray kVpic = "/api/vpic/vin-decode/";
@@ -93,6 +91,7 @@ TEST_F(LookupFlows, OnlineSearchOfAVinBothChecksRejectShowsTheIncorrectVinScreen
 
 TEST_F(LookupFlows, MiddlewareDecodeErrorGivesTheOfflineDecodersVehicle)
 {
+    needDecoderModels();
     middlewareKnows(kVin, statusOnly("error"));
     app->setVin(kVin);
 
@@ -168,6 +167,7 @@ TEST_F(LookupFlows, AVehicleWithoutMakeAndModelIsNoResult)
 
 TEST_F(LookupFlows, OfflineSearchSendsNothingAndDecodesAfterThePause)
 {
+    needDecoderModels();
     app->isOnline = false;
     auto search = app->searchCar(kVin);
     EXPECT_EQ(app->vin, kVin);
@@ -189,6 +189,7 @@ TEST_F(LookupFlows, OfflineSearchSendsNothingAndDecodesAfterThePause)
 
 TEST_F(LookupFlows, OfflineSearchOfAnInvalidVinGoesBackWithTheVinErrorSnackbar)
 {
+    needDecoderModels();
     app->isOnline = false;
     pushSearchingScreen();
     QSignalSpy notified(app.get(), &sardel::ChangeNotifier::changed);
