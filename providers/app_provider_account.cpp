@@ -36,6 +36,16 @@ using Form = std::vector<std::pair<QString, QString>>;
 
 // ---- Addresses and requests
 
+// Qt drops a header whose value is a null byte array; an empty text is still
+// sent, as an empty value (the crash log goes out also without a user id).
+QByteArray headerValue(const QString &text)
+{
+    QByteArray value = text.toUtf8();
+    if (value.isNull())
+        value = QByteArray("");
+    return value;
+}
+
 QString baseUrl()
 {
     return QString::fromStdString(configValue("base_url"));
@@ -211,24 +221,24 @@ std::string localTimeText()
 
 AppProvider::Headers AppProvider::getHeadersBearer() const
 {
-    return {{QByteArrayLiteral("bearer"), firebaseUid.toUtf8()}, {QByteArrayLiteral("User-Agent"), userAgent.toUtf8()}};
+    return {{QByteArrayLiteral("bearer"), headerValue(firebaseUid)}, {QByteArrayLiteral("User-Agent"), headerValue(userAgent)}};
 }
 
 AppProvider::Headers AppProvider::getSimpleHeaders() const
 {
-    return {{QByteArrayLiteral("User-Agent"), userAgent.toUtf8()}};
+    return {{QByteArrayLiteral("User-Agent"), headerValue(userAgent)}};
 }
 
 AppProvider::Headers AppProvider::getKeyHeaders() const
 {
     return {{QByteArrayLiteral("x-AuthKey"), QByteArray::fromStdString(decryptAuthKeyV1())},
-            {QByteArrayLiteral("User-Agent"), userAgent.toUtf8()}};
+            {QByteArrayLiteral("User-Agent"), headerValue(userAgent)}};
 }
 
 AppProvider::Headers AppProvider::getMiddlewareKeyHeaders() const
 {
     return {{QByteArrayLiteral("x-AuthKey"), QByteArray::fromStdString(authKey())},
-            {QByteArrayLiteral("User-Agent"), userAgent.toUtf8()}};
+            {QByteArrayLiteral("User-Agent"), headerValue(userAgent)}};
 }
 
 // ---- Account calls
