@@ -14,7 +14,7 @@ set_target_properties(app PROPERTIES PREFIX "" SUFFIX ".so"
   LIBRARY_OUTPUT_DIRECTORY ${KORVO_DATA_DIR}
   BUILD_RPATH "${KORVO_RUNTREE};${KORVO_DATA_DIR}")
 target_link_libraries(app PUBLIC korvo_common sardel sardel_ui
-  Qt6::Widgets Qt6::Network Qt6::Svg Qt6::SvgWidgets
+  Qt6::Widgets Qt6::Network Qt6::Svg Qt6::SvgWidgets Qt6::Concurrent
   QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json OpenSSL::Crypto OpenSSL::SSL ZLIB::ZLIB)
 foreach(lib kelt quillon)
   if(TARGET ${lib})

@@ -7,6 +7,9 @@
 #include "predictors/tree.h"
 #include "utils/helpers.h"
 
+#include <QCoroFuture>
+#include <QtConcurrentRun>
+
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QString>
@@ -500,15 +503,37 @@ QCoro::Task<void> DecodeBrain::initialize()
 {
     printl("Initializing Decoder...", LogType::warning);
     for (int n = 1; n <= kSlotCount; ++n) {
-        // Let start-up go on between the files: the caller does not wait for this.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        const nlohmann::ordered_json map = co_await loadModel(n);
-        std::unique_ptr<quillon::Classifier> classifier;
-        if (n <= driveTypeClassifier)
-            classifier = std::make_unique<quillon::DecisionTreeClassifier>(quillon::DecisionTreeClassifier::fromMap(map));
-        else
-            classifier = std::make_unique<quillon::KNeighborsClassifier>(quillon::KNeighborsClassifier::fromMap(map));
-        filledSlots()[static_cast<std::size_t>(n - 1)] = std::move(classifier);
+        // Reading, deciphering and building a model takes long enough to freeze
+        // the window: it runs on a worker, and only the finished model is put in
+        // its slot here, on the UI thread.
+        const std::string name = datasetName("first_dataset", n);
+        const AssetCipher cipher = assetCipher();
+        const fs::path path = DecodeBrain::assetFile(name);
+        const bool isTree = n <= driveTypeClassifier;
+        struct Built
+        {
+            // Shared so the result can be copied out of the future; moved into its slot.
+            std::shared_ptr<std::unique_ptr<quillon::Classifier>> classifier;
+            std::string error;
+        };
+        // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+        QFuture<Built> building = QtConcurrent::run([cipher, path, name, isTree]() -> Built {
+            try {
+                const nlohmann::ordered_json map = modelFrom(cipher, readFile(path), name);
+                auto holder = std::make_shared<std::unique_ptr<quillon::Classifier>>();
+                if (isTree)
+                    *holder = std::make_unique<quillon::DecisionTreeClassifier>(quillon::DecisionTreeClassifier::fromMap(map));
+                else
+                    *holder = std::make_unique<quillon::KNeighborsClassifier>(quillon::KNeighborsClassifier::fromMap(map));
+                return {std::move(holder), {}};
+            } catch (const std::exception &error) {
+                return {nullptr, error.what()};
+            }
+        });
+        const Built built = co_await building;
+        if (!built.classifier)
+            throw DecodeError(built.error);
+        filledSlots()[static_cast<std::size_t>(n - 1)] = std::move(*built.classifier);
     }
     printl("Model Initialization Complete ...", LogType::success);
 }
