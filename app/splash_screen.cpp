@@ -257,6 +257,9 @@ QCoro::Task<> SplashScreen::_loadDependencies()
             sync.animationMs = 1000;
             if (snackbars)
                 snackbars->show(sync);
+            // Held as the waiting account while it registers, so the registration
+            // also sends the phone given at the offline sign-up.
+            app.setRegisteredUser(waiting);
             try {
                 co_await app.registerUser(QString::fromStdString(waiting->email),
                                           QString::fromStdString(waiting->password));
@@ -331,9 +334,11 @@ QCoro::Task<> SplashScreen::_getAndSetEmailFromStorage()
 QCoro::Task<> SplashScreen::_updateUserReports()
 {
     try {
-        AppProvider &app = appProvider();
-        co_await app.getUserReports();
-        dbProvider().setHistoryReports(app.userReports);
+        QPointer<AppProvider> app(&appProvider());
+        co_await app->getUserReports();
+        // The shared state can be gone by the time the list comes (at the end of a run).
+        if (app)
+            dbProvider().setHistoryReports(app->userReports);
     } catch (const std::exception &error) {
         printl(QString::fromUtf8(error.what()), LogType::error);
     }

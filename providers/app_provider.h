@@ -190,6 +190,9 @@ private:
     // Counts connectivity events, so a registration that finishes late does not
     // overwrite the state a later event stored.
     int m_connectivityEvents = 0;
+    // Set while a registration sends the waiting account's phone: the back end has
+    // just answered, so those calls go out although the app may still count as offline.
+    bool m_registeringAccount = false;
 
 public:
     // ---- Lookup calls

@@ -18,6 +18,7 @@
 #include "utils/helpers.h"
 #include "utils/http_client.h"
 
+#include <QScopeGuard>
 #include <QPointer>
 
 #include <chrono>
@@ -307,6 +308,13 @@ QCoro::Task<std::optional<OkMessage>> AppProvider::registerUser(QString email, s
     setFirebaseUid(uid);
     if (registeredUser && !registeredUser->phone.empty()) {
         const QString phone = QString::fromStdString(registeredUser->phone);
+        // The back end has just answered, so the connection is there even while the
+        // connectivity switch still holds the app offline: the phone must not be lost.
+        m_registeringAccount = true;
+        const auto done = qScopeGuard([self] {
+            if (self)
+                self->m_registeringAccount = false;
+        });
         co_await updateUserProfile(QString(), QString(), phone);
         if (!self)
             co_return std::nullopt;
@@ -324,7 +332,7 @@ QCoro::Task<std::optional<OkMessage>> AppProvider::registerUser(QString email, s
 
 QCoro::Task<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
 {
-    if (!isOnline)
+    if (!isOnline && !m_registeringAccount)
         co_return;
     const QPointer<AppProvider> self(this);
     try {
@@ -344,7 +352,7 @@ QCoro::Task<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
 
 QCoro::Task<> AppProvider::updateUserProfile(QString first, QString last, QString phone)
 {
-    if (!isOnline)
+    if (!isOnline && !m_registeringAccount)
         co_return;
     net::Request request = makePost(baseUrl() + QStringLiteral("/api/update-profile"), getHeadersBearer(),
                                     {{QStringLiteral("first"), first}, {QStringLiteral("last"), last},

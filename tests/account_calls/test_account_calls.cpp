@@ -899,6 +899,27 @@ TEST_F(AccountCalls, BackOnlineRegistersTheWaitingAccount)
     EXPECT_EQ(summary[0].header("bearer"), "uid-new");
 }
 
+TEST_F(AccountCalls, BackOnlineRegistrationSendsThePhoneOfTheOfflineSignUp)
+{
+    StoreWithWaitingAccount store;
+    app->signOut();
+    app->isOnline = false;
+    app->registeredUser = waitingAccount("5550100");
+    backend.on("POST", "//api/register", answer(registeredAnswer("new@example.com", "uid-new")));
+    backend.on("POST", "//api/update-profile", answer(200, "{}"));
+    backend.on("POST", "//landing/app-home-collection", answer(200, "{}"));
+    backend.on("POST", "//api/search-page", answer(searchPageAnswer(profileJson(), 1)));
+
+    korvo::test::await(app->setIsOnline(true));
+    // The app still counted as offline while it registered; the phone went out anyway.
+    const auto update = requestsTo(backend, "//api/update-profile");
+    ASSERT_EQ(update.size(), 1u);
+    EXPECT_EQ(formValue(update[0], QStringLiteral("phone")), QStringLiteral("5550100"));
+    ASSERT_EQ(requestsTo(backend, "//landing/app-home-collection").size(), 1u);
+    EXPECT_TRUE(app->isOnline);
+    EXPECT_EQ(app->userEmail, QStringLiteral("new@example.com"));
+}
+
 TEST_F(AccountCalls, FailedRegistrationSignsOutAndOpensSignIn)
 {
     const struct
