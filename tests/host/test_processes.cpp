@@ -1,6 +1,7 @@
 // The program as a user starts it: exit codes, the first frame, DPI scaling and
 // the hand-off of a second launch to the running instance.
 
+#include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,14 @@ TEST(HostProcess, ASecondLaunchHandsItsLinkToTheRunningInstanceAndExitsWithOne)
     QTemporaryDir home;
     QProcessEnvironment env = environment(home.path());
     env.insert(QStringLiteral("KORVO_BENCH_FIRST_FRAME"), QStringLiteral("stay"));
+    // Links are printed while the splash screen lives: a back end that never
+    // answers keeps the first instance's start-up loading (and its splash) going.
+    korvo::test::StandIn silent;
+    korvo::test::Answer never;
+    never.hang = true;
+    silent.setFallback(never);
+    korvo::test::pointDeploymentAt({&silent});
+    env.insert(QStringLiteral("KORVO_DEPLOYMENT"), QString::fromLocal8Bit(qgetenv("KORVO_DEPLOYMENT")));
 
     QProcess first;
     first.setProcessEnvironment(env);
