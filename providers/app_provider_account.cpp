@@ -619,7 +619,11 @@ QCoro::Task<> AppProvider::setIsOnline(bool online)
         }
     } else if (cameBack && layer && !busy) {
         const std::shared_ptr<bool> open =
-            watchSnackbar(layer, layer->show(connectionSnackbar("Back online", "Internet Connected", 0xF5A9)));
+            watchSnackbar(layer, layer->show([] {
+                sardel::SnackbarOptions options = connectionSnackbar("Back online", "Internet Connected", 0xF5A9);
+                options.iconColor = QColor(Qt::green);
+                return options;
+            }()));
         sardel::Clock::current().singleShot(2000, layer, [open] { closeIfOpen(open); });
     }
 

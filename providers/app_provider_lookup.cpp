@@ -747,6 +747,7 @@ QCoro::Task<> AppProvider::searchCar(QString text)
             options.message = sardel::tr("You have entered an incorrect VIN, enter a correct VIN to continue.");
             options.icon = QString(QChar(kErrorIcon));
             options.iconFamily = QStringLiteral("Material Design Icons");
+            options.iconColor = QColor(Qt::red);
             options.durationMs = kVinErrorSnackbarMs;
             options.swipeToDismiss = true;
             showSnackbar(options);

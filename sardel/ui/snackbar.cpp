@@ -76,6 +76,11 @@ void SnackbarLayer::showNext()
             font.setPixelSize(22);
             icon->setFont(font);
         }
+        if (options.iconColor) {
+            QPalette iconPalette = icon->palette();
+            iconPalette.setColor(QPalette::WindowText, *options.iconColor);
+            icon->setPalette(iconPalette);
+        }
         row->addWidget(icon);
     }
     auto *texts = new QVBoxLayout();

@@ -18,6 +18,8 @@ struct SnackbarOptions
     // An icon glyph and the icon font it is drawn from; empty for none.
     QString icon;
     QString iconFamily;
+    // The icon's colour; none draws it in the foreground colour.
+    std::optional<QColor> iconColor;
     QColor background = QColor(0xFF303030);
     QColor foreground = Qt::white;
     // Shown for this long; nothing means until it is closed.

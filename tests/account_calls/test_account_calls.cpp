@@ -833,6 +833,7 @@ TEST_F(AccountCalls, BackOnlineShowsItsSnackbarForTwoSeconds)
     EXPECT_EQ(snackbars()->current()->title, QStringLiteral("Back online"));
     EXPECT_EQ(snackbars()->current()->message, QStringLiteral("Internet Connected"));
     EXPECT_FALSE(snackbars()->current()->durationMs);
+    EXPECT_EQ(snackbars()->current()->iconColor, QColor(Qt::green));
 
     clock.advance(1999);
     EXPECT_TRUE(snackbars()->isShowing());

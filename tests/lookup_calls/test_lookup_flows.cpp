@@ -201,6 +201,7 @@ TEST_F(LookupFlows, OfflineSearchOfAnInvalidVinGoesBackWithTheVinErrorSnackbar)
     const auto bar = snackbar();
     ASSERT_TRUE(bar.has_value());
     EXPECT_EQ(bar->title, QStringLiteral("VIN Error"));
+    EXPECT_EQ(bar->iconColor, QColor(Qt::red));
     EXPECT_EQ(bar->message, QStringLiteral("You have entered an incorrect VIN, enter a correct VIN to continue."));
     EXPECT_EQ(bar->durationMs, 10000);
     EXPECT_TRUE(bar->swipeToDismiss);
