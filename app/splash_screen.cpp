@@ -40,8 +40,6 @@ bool s_initialUriHandled = false;
 std::unique_ptr<sardel::EventSubscription> s_connectivity;
 
 constexpr QRgb kBrandBlue = 0xFF0071BC;
-// Material Design Icons: "sync".
-constexpr char16_t kSyncIcon = 0xF4E6;
 
 AppProvider &appProvider()
 {
@@ -248,13 +246,7 @@ QCoro::Task<> SplashScreen::_loadDependencies()
     if (const std::optional<OfflineUser> waiting = co_await db.getRegisteredUser()) {
         sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
         if (app.isOnline && !(snackbars && snackbars->hasSnackbars())) {
-            sardel::SnackbarOptions sync;
-            sync.title = sardel::tr(QStringLiteral("Hold on!"));
-            sync.message = sardel::tr(QStringLiteral("Syncing app with your account"));
-            sync.icon = QString(QChar(kSyncIcon));
-            sync.iconFamily = QStringLiteral("Material Design Icons");
-            sync.durationMs = std::nullopt;
-            sync.animationMs = 1000;
+            const sardel::SnackbarOptions sync = AppProvider::syncSnackbarOptions();
             if (snackbars)
                 snackbars->show(sync);
             // Held as the waiting account while it registers, so the registration

@@ -19,6 +19,7 @@
 #include "models/vehicle.h"
 #include "providers/app_results.h"
 #include "sardel/ui/change_notifier.h"
+#include "sardel/ui/snackbar.h"
 
 #include <nlohmann/json.hpp>
 
@@ -185,6 +186,8 @@ public:
     // offline sign-up (signing out to the sign-in page when that fails) or shows the
     // back-online snackbar; then it stores the state and notifies.
     QCoro::Task<> setIsOnline(bool online);
+    // The snackbar shown while an account created offline is registered; it stays until closed.
+    static sardel::SnackbarOptions syncSnackbarOptions();
 
 private:
     // Counts connectivity events, so a registration that finishes late does not

@@ -569,6 +569,11 @@ QCoro::Task<std::optional<bool>> AppProvider::openFreshdeskTicket(QString descri
 
 // ---- The connectivity switch
 
+sardel::SnackbarOptions AppProvider::syncSnackbarOptions()
+{
+    return connectionSnackbar("hold_on", "Syncing app with your account", 0xF4E6);
+}
+
 QCoro::Task<> AppProvider::setIsOnline(bool online)
 {
     const int event = ++m_connectivityEvents;
@@ -582,7 +587,7 @@ QCoro::Task<> AppProvider::setIsOnline(bool online)
         const OfflineUser account = *registeredUser;
         std::shared_ptr<bool> syncing;
         if (layer)
-            syncing = watchSnackbar(layer, layer->show(connectionSnackbar("hold_on", "Syncing app with your account", 0xF4E6)));
+            syncing = watchSnackbar(layer, layer->show(syncSnackbarOptions()));
         std::optional<std::string> failure;
         try {
             const std::optional<OkMessage> registered =
