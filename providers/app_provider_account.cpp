@@ -216,6 +216,24 @@ std::string localTimeText()
     return formatTimestamp(QDateTime::fromMSecsSinceEpoch(qint64(micros / 1000)), int(micros % 1000));
 }
 
+// Both log calls judge their answer alike: none when the connection fails, an
+// error map for a refusal or an "error" status, else the decoded answer.
+QCoro::Task<std::optional<Json>> sendLog(net::Request request)
+{
+    net::Response response;
+    try {
+        response = co_await net::send(std::move(request));
+    } catch (const net::SocketError &) {
+        co_return std::nullopt;
+    }
+    if (response.status != 200)
+        co_return errorResult(response.body);
+    Json answer = net::parseJson(response.body);
+    if (textIs(answer, "status", "error"))
+        co_return errorResult(response.body);
+    co_return answer;
+}
+
 } // namespace
 
 // ---- Header sets
@@ -475,18 +493,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> AppProvider::createLog(QStrin
         co_return std::nullopt;
     net::Request request = makePost(baseUrl() + QStringLiteral("/api/logs"), getHeadersBearer(),
                                     {{QStringLiteral("log"), QStringLiteral("MA - ") + message}});
-    net::Response response;
-    try {
-        response = co_await net::send(std::move(request));
-    } catch (const net::SocketError &) {
-        co_return std::nullopt;
-    }
-    if (response.status != 200)
-        co_return errorResult(response.body);
-    Json answer = net::parseJson(response.body);
-    if (textIs(answer, "status", "error"))
-        co_return errorResult(response.body);
-    co_return answer;
+    co_return co_await sendLog(std::move(request));
 }
 
 QCoro::Task<std::optional<nlohmann::ordered_json>> AppProvider::createCrashLog(QString message)
@@ -494,18 +501,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> AppProvider::createCrashLog(Q
     const QString log = QStringLiteral("\n[-] ") + QString::fromStdString(localTimeText()) + QStringLiteral(": ") + message;
     net::Request request = makePost(baseUrl() + QStringLiteral("/api/crash_logs"), getHeadersBearer(),
                                     {{QStringLiteral("log"), log}});
-    net::Response response;
-    try {
-        response = co_await net::send(std::move(request));
-    } catch (const net::SocketError &) {
-        co_return std::nullopt;
-    }
-    if (response.status != 200)
-        co_return errorResult(response.body);
-    Json answer = net::parseJson(response.body);
-    if (textIs(answer, "status", "error"))
-        co_return errorResult(response.body);
-    co_return answer;
+    co_return co_await sendLog(std::move(request));
 }
 
 QCoro::Task<bool> AppProvider::getLiveChatConfig()

@@ -219,6 +219,16 @@ DBProvider::OfflineUsers DBProvider::storedOfflineUsers() const
     return result;
 }
 
+DBProvider::OfflineUsers DBProvider::storedOfflineUsersOrNone() const
+{
+    try {
+        return storedOfflineUsers();
+    } catch (const kelt::Error &) {
+        // A value of another shape is replaced rather than kept in the way.
+        return {};
+    }
+}
+
 void DBProvider::putOfflineUsers(const OfflineUsers &value)
 {
     kelt::List list;
@@ -233,15 +243,9 @@ void DBProvider::putOfflineUsers(const OfflineUsers &value)
 void DBProvider::saveOfflineUser(const OfflineUser &offlineUser)
 {
     try {
-        OfflineUsers value;
-        try {
-            value = storedOfflineUsers();
-        } catch (const kelt::Error &) {
-            if (!database || !database->preRegisteredUsers)
-                throw;
-            // A value of another shape is replaced rather than kept in the way.
-            value = {};
-        }
+        if (!database || !database->preRegisteredUsers)
+            throw kelt::Error("The store is not open.");
+        OfflineUsers value = storedOfflineUsersOrNone();
         value.waiting = offlineUser;
         putOfflineUsers(value);
     } catch (const std::exception &error) {
@@ -260,12 +264,7 @@ QCoro::Task<> DBProvider::addOrUpdateOfflineUser(QString email)
         offlineUsers.push_back(entry);
     if (database && database->preRegisteredUsers) {
         try {
-            OfflineUsers value;
-            try {
-                value = storedOfflineUsers();
-            } catch (const kelt::Error &) {
-                value = {};
-            }
+            OfflineUsers value = storedOfflineUsersOrNone();
             value.entries = offlineUsers;
             putOfflineUsers(value);
         } catch (const std::exception &error) {

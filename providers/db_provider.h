@@ -91,6 +91,8 @@ private:
     };
     // What is stored under "users"; throws kelt::Error for a value of another shape.
     OfflineUsers storedOfflineUsers() const;
+    // The same, with nothing for a value of another shape (the store must be open).
+    OfflineUsers storedOfflineUsersOrNone() const;
     void putOfflineUsers(const OfflineUsers &value);
     void putDecodeReports(const QString &key);
     QString limitKey() const;
