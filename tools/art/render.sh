@@ -1,0 +1,28 @@
+#!/bin/sh
+# Renders the product's pictures from their SVG sources into assets/images.
+# The PNGs are committed, so only someone who redraws a picture needs this.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+images=$(cd "$here/../../assets/images" && pwd)
+
+if ! command -v rsvg-convert >/dev/null 2>&1; then
+    echo "render.sh: rsvg-convert is missing; install it with: apt-get install librsvg2-bin" >&2
+    exit 1
+fi
+
+# render SOURCE OUTPUT WIDTH HEIGHT
+render() {
+    rsvg-convert --width "$3" --height "$4" --format png --output "$2" "$1"
+    # Lossless recompression when the tool is there; the pictures are fine without it.
+    if command -v optipng >/dev/null 2>&1; then
+        optipng -quiet -o5 -strip all "$2"
+    fi
+    echo "$2: $3x$4"
+}
+
+render "$here/splash.svg" "$images/splash.png" 1600 1000
+render "$here/logo.svg" "$images/AppLogo.png" 480 120
+render "$here/mark.svg" "$images/mainLogo.png" 256 256
+render "$images/app_icon.svg" "$images/app_icon.png" 256 256
+render "$images/app_icon.svg" "$images/app_icon_48.png" 48 48
