@@ -1,10 +1,12 @@
 #include "app/register_protocol.h"
 
+#include "sardel/ui/app_host.h"
 #include "utils/helpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
@@ -60,6 +62,29 @@ QByteArray withDefaultHandler(const QByteArray &existing)
 
 } // namespace
 
+namespace {
+
+// The string escapes of the desktop-entry format.
+QString desktopString(const QString &text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            escaped += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            escaped += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            escaped += QStringLiteral("\\t");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
 QString desktopExecLine(const QString &programPath)
 {
     // Quoting rule first (\" \` \$ \\ inside double quotes), then the string
@@ -70,22 +95,7 @@ QString desktopExecLine(const QString &programPath)
             quoted += QLatin1Char('\\');
         quoted += c;
     }
-    QString escaped;
-    for (const QChar c : quoted) {
-        if (c == QLatin1Char('\\'))
-            escaped += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\n'))
-            escaped += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\r'))
-            escaped += QStringLiteral("\\r");
-        else if (c == QLatin1Char('\t'))
-            escaped += QStringLiteral("\\t");
-        else if (c == QLatin1Char('%'))
-            escaped += QStringLiteral("%%");
-        else
-            escaped += c;
-    }
-    return QLatin1Char('"') + escaped + QStringLiteral("\" %u");
+    return QLatin1Char('"') + desktopString(quoted).replace(QLatin1Char('%'), QStringLiteral("%%")) + QStringLiteral("\" %u");
 }
 
 bool registerProtocol()
@@ -98,12 +108,16 @@ bool registerProtocol(const QString &programPath)
     const QString applications =
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("applications"));
     const QString desktopFile = QDir(applications).filePath(QString::fromLatin1(kSchemeDesktopFile));
-    const QByteArray entry = QByteArrayLiteral("[Desktop Entry]\n"
+    QByteArray entry = QByteArrayLiteral("[Desktop Entry]\n"
                                                "Type=Application\n"
                                                "Name=Korvo\n"
                                                "NoDisplay=true\n")
                              + "Exec=" + desktopExecLine(programPath).toUtf8() + "\n"
                              + QByteArrayLiteral("MimeType=x-scheme-handler/korvoapp;\n");
+    // The program's icon among its asset files, by absolute path (no icon theme holds it).
+    const QFileInfo icon(sardel::AppHost::assetPath(QStringLiteral("images/app_icon.png")));
+    if (!sardel::AppHost::assetsPath().isEmpty() && icon.isFile())
+        entry += "Icon=" + desktopString(icon.absoluteFilePath()).toUtf8() + "\n";
     if (!writeFile(desktopFile, entry)) {
         printl(QStringLiteral("Cannot register the korvoapp scheme: ") + desktopFile + QStringLiteral(" cannot be written"), LogType::error);
         return false;

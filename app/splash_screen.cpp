@@ -5,12 +5,14 @@
 #include "models/decode_brain.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
+#include "sardel/ui/app_host.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "utils/helpers.h"
+#include "widgets/inter_text.h"
 #include "utils/http_client.h"
 #include "utils/preferences.h"
 
@@ -18,6 +20,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPropertyAnimation>
 #include <QSysInfo>
 #include <QTimer>
@@ -123,12 +126,21 @@ SplashScreen::SplashScreen(QWidget *parent)
     : sardel::View(parent)
 {
     setObjectName(QStringLiteral("SplashScreen"));
-    // The watch starts just after the first frame.
-    QTimer::singleShot(0, this, [] { startConnectivityWatch(); });
+    // Not from here: coroutines run eagerly up to their first pause, so the
+    // loading would run before this screen is on the stack and before the
+    // connection state is known (an offline start would register a waiting
+    // account, and the main page could end up under this screen).
+    sardel::AppHost::afterFirstFrame(this, [this] { setUp(); });
+}
+
+void SplashScreen::setUp()
+{
+    QCoro::Task<> connectivity = startConnectivityWatch();
     _handleIncomingLinks();
     _handleInitialUri();
-    _loadDependencies();
+    // Before the loading sets the profile: the User-Agent is made without it.
     _getDeviceInfo();
+    _loadDependencies(std::move(connectivity));
 }
 
 SplashScreen::~SplashScreen() = default;
@@ -175,10 +187,15 @@ QCoro::Task<> SplashScreen::_handleInitialUri()
 
 // ---- Connectivity ---------------------------------------------------------------
 
-void SplashScreen::startConnectivityWatch()
+void SplashScreen::forgetConnectivityWatchForTests()
+{
+    s_connectivity.reset();
+}
+
+QCoro::Task<> SplashScreen::startConnectivityWatch()
 {
     if (s_connectivity)
-        return;
+        co_return;
     s_connectivity = std::make_unique<sardel::EventSubscription>(
         sardel::EventChannel("korvo/connectivity").listen([](const sardel::Json &kinds) {
             try {
@@ -186,7 +203,7 @@ void SplashScreen::startConnectivityWatch()
             } catch (const std::logic_error &) {
             }
         }));
-    setInitialConnectivity();
+    co_await setInitialConnectivity();
 }
 
 QCoro::Task<> SplashScreen::setInitialConnectivity()
@@ -222,9 +239,11 @@ void SplashScreen::_getDeviceInfo()
 
 // ---- Loading ---------------------------------------------------------------------
 
-QCoro::Task<> SplashScreen::_loadDependencies()
+QCoro::Task<> SplashScreen::_loadDependencies(QCoro::Task<> connectivity)
 {
     QPointer<SplashScreen> self(this);
+    // Whether a waiting account may be registered depends on it.
+    co_await connectivity;
     AppProvider *appPtr = nullptr;
     DBProvider *dbPtr = nullptr;
     try {
@@ -366,7 +385,11 @@ QCoro::Task<> SplashScreen::getLocation(QString ip)
     const net::Response response = co_await net::send(request);
     const nlohmann::ordered_json answer = net::parseJson(response.body);
     // Read but not kept.
-    const auto country = answer.is_object() ? answer.value("country_name", std::string(" ")) : std::string(" ");
+    // A missing or null country is " ", not a failure.
+    std::string country = " ";
+    if (answer.is_object())
+        if (const auto it = answer.find("country_name"); it != answer.end() && it->is_string())
+            country = it->get<std::string>();
     Q_UNUSED(country);
 }
 
@@ -390,31 +413,62 @@ void SplashScreen::setCaptionVisible()
 
 // ---- Look ----------------------------------------------------------------------
 
+namespace {
+
+// Brand blue over the whole window with the splash picture fitted inside it;
+// the spinner and the caption keep their places above the bottom edge.
+class SplashContent final : public QWidget
+{
+public:
+    SplashContent(QWidget *spinner, QWidget *caption)
+        : m_picture(sardel::AppHost::assetPath(QStringLiteral("images/splash.png")))
+        , m_spinner(spinner)
+        , m_caption(caption)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        spinner->setParent(this);
+        caption->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_spinner->move((width() - m_spinner->width()) / 2, height() - 50 - m_spinner->height());
+        const int captionHeight = m_caption->sizeHint().height();
+        m_caption->setGeometry(0, height() - 25 - captionHeight, width(), captionHeight);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(kBrandBlue));
+        if (m_picture.isNull())
+            return;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        painter.drawPixmap(target, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    QWidget *m_spinner;
+    QWidget *m_caption;
+};
+
+} // namespace
+
 QWidget *SplashScreen::build()
 {
-    auto *content = new QWidget();
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, QColor(kBrandBlue));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    content->setPalette(palette);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addStretch();
-    auto *spinner = new Spinner(content);
-    layout->addWidget(spinner, 0, Qt::AlignHCenter);
-    layout->addSpacing(10);
-    auto *caption = new QLabel(sardel::tr(QStringLiteral("loading")), content);
+    TextStyle white;
+    white.color = QColor(Qt::white);
+    auto *caption = new InterText(sardel::tr(QStringLiteral("loading")), white, Qt::AlignHCenter);
     caption->setObjectName(QStringLiteral("loadingCaption"));
-    caption->setAlignment(Qt::AlignHCenter);
     auto *opacity = new QGraphicsOpacityEffect(caption);
     opacity->setOpacity(m_visible ? 1.0 : 0.0);
     caption->setGraphicsEffect(opacity);
     m_captionOpacity = opacity;
-    layout->addWidget(caption);
-    layout->addSpacing(25);
-    return content;
+    return new SplashContent(new Spinner(), caption);
 }
 
 } // namespace korvo

@@ -25,6 +25,9 @@ public:
     // Whether the "Loading" caption has been asked to show.
     bool captionVisible() const { return m_visible; }
 
+    // The connectivity watch lasts for the run; tests start each run afresh.
+    static void forgetConnectivityWatchForTests();
+
     // The User-Agent text: device name, OS, version and, when known, the e-mail.
     static QString userAgentFor(const QString &computerName, const QString &version, const QString &email);
 
@@ -32,12 +35,15 @@ protected:
     QWidget *build() override;
 
 private:
+    void setUp();
     void _handleIncomingLinks();
     QCoro::Task<> _handleInitialUri();
-    QCoro::Task<> _loadDependencies();
+    // Starts once `connectivity` (the first reading of the connection state) is done.
+    QCoro::Task<> _loadDependencies(QCoro::Task<> connectivity);
     void _getDeviceInfo();
     static QCoro::Task<> setInitialConnectivity();
-    static void startConnectivityWatch();
+    // Completes once the connection state has been read for the first time.
+    static QCoro::Task<> startConnectivityWatch();
     QCoro::Task<bool> _makeNetworkCalls();
     QCoro::Task<> _getAndSetEmailFromStorage();
     static QCoro::Task<> _updateUserReports();

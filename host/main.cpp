@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 
 #include <iostream>
 
@@ -26,6 +27,11 @@ int main(int argc, char **argv)
         AttachDebugConsole();
 
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(KORVO_VERSION));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/korvo/app_icon.png"));
+    icon.addFile(QStringLiteral(":/korvo/app_icon_256.png"));
+    QApplication::setWindowIcon(icon);
     // Relative paths of the project description are relative to the program's folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 

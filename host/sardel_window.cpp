@@ -2,6 +2,10 @@
 
 #include "host/plugin_registrant.h"
 #include "host/utils.h"
+#include "sardel/platform/desktop_theme.h"
+
+#include <QColor>
+#include <QWidget>
 
 #include <iostream>
 
@@ -69,6 +73,12 @@ bool SardelWindow::OnCreated()
 void SardelWindow::FirstFrameCallback(void *userData)
 {
     auto *self = static_cast<SardelWindow *>(userData);
+    if (self->viewController) {
+        auto *view = static_cast<QWidget *>(SardelViewGetNativeWindow(SardelViewControllerGetView(self->viewController)));
+        if (view && self->GetHandle())
+            sardel::platform::setNativeBackground(self->GetHandle(),
+                                                  view->property(kSardelFirstFrameColorProperty).value<QColor>());
+    }
     self->Show();
     if (auto *window = static_cast<host::platform::NativeWindow *>(self->GetHandle()))
         ReportFirstFrameForBenchmark(window->physicalGeometry(), window->geometry());

@@ -220,9 +220,8 @@ void Win32Window::OnDestroyed()
 
 void Win32Window::ApplySystemTheme(QWidget *window)
 {
-    // No readable preference: the window keeps the desktop's default frame.
+    // No preference, or none that can be read, means light: a window that was
+    // dark must not stay dark once the desktop stops asking for it.
     const auto dark = sardel::platform::DesktopTheme::instance().prefersDark();
-    if (!dark)
-        return;
-    sardel::platform::setDarkVariantHint(window, *dark);
+    sardel::platform::setDarkVariantHint(window, dark.value_or(false));
 }

@@ -220,7 +220,9 @@ Value Reader::read(std::uint8_t c)
         const std::uint32_t n = readUint32();
         need(std::size_t(n) * 8);
         RealList list(n);
-        std::memcpy(list.data(), data_ + pos_, std::size_t(n) * 8);
+        // An empty vector may hand out a null pointer, which memcpy must never get.
+        if (n > 0)
+            std::memcpy(list.data(), data_ + pos_, std::size_t(n) * 8);
         pos_ += std::size_t(n) * 8;
         return Value(std::move(list));
     }

@@ -1,10 +1,14 @@
 #include "providers/app_provider.h"
 
+#include <QRegularExpression>
+
 #include "app/data_and_patterns.h"
 #include "models/record_error.h"
 #include "utils/helpers.h"
 #include "utils/data_protection.h"
 #include "utils/preferences.h"
+
+#include <QRegularExpression>
 
 #include <limits>
 #include <utility>
@@ -237,9 +241,18 @@ QString AppProvider::storedFirebaseUid()
     const QString stored = Preferences::instance().getString(QStringLiteral("firebase_uid")).value_or(QString());
     if (stored.isEmpty())
         return stored;
-    // A value that cannot be unprotected was written in the clear by an earlier build.
-    const auto plain = dataprotection::unprotectFromBase64(stored.toStdString());
-    return plain ? QString::fromStdString(*plain) : stored;
+    if (const auto plain = dataprotection::unprotectFromBase64(stored.toStdString()))
+        return QString::fromStdString(*plain);
+    // Protected by a key this user no longer has (key file lost, machine id
+    // changed): the text is no id, and sending it as one would count the app as
+    // signed in with a credential the back end never issued.
+    if (dataprotection::looksProtectedBase64(stored.toStdString())) {
+        printl("The stored user id can no longer be read; signing in is needed again", LogType::warning);
+        return {};
+    }
+    // Only what is plainly an id, as an earlier build wrote it in the clear.
+    static const QRegularExpression plainId(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    return plainId.match(stored).hasMatch() ? stored : QString();
 }
 
 void AppProvider::setUserProfileFromJson(const nlohmann::ordered_json &json)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -108,6 +109,10 @@ void SardelViewWidget::frameDrawn()
 {
     if (!m_engine || !m_engine->contentReady)
         return;
+    // Read by whoever waits for the first frame (the window manager's
+    // ready-to-show, the app's after-first-frame steps).
+    if (!property(kSardelFirstFrameProperty).toBool())
+        setProperty(kSardelFirstFrameProperty, true);
     auto callback = m_engine->nextFrameCallback;
     auto *userData = m_engine->nextFrameUserData;
     m_engine->nextFrameCallback = nullptr;
@@ -140,10 +145,15 @@ void drawFrame(SardelEngineRef engine)
     auto *widget = engine->controller->view.widget.data();
     // A visible view paints now; a hidden one (the host keeps its window hidden
     // until the first frame) renders into an image. Either is a complete frame.
-    if (widget->isVisible())
+    if (widget->isVisible()) {
         widget->repaint();
-    else
-        (void)widget->grab();
+    } else {
+        const QImage frame = widget->grab().toImage();
+        // The host gives the window this colour as its own background, so the
+        // window reads as its first frame from the moment it is mapped.
+        if (!frame.isNull() && !widget->property(kSardelFirstFrameProperty).toBool())
+            widget->setProperty(kSardelFirstFrameColorProperty, frame.pixelColor(0, 0));
+    }
     widget->frameDrawn();
 }
 

@@ -71,6 +71,13 @@ typedef struct
     const void *data;
 } SardelCopyData;
 
+/* The view's native window carries this boolean property from the moment it
+   has drawn its first frame; watching for its change tells when that is. */
+#define kSardelFirstFrameProperty "sardelFirstFrameDrawn"
+/* The colour of the first frame's top-left pixel (a QColor), set with it when
+   the frame was drawn while the window was still hidden. */
+#define kSardelFirstFrameColorProperty "sardelFirstFrameColor"
+
 /* Engine. */
 SARDEL_EXPORT SardelEngineRef SardelEngineCreate(const SardelProjectProperties *project);
 SARDEL_EXPORT void SardelEngineDestroy(SardelEngineRef engine);

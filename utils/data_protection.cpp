@@ -251,6 +251,12 @@ std::optional<std::string> unprotectFromBase64(std::string_view base64)
     return unprotect(*bytes);
 }
 
+bool looksProtectedBase64(std::string_view base64)
+{
+    const auto bytes = crypto::decodeBase64(std::string(base64));
+    return bytes && bytes->size() >= sizeof kMagic && std::memcmp(bytes->data(), kMagic, sizeof kMagic) == 0;
+}
+
 std::string keyFilePath()
 {
     return (configFolder() / "data-protection.key").string();

@@ -38,6 +38,9 @@ std::optional<std::string> unprotect(std::string_view protectedBytes);
 std::string protectToBase64(std::string_view plain);
 std::optional<std::string> unprotectFromBase64(std::string_view base64);
 
+// Whether `base64` is protected bytes at all, whoever can unprotect them.
+bool looksProtectedBase64(std::string_view base64);
+
 // Where the user's key is kept.
 std::string keyFilePath();
 

@@ -2,6 +2,7 @@
 
 #include "sardel/plugin_channel.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -9,8 +10,51 @@
 #include <QWindow>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
+
+// Holds the ready-to-show calls until the view has drawn its first frame, so
+// the app cannot show the window while it would still show nothing.
+class FirstFrameWaiter final : public QObject
+{
+public:
+    explicit FirstFrameWaiter(QWidget *view)
+        : m_view(view)
+    {
+        if (view)
+            view->installEventFilter(this);
+    }
+
+    bool drawn() const { return !m_view || m_view->property(kSardelFirstFrameProperty).toBool(); }
+
+    void wait(sardel::MethodResult result)
+    {
+        if (drawn()) {
+            result.success();
+            return;
+        }
+        m_waiting.push_back(std::make_unique<sardel::MethodResult>(std::move(result)));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view && event->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == kSardelFirstFrameProperty
+            && drawn()) {
+            auto waiting = std::move(m_waiting);
+            for (auto &result : waiting)
+                result->success();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_view;
+    std::vector<std::unique_ptr<sardel::MethodResult>> m_waiting;
+};
 
 class WindowManager
 {
@@ -21,6 +65,7 @@ public:
                     [this](const std::string &method, const sardel::Json &args, sardel::MethodResult result) {
                         handle(method, args, std::move(result));
                     })
+        , m_firstFrame(m_view)
     {
     }
 
@@ -40,8 +85,10 @@ private:
             result.error("no_window", "the main window does not exist");
             return;
         }
-        if (method == "ensureInitialized" || method == "waitUntilReadyToShow") {
+        if (method == "ensureInitialized") {
             result.success();
+        } else if (method == "waitUntilReadyToShow") {
+            m_firstFrame.wait(std::move(result));
         } else if (method == "isFullScreen") {
             result.success(w->isFullScreen());
         } else if (method == "setFullScreen") {
@@ -86,8 +133,14 @@ private:
             const int width = int(std::lround(args["width"].get<double>() / r));
             const int height = int(std::lround(args["height"].get<double>() / r));
             w->setMinimumSize(width, height);
-            if (w->width() < width || w->height() < height)
+            if (w->width() < width || w->height() < height) {
+                // Grown around its centre, so a window centred just before stays centred.
+                const QPoint centre = w->frameGeometry().center();
                 w->resize(std::max(w->width(), width), std::max(w->height(), height));
+                QRect frame = w->frameGeometry();
+                frame.moveCenter(centre);
+                w->move(frame.topLeft());
+            }
             result.success();
         } else if (method == "getMinimumSize") {
             const qreal r = ratio();
@@ -117,6 +170,7 @@ private:
 
     QPointer<QWidget> m_view;
     sardel::PlatformChannel m_channel;
+    FirstFrameWaiter m_firstFrame;
 };
 
 } // namespace

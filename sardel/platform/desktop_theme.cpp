@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QColor>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -113,6 +114,21 @@ void setDarkVariantHint(QWidget *window, bool dark)
         return;
     const char *value = dark ? "dark" : "light";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, variant, utf8, 8, uint32_t(std::strlen(value)), value);
+    xcb_flush(connection);
+}
+
+void setNativeBackground(QWidget *window, const QColor &color)
+{
+    if (!window || !color.isValid())
+        return;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_window_t id = xcb_window_t(window->winId());
+    // A 24-bit TrueColor visual takes the colour as its pixel value.
+    const uint32_t pixel = uint32_t(color.red()) << 16 | uint32_t(color.green()) << 8 | uint32_t(color.blue());
+    xcb_change_window_attributes(connection, id, XCB_CW_BACK_PIXEL, &pixel);
     xcb_flush(connection);
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QDBusVariant>
 
+class QColor;
 class QWidget;
 
 #include <optional>
@@ -36,5 +37,9 @@ private:
 
 // Sets the dark-variant hint of a top-level window where the windowing system has one.
 void setDarkVariantHint(QWidget *window, bool dark);
+
+// Gives a top-level window a background colour of its own in the windowing
+// system, shown from the moment it is mapped until the program paints it.
+void setNativeBackground(QWidget *window, const QColor &color);
 
 } // namespace sardel::platform

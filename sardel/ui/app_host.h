@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 namespace sardel {
@@ -24,6 +27,10 @@ public:
     static QString assetPath(const QString &name);
     // Tells the engine the root content is in place so it can draw the first frame.
     static void contentReady();
+    // Runs `step` once the view has drawn its first frame (on the next turn of the
+    // loop when it already has, or when there is no engine), unless `context` is
+    // gone by then.
+    static void afterFirstFrame(QObject *context, std::function<void()> step);
 };
 
 } // namespace sardel

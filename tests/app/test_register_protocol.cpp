@@ -1,4 +1,5 @@
 #include "app/register_protocol.h"
+#include "sardel/ui/app_host.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace korvo;
 
@@ -65,4 +67,18 @@ TEST(RegisterProtocol, WritesTheEntryAndTheDefaultHandlerAtEveryStart)
     EXPECT_EQ(list.count(QStringLiteral("x-scheme-handler/korvoapp=")), 1);
     EXPECT_TRUE(list.contains(QStringLiteral("x-scheme-handler/korvoapp=korvoapp-url-handler.desktop;")));
     EXPECT_FALSE(list.contains(QStringLiteral("old.desktop")));
+}
+
+TEST(RegisterProtocol, TheEntryCarriesTheProgramIcon)
+{
+    QTemporaryDir assets;
+    ASSERT_TRUE(assets.isValid());
+    QDir(assets.path()).mkpath(QStringLiteral("images"));
+    QFile icon(assets.path() + QStringLiteral("/images/app_icon.png"));
+    ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+    icon.close();
+    sardel::AppHost::initForTests(nullptr, nullptr, assets.path());
+    ASSERT_TRUE(registerProtocol(QStringLiteral("/opt/korvo/korvodesktopapp")));
+    sardel::AppHost::initForTests(nullptr, nullptr, QString());
+    EXPECT_TRUE(readAll(desktopFile()).contains(QStringLiteral("Icon=") + assets.path() + QStringLiteral("/images/app_icon.png\n")));
 }

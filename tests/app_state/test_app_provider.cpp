@@ -1,6 +1,7 @@
 #include "models/record_error.h"
 #include "providers/app_provider.h"
 #include "tests/support/test_support.h"
+#include "utils/data_protection.h"
 #include "utils/helpers.h"
 #include "utils/preferences.h"
 
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -246,6 +248,25 @@ TEST_F(AppProviderTest, EmailAndUidAreMirroredInThePreferences)
     // What an earlier build wrote in the clear still reads.
     preferences.setString(QStringLiteral("firebase_uid"), QStringLiteral("uid-plain"));
     EXPECT_EQ(AppProvider::storedFirebaseUid(), QStringLiteral("uid-plain"));
+}
+
+TEST_F(AppProviderTest, AStoredUidThatCannotBeUnprotectedIsNoUserId)
+{
+    auto &preferences = Preferences::instance();
+    app.setFirebaseUid(QStringLiteral("uid-1"));
+    const QString protectedUid = preferences.getString(QStringLiteral("firebase_uid")).value_or(QString());
+    ASSERT_FALSE(protectedUid.isEmpty());
+    // The key file is lost: what was protected with it can no longer be read.
+    std::filesystem::remove(dataprotection::keyFilePath());
+    dataprotection::testing::forgetCachedKey();
+    preferences.setString(QStringLiteral("firebase_uid"), protectedUid);
+    EXPECT_EQ(AppProvider::storedFirebaseUid(), QString());
+
+    // Nor is text that no earlier build could have written as an id.
+    for (const char *text : {"uid with blanks", "a/b", "\"x\""}) {
+        preferences.setString(QStringLiteral("firebase_uid"), QString::fromUtf8(text));
+        EXPECT_EQ(AppProvider::storedFirebaseUid(), QString()) << text;
+    }
 }
 
 TEST_F(AppProviderTest, SignOutForgetsTheUserButKeepsThePlans)

@@ -80,6 +80,8 @@ TEST(HostWindow, AWindowLeftMaximisedOrMinimisedComesBackNormalCentredAndAtLeast
     SardelWindow &window = mainWindow();
     QWidget *native = window.GetHandle();
     ASSERT_TRUE(korvo::test::waitUntil([&] { return native->isVisible(); }, 10000));
+    // The app's own window set-up, which runs on from the first frame, is done.
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return native->minimumSize() == QSize(1200, 650); }, 10000));
     for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized, Qt::WindowFullScreen}) {
         SCOPED_TRACE(int(state));
         native->setWindowState(state);
@@ -111,10 +113,10 @@ TEST(HostWindow, FollowsTheDesktopThemePreference)
     EXPECT_TRUE(native->property("sardelDarkVariant").toBool());
     theme.overrideForTests(std::optional<bool>(false));
     EXPECT_FALSE(native->property("sardelDarkVariant").toBool());
-    // No readable preference: the window keeps what it has.
+    // Going back to no preference after dark gives light again.
     theme.overrideForTests(std::optional<bool>(true));
     theme.overrideForTests(std::optional<bool>(std::nullopt));
-    EXPECT_TRUE(native->property("sardelDarkVariant").toBool());
+    EXPECT_FALSE(native->property("sardelDarkVariant").toBool());
     theme.overrideForTests(std::nullopt);
 }
 

@@ -103,6 +103,9 @@ TEST(KeltValues, PrimitiveLists)
     expectRoundTrip(Value(kelt::Bytes{1, 2, 255}), {5, 3, 0, 0, 0, 1, 2, 255});
     expectRoundTrip(Value(kelt::IntList{7, -1}), cat({{6}, u32(2), f64(7), f64(-1)}));
     expectRoundTrip(Value(kelt::RealList{0.5}), cat({{7}, u32(1), f64(0.5)}));
+    // Empty lists of fixed-size items (read without a copy from a null buffer).
+    expectRoundTrip(Value(kelt::RealList{}), cat({{7}, u32(0)}));
+    expectRoundTrip(Value(kelt::IntList{}), cat({{6}, u32(0)}));
     expectRoundTrip(Value(kelt::BoolList{true, false}), {8, 2, 0, 0, 0, 1, 0});
     expectRoundTrip(Value(kelt::TextList{"a", "bc"}), cat({{9}, u32(2), u32(1), raw("a"), u32(2), raw("bc")}));
     expectRoundTrip(Value(kelt::TextList{}), cat({{9}, u32(0)}));

@@ -3,10 +3,13 @@
 
 #include "app/main_page.h"
 #include "app/splash_screen.h"
+#include "config/deployment.h"
 #include "database/database.h"
 #include "models/decode_brain.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
+#include "sardel/messenger_internal.h"
+#include "sardel/ui/app_host.h"
 #include "sardel/ui/app_root.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
@@ -22,11 +25,33 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace korvo;
 using korvo::test::Answer;
 using korvo::test::StandIn;
 
 namespace {
+
+// The connectivity plug-in as the app sees it: the first reading answers
+// `s_kinds`; events are sent by the test.
+sardel::Json s_kinds = sardel::Json::array({"none"});
+
+void connectivityStandIn(SardelMessengerRef messenger, const char *, const uint8_t *message, size_t size,
+                         SardelReplyHandleRef reply, void *)
+{
+    const auto call = sardel::Json::parse(std::string(reinterpret_cast<const char *>(message), size));
+    const std::string answer = sardel::Json{{"result", call.value("method", "") == "check" ? s_kinds : nullptr}}.dump();
+    if (reply)
+        SardelMessengerSendResponse(messenger, reply, reinterpret_cast<const uint8_t *>(answer.data()), answer.size());
+}
+
+void sendConnectivityEvent(SardelMessenger &messenger, const sardel::Json &kinds)
+{
+    const std::string event = sardel::Json{{"event", kinds}}.dump();
+    SardelMessengerSendToApp(&messenger, "korvo/connectivity/events", reinterpret_cast<const uint8_t *>(event.data()),
+                             event.size());
+}
 
 QString q(const char *text)
 {
@@ -94,6 +119,17 @@ protected:
         return korvo::test::waitUntil(
             [&] { return qobject_cast<MainPage *>(root->navigator()->currentScreen()) != nullptr; }, 10000);
     }
+    // What this start sent to the back end. A start that an earlier test left
+    // running can still post its crash log here (the stand-in's port is reused),
+    // so crash logs are left out.
+    std::vector<korvo::test::RecordedRequest> sent() const
+    {
+        std::vector<korvo::test::RecordedRequest> out;
+        for (const auto &request : backend.requests())
+            if (!request.target.contains("crash_logs"))
+                out.push_back(request);
+        return out;
+    }
     std::vector<QByteArray> targets() const
     {
         std::vector<QByteArray> out;
@@ -155,9 +191,9 @@ TEST_F(StartupLoading, AWaitingAccountIsRegisteredWhenOnline)
     EXPECT_EQ(root->snackbars()->current()->title, q("Hold on!"));
     ASSERT_TRUE(start());
     EXPECT_FALSE(root->snackbars()->hasSnackbars());
-    ASSERT_FALSE(backend.requests().empty());
-    EXPECT_EQ(backend.requests()[0].target, QByteArray("//api/register"));
-    const auto form = backend.requests()[0].form();
+    ASSERT_FALSE(sent().empty());
+    EXPECT_EQ(sent()[0].target, QByteArray("//api/register"));
+    const auto form = sent()[0].form();
     ASSERT_EQ(form.size(), 2u);
     EXPECT_EQ(form[0], std::make_pair(q("email"), q("new@example.com")));
     EXPECT_EQ(form[1], std::make_pair(q("pass"), q("chosen-offline")));
@@ -191,4 +227,57 @@ TEST_F(StartupLoading, SignedInAndOnlineTheStoredReportListIsTheBackEndsList)
     EXPECT_EQ(db().historyReports[0].vin, "1FTFW1ET5DFC10312");
     // The profile the back end gave is the stored user from now on.
     EXPECT_EQ(db().getUser(q("ann@example.com"))->name, "Ann Lee");
+}
+
+TEST_F(StartupLoading, OfflineAtStartAWaitingAccountSendsNothingUntilTheConnectionReturns)
+{
+    SardelMessenger messenger;
+    SardelMessengerSetPlatformHandler(&messenger, "korvo/connectivity", &connectivityStandIn, nullptr);
+    SardelMessengerSetPlatformHandler(&messenger, "korvo/connectivity/events", &connectivityStandIn, nullptr);
+    sardel::AppHost::initForTests(&messenger, nullptr, QString());
+    SplashScreen::forgetConnectivityWatchForTests();
+    // The watch lets go of the messenger while the messenger still exists.
+    struct Release
+    {
+        ~Release()
+        {
+            SplashScreen::forgetConnectivityWatchForTests();
+            sardel::AppHost::initForTests(nullptr, nullptr, QString());
+        }
+    } release;
+    s_kinds = sardel::Json::array({"none"});
+    db().saveOfflineUser(waitingAccount());
+    Preferences::instance().setString(q("email"), q("new@example.com"));
+    backend.on("POST", "//api/register",
+               Answer{200, R"({"status":"success","data":{"email":"new@example.com","firebase_uid":"uid-new"}})", {}, 0,
+                      false, false});
+    backend.on("POST", "//api/search-page",
+               Answer{200, R"({"status":"success","data":{"profile":false,"total_credit":0}})", {}, 0, false, false});
+
+    // The app starts believing it is online; the first reading says otherwise
+    // before anything is sent for the account.
+    ASSERT_TRUE(app().isOnline);
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(app().isOnline);
+    ASSERT_TRUE(app().registeredUser);
+    for (const auto &target : targets())
+        EXPECT_FALSE(target.contains("register")) << target.toStdString();
+    EXPECT_FALSE(app().userAgent.contains(q("new@example.com"))) << app().userAgent.toStdString();
+
+    sendConnectivityEvent(messenger, sardel::Json::array({"wifi"}));
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return app().isOnline && app().firebaseUid == q("uid-new"); }));
+    const std::vector<QByteArray> after = targets();
+    const auto registrations =
+        std::count_if(after.begin(), after.end(), [](const QByteArray &target) { return target == "//api/register"; });
+    EXPECT_EQ(registrations, 1);
+}
+
+TEST_F(StartupLoading, EveryStartEndsOnTheMainPageShownEvenWhenNothingPauses)
+{
+    // No deployment file and no stored user: no step of the loading waits for anything.
+    qputenv("KORVO_DEPLOYMENT", QByteArray("/nonexistent/deployment.json"));
+    DeploymentSettings::reload();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(root->navigator()->depth(), 1);
+    EXPECT_EQ(root->navigator()->currentScreen()->objectName(), q("MainPage"));
 }
