@@ -11,6 +11,7 @@
 #include "providers/db_provider.h"
 #include "sardel/ui/channels.h"
 #include "sardel/ui/clock.h"
+#include "sardel/ui/icon_font.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
@@ -133,13 +134,13 @@ Json errorResult(const QByteArray &body)
 
 // ---- Screens and snackbars
 
-sardel::SnackbarOptions connectionSnackbar(const char *titleKey, const char *messageKey, char16_t icon)
+sardel::SnackbarOptions connectionSnackbar(const char *titleKey, const char *messageKey, QStringView icon)
 {
     sardel::SnackbarOptions options;
     options.title = sardel::tr(titleKey);
     options.message = sardel::tr(messageKey);
-    options.icon = QString(QChar(icon));
-    options.iconFamily = QStringLiteral("Material Design Icons");
+    options.icon = sardel::IconFont::glyph(sardel::IconSet::MaterialCommunityIcons, icon);
+    options.iconFamily = sardel::IconFont::family(sardel::IconSet::MaterialCommunityIcons);
     options.background = QColor(0xFF303030);
     options.foreground = Qt::white;
     options.durationMs = std::nullopt; // closed by a later "go back"
@@ -567,7 +568,7 @@ QCoro::Task<std::optional<bool>> AppProvider::openFreshdeskTicket(QString descri
 
 sardel::SnackbarOptions AppProvider::syncSnackbarOptions()
 {
-    return connectionSnackbar("hold_on", "Syncing app with your account", 0xF4E6);
+    return connectionSnackbar("hold_on", "Syncing app with your account", u"sync");
 }
 
 QCoro::Task<> AppProvider::setIsOnline(bool online)
@@ -621,7 +622,7 @@ QCoro::Task<> AppProvider::setIsOnline(bool online)
     } else if (cameBack && layer && !busy) {
         const std::shared_ptr<bool> open =
             watchSnackbar(layer, layer->show([] {
-                sardel::SnackbarOptions options = connectionSnackbar("Back online", "Internet Connected", 0xF5A9);
+                sardel::SnackbarOptions options = connectionSnackbar("Back online", "Internet Connected", u"wifi");
                 options.iconColor = QColor(Qt::green);
                 return options;
             }()));

@@ -10,6 +10,7 @@
 #include "models/record_error.h"
 #include "pages/error_vin/error_vin_screen.h"
 #include "sardel/ui/clock.h"
+#include "sardel/ui/icon_font.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
@@ -41,8 +42,6 @@ constexpr int kErrorSnackbarMs = 5000;
 constexpr double kKilometresPerMile = 1.609;
 // The VIN decodeVIN gives back for a VIN that failed validation.
 constexpr const char *kIncorrectVin = "incorrect";
-// Material Design Icons "alert-circle".
-constexpr char16_t kErrorIcon = 0xF028;
 
 QString backend(const char *path)
 {
@@ -745,8 +744,8 @@ QCoro::Task<> AppProvider::searchCar(QString text)
             sardel::SnackbarOptions options;
             options.title = QStringLiteral("VIN Error");
             options.message = sardel::tr("You have entered an incorrect VIN, enter a correct VIN to continue.");
-            options.icon = QString(QChar(kErrorIcon));
-            options.iconFamily = QStringLiteral("Material Design Icons");
+            options.icon = sardel::IconFont::glyph(sardel::IconSet::MaterialCommunityIcons, u"alert-circle");
+            options.iconFamily = sardel::IconFont::family(sardel::IconSet::MaterialCommunityIcons);
             options.iconColor = QColor(Qt::red);
             options.durationMs = kVinErrorSnackbarMs;
             options.swipeToDismiss = true;

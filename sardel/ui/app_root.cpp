@@ -1,6 +1,7 @@
 #include "sardel/ui/app_root.h"
 
 #include "sardel/ui/navigator.h"
+#include "sardel/ui/overlay.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/toast.h"
 #include "sardel/ui/translations.h"
@@ -19,6 +20,7 @@ AppRoot::AppRoot(AppRootSettings settings, QWidget *parent)
     : QWidget(parent)
     , m_settings(std::move(settings))
     , m_navigator(new Navigator(this))
+    , m_overlay(new OverlayLayer(this))
     , m_snackbars(new SnackbarLayer(this))
     , m_toasts(new ToastLayer(this))
 {
@@ -28,6 +30,7 @@ AppRoot::AppRoot(AppRootSettings settings, QWidget *parent)
     layout->addWidget(m_navigator);
     m_navigator->setSnackbarLayer(m_snackbars);
     Navigator::setRoot(m_navigator);
+    OverlayLayer::setRoot(m_overlay);
     SnackbarLayer::setRoot(m_snackbars);
     ToastLayer::setRoot(m_toasts);
     applyTheme();

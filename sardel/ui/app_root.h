@@ -1,6 +1,6 @@
 #pragma once
-// The application root: title, look, named routes, the screen stack and the
-// snackbar and toast layers over every screen.
+// The application root: title, look, named routes, the screen stack, the
+// overlay layer over it and the snackbar and toast layers over everything.
 
 #include <QColor>
 #include <QString>
@@ -13,6 +13,7 @@
 namespace sardel {
 
 class Navigator;
+class OverlayLayer;
 class SnackbarLayer;
 class ToastLayer;
 
@@ -42,6 +43,7 @@ public:
     static AppRoot *instance();
 
     Navigator *navigator() const { return m_navigator; }
+    OverlayLayer *overlay() const { return m_overlay; }
     SnackbarLayer *snackbars() const { return m_snackbars; }
     ToastLayer *toasts() const { return m_toasts; }
     const AppTheme &theme() const { return m_settings.theme; }
@@ -58,6 +60,8 @@ private:
 
     AppRootSettings m_settings;
     Navigator *m_navigator;
+    // Created between the navigator and the snackbars: that order is the stacking order.
+    OverlayLayer *m_overlay;
     SnackbarLayer *m_snackbars;
     ToastLayer *m_toasts;
 };

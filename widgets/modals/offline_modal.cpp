@@ -1,5 +1,6 @@
 #include "widgets/modals/offline_modal.h"
 
+#include "sardel/ui/icon_font.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 
@@ -13,8 +14,8 @@ QCoro::Task<> showOfflineModal()
     sardel::SnackbarOptions options;
     options.title = sardel::tr("No Internet connection");
     options.message = sardel::tr("You're currently offline");
-    options.icon = QString(QChar(0xF5AA)); // wifi-off
-    options.iconFamily = QStringLiteral("Material Design Icons");
+    options.icon = sardel::IconFont::glyph(sardel::IconSet::MaterialCommunityIcons, u"wifi-off");
+    options.iconFamily = sardel::IconFont::family(sardel::IconSet::MaterialCommunityIcons);
     options.background = QColor(0xFF303030);
     options.foreground = Qt::white;
     options.durationMs = 2000;
