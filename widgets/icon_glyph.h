@@ -5,6 +5,9 @@
 #include <QFont>
 #include <QString>
 
+class QLabel;
+class QWidget;
+
 namespace korvo {
 
 inline constexpr const char *kMaterialIconsFamily = "Material Design Icons";
@@ -17,6 +20,9 @@ struct IconGlyph
     QString text() const { return codePoint ? QString::fromUcs4(&codePoint, 1) : QString(); }
     QFont font(int pixelSize) const;
 };
+
+// A label showing `glyph` at `pixelSize` in `colour`, inside buttons as well.
+QLabel *makeIconLabel(const IconGlyph &glyph, int pixelSize, const QColor &colour, QWidget *parent = nullptr);
 
 // The glyphs the shared controls use, in Material Design Icons.
 namespace glyphs {

@@ -45,6 +45,8 @@ InterText::InterText(const QString &text, const std::optional<TextStyle> &style,
     setTextFormat(Qt::PlainText);
     setText(text);
     setFont(fontFor(style));
+    // Its own text role even inside a button, whose text role the theme makes white.
+    setForegroundRole(QPalette::WindowText);
     if (style && style->color) {
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, *style->color);

@@ -51,14 +51,8 @@ MenuItem::MenuItem(const QString &title, const QString &iconName, std::function<
     row->setSpacing(kGap);
 
     if (iconName.contains(QLatin1String("chat"))) {
-        const IconGlyph chat{glyphs::kChat};
-        m_iconLabel = new QLabel(chat.text(), this);
-        m_iconLabel->setFont(chat.font(kIconSize));
+        m_iconLabel = makeIconLabel(IconGlyph{glyphs::kChat}, kIconSize, brandBlue(), this);
         m_iconLabel->setFixedSize(kIconSize, kIconSize);
-        m_iconLabel->setAlignment(Qt::AlignCenter);
-        QPalette palette = m_iconLabel->palette();
-        palette.setColor(QPalette::WindowText, brandBlue());
-        m_iconLabel->setPalette(palette);
         row->addWidget(m_iconLabel);
     } else {
         m_pictureName = QStringLiteral("images/svg/") + iconName + QStringLiteral(".svg");

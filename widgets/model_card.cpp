@@ -52,13 +52,9 @@ ModelCard::ModelCard(const QString &model, const QString &doors, const QString &
     row->setContentsMargins(kMargin + kPadding, kMargin + kPadding, kMargin + kPadding, kMargin + kPadding);
     row->setSpacing(kPadding);
 
-    const IconGlyph radio{selected ? glyphs::kRadioOn : glyphs::kRadioOff};
-    m_radio = new QLabel(radio.text(), this);
-    m_radio->setFont(radio.font(kRadioSize));
+    m_radio = makeIconLabel(IconGlyph{selected ? glyphs::kRadioOn : glyphs::kRadioOff}, kRadioSize,
+                            selected ? kSelectedGreen : kUnselectedGrey, this);
     m_radio->setFixedSize(kRadioSize, kRadioSize);
-    QPalette palette = m_radio->palette();
-    palette.setColor(QPalette::WindowText, selected ? kSelectedGreen : kUnselectedGrey);
-    m_radio->setPalette(palette);
     row->addWidget(m_radio, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;

@@ -39,12 +39,7 @@ PlatformAwareDialog::PlatformAwareDialog(const QString &title, const QString &me
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(standardLook ? kIconGap : 0);
-    m_icon = new QLabel(icon.text(), m_content);
-    m_icon->setFont(icon.font(kIconSize));
-    m_icon->setAlignment(Qt::AlignCenter);
-    QPalette palette = m_icon->palette();
-    palette.setColor(QPalette::WindowText, iconColour);
-    m_icon->setPalette(palette);
+    m_icon = makeIconLabel(icon, kIconSize, iconColour, m_content);
     m_message = new InterText(message, std::nullopt, Qt::AlignCenter, m_content);
     m_message->setWordWrap(true);
     if (standardLook) {

@@ -2,7 +2,8 @@
 // The busy cover: the whole window under black at 50 % opacity with a white
 // circle holding an activity spinner and, below it, the caption in white.
 //
-// The widget itself takes no room: put it anywhere in a screen's content. While
+// The widget itself takes no room: give it a parent anywhere in a screen's
+// content, outside any layout (a layout would still count spacing for it). While
 // it is shown, its cover lies over the whole top-level window and follows the
 // window's size; it goes when the widget is hidden or deleted, so a rebuilt
 // screen does not leave an old cover behind.

@@ -59,6 +59,16 @@ bool hasColour(const QImage &image, QRgb colour, QRect area = {})
     return false;
 }
 
+// The theme makes button text white; texts and icons inside button-like rows
+// must keep their own colours.
+void useThemeButtonText(QWidget &widget)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::WindowText, QColor(0xFF212121));
+    widget.setPalette(palette);
+}
+
 QStringList labelTexts(const QWidget &widget)
 {
     QStringList texts;
@@ -252,6 +262,10 @@ TEST_F(SharedControls, MenuItemShowsTheChatIconOrThePicture)
     EXPECT_EQ(at(image, centre.x(), centre.y()), qRgb(255, 0, 0));
 
     chat.resize(240, 48);
+    useThemeButtonText(chat);
+    const QImage chatImage = picture(chat);
+    EXPECT_TRUE(hasColour(chatImage, brandBlue().rgb(), chat.iconLabel()->geometry()));
+    EXPECT_TRUE(hasColour(chatImage, 0xFF212121, chat.titleLabel()->geometry()));
     QTest::mouseClick(&chat, Qt::LeftButton, {}, chat.titleLabel()->geometry().center());
     EXPECT_EQ(taps, 1);
 }
@@ -277,6 +291,11 @@ TEST_F(SharedControls, ModelCardShowsWhatItKnows)
             EXPECT_EQ(label->palette().color(QPalette::WindowText), brandBlue());
         }
     full.resize(full.sizeHint());
+    useThemeButtonText(full);
+    const QImage image = picture(full);
+    EXPECT_TRUE(hasColour(image, 0xFF4CAF50, full.radio()->geometry()));
+    EXPECT_TRUE(hasColour(image, brandBlue().rgb()));
+    EXPECT_TRUE(hasColour(image, 0xFF212121, full.nameLabel()->geometry()));
     QTest::mouseClick(&full, Qt::LeftButton, {}, full.nameLabel()->geometry().center());
     EXPECT_EQ(taps, 1);
 }
