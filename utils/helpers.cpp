@@ -107,6 +107,15 @@ QDateTime parseDate(const QString &text)
     return QDateTime::currentDateTime();
 }
 
+QString capitalize(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return text;
+    // A character outside the basic plane is two code units: keep them together.
+    const qsizetype first = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+    return text.left(first).toUpper() + text.mid(first).toLower();
+}
+
 namespace {
 QSizeF windowSize()
 {

@@ -48,6 +48,10 @@ bool isNormalScreen(QSizeF window);
 bool isLargeScreen(QSizeF window);
 bool isExtraLargeScreen(QSizeF window);
 
+// The first character upper-cased and the rest lower-cased; a blank text is
+// returned unchanged.
+QString capitalize(const QString &text);
+
 // Opens `screen` from the screen of `context`: on top, in place of the current
 // one (`replace`), or on top of a cleared stack (`replaceAll`, which wins).
 // Completes with the value the opened screen returns when it closes.

@@ -1,6 +1,7 @@
 #include "utils/preload_initializations.h"
 
 #include "database/store_folder.h"
+#include "utils/app_fonts.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -41,6 +42,8 @@ QNetworkAccessManager &MyHttpOverrides::createHttpClient()
 QCoro::Task<> preloadInitilizations()
 {
     MyHttpOverrides::install();
+    // Before any screen: the text styles name Montserrat.
+    loadAppFonts();
     co_await initStoreFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 

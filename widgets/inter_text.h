@@ -1,6 +1,6 @@
 #pragma once
-// The app's text control: a text in the Inter font with the values of an
-// optional style, size 16 when the style gives none.
+// The app's text control: a text in the Inter font (or the style's family)
+// with the values of an optional style, size 16 when the style gives none.
 
 #include <QColor>
 #include <QFont>
@@ -19,7 +19,12 @@ struct TextStyle
     std::optional<QColor> color;
     std::optional<qreal> letterSpacing;
     std::optional<qreal> wordSpacing;
+    // Inter when not given.
+    std::optional<QString> family;
 };
+
+// `style` with what it leaves out taken from `defaults`.
+TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &defaults);
 
 class InterText final : public QLabel
 {

@@ -119,6 +119,16 @@ QWidget *Navigator::currentScreen() const
     return nullptr;
 }
 
+bool Navigator::canGoBackFrom(const QWidget *context) const
+{
+    for (std::size_t i = 0; i < m_routes.size(); ++i) {
+        const QWidget *content = m_routes[i]->content();
+        if (content && (content == context || content->isAncestorOf(context)))
+            return i > 0;
+    }
+    return false;
+}
+
 Route *Navigator::push(QWidget *screen)
 {
     auto *route = new Route(screen, false, this);

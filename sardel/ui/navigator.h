@@ -69,6 +69,9 @@ public:
     bool closeDialog(const QVariant &result = {});
 
     int depth() const { return int(m_routes.size()); }
+    // Whether the screen that holds `context` has an entry below it to go back
+    // to; false for the first screen and for a widget on no screen of this stack.
+    bool canGoBackFrom(const QWidget *context) const;
     QWidget *currentScreen() const;
     Route *topRoute() const { return m_routes.empty() ? nullptr : m_routes.back(); }
     bool hasDialog() const { return topRoute() && topRoute()->isDialog(); }

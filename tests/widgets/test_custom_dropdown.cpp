@@ -1,0 +1,131 @@
+// The searchable drop-down: the field, the popup, its search and the choice.
+
+#include "tests/support/test_support.h"
+#include "utils/helpers.h"
+#include "widgets/custom_dropdown.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace korvo;
+
+namespace {
+
+const QStringList kMakes{QStringLiteral("TOYOTA"), QStringLiteral("Ford"), QStringLiteral("ford motor"),
+                         QStringLiteral(""), QStringLiteral("mercedes-BENZ")};
+
+struct Shown
+{
+    explicit Shown(CustomDropdown *dropdown)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(dropdown);
+        layout->addStretch(1);
+        window.resize(500, 700);
+        window.show();
+        QApplication::processEvents();
+    }
+    QWidget window;
+};
+
+} // namespace
+
+TEST(CustomDropdown, FieldShowsLabelAndSelectedTextOnItsFill)
+{
+    auto *dropdown = new CustomDropdown(kMakes, QStringLiteral("Ford"), QStringLiteral("Make"), {});
+    Shown shown(dropdown);
+    EXPECT_EQ(dropdown->height(), 70);
+    const QImage image = dropdown->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // 0xE3F0F7FF is alpha first: a pale blue at alpha 0xE3 over the white window.
+    const QColor fill = image.pixelColor(dropdown->width() / 2, 2);
+    const QColor expected = QColor::fromRgba(0xE3F0F7FF);
+    const QColor window = shown.window.palette().color(QPalette::Window);
+    EXPECT_NEAR(fill.red(), (expected.red() * 0xE3 + window.red() * (255 - 0xE3)) / 255, 2);
+    EXPECT_NEAR(fill.blue(), (expected.blue() * 0xE3 + window.blue() * (255 - 0xE3)) / 255, 2);
+}
+
+TEST(CustomDropdown, TapOpensASearchablePopupUnderTheField)
+{
+    QString chosen;
+    auto *dropdown =
+        new CustomDropdown(kMakes, QString(), QStringLiteral("Make"), [&](const QString &item) { chosen = item; });
+    Shown shown(dropdown);
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    ASSERT_NE(dropdown->popup(), nullptr);
+    EXPECT_TRUE(dropdown->popup()->isVisible());
+    EXPECT_TRUE(dropdown->popup()->windowFlags().testFlag(Qt::Popup));
+    EXPECT_EQ(dropdown->popup()->geometry().topLeft(), dropdown->mapToGlobal(QPoint(0, dropdown->height())));
+    EXPECT_EQ(dropdown->popup()->width(), dropdown->width());
+    ASSERT_NE(dropdown->searchBox(), nullptr);
+    EXPECT_EQ(dropdown->searchBox()->actions().size(), 1); // the search icon
+    EXPECT_EQ(dropdown->shownItems(), kMakes);
+
+    // Without a filter of its own: contains, letter case not counting.
+    QTest::keyClicks(dropdown->searchBox(), QStringLiteral("FOR"));
+    EXPECT_EQ(dropdown->shownItems(), (QStringList{QStringLiteral("Ford"), QStringLiteral("ford motor")}));
+
+    QListWidget *list = dropdown->list();
+    QListWidgetItem *row = list->findItems(QStringLiteral("ford motor"), Qt::MatchExactly).value(0);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    EXPECT_EQ(chosen, QStringLiteral("ford motor"));
+    EXPECT_EQ(dropdown->selectedText(), QStringLiteral("ford motor"));
+    EXPECT_TRUE(test::waitUntil([&] { return dropdown->popup() == nullptr; }));
+}
+
+TEST(CustomDropdown, GivenFilterAndCapitalisation)
+{
+    QStringList seen;
+    QString chosen;
+    // The classic picker's kind of filter: contains, letter case counting.
+    auto *dropdown = new CustomDropdown(
+        kMakes, QStringLiteral("TOYOTA"), QStringLiteral("Make"), [&](const QString &item) { chosen = item; },
+        [&](const QString &item, const QString &query) {
+            seen.append(query);
+            return item.contains(query);
+        },
+        true);
+    Shown shown(dropdown);
+    EXPECT_EQ(dropdown->displayText(QStringLiteral("TOYOTA")), QStringLiteral("Toyota"));
+    dropdown->openPopup();
+    // Shown capitalised, a blank item as it is.
+    EXPECT_EQ(dropdown->shownItems(), (QStringList{QStringLiteral("Toyota"), QStringLiteral("Ford"),
+                                                   QStringLiteral("Ford motor"), QString(),
+                                                   QStringLiteral("Mercedes-benz")}));
+    QTest::keyClicks(dropdown->searchBox(), QStringLiteral("f"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("f")));
+    // "Ford" has no lower-case f; the filter sees the items as given, not as shown.
+    EXPECT_EQ(dropdown->shownItems(), (QStringList{QStringLiteral("Ford motor")}));
+    QTest::keyClick(dropdown->searchBox(), Qt::Key_Return);
+    EXPECT_EQ(chosen, QStringLiteral("ford motor")); // the item itself, not its shown form
+}
+
+TEST(CustomDropdown, PopupIsAtMost350High)
+{
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many.append(QStringLiteral("Model %1").arg(i));
+    auto *dropdown = new CustomDropdown(many, QString(), QStringLiteral("Model"), {});
+    Shown shown(dropdown);
+    dropdown->openPopup();
+    EXPECT_EQ(dropdown->popup()->height(), 350);
+    QTest::keyClicks(dropdown->searchBox(), QStringLiteral("Model 199"));
+    EXPECT_EQ(dropdown->shownItems(), (QStringList{QStringLiteral("Model 199")}));
+    EXPECT_LT(dropdown->popup()->height(), 350);
+}
+
+TEST(Capitalize, FirstCharacterUpperRestLower)
+{
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {{"CAMRY LE", "Camry le"}, {"civic", "Civic"}, {"", ""}, {"   ", "   "}, {"x", "X"}, {"4RUNNER", "4runner"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(capitalize(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}

@@ -1,0 +1,76 @@
+// The bundled fonts and the named text styles.
+
+#include "sardel/ui/app_host.h"
+#include "sardel/ui/app_root.h"
+#include "tests/support/test_support.h"
+#include "utils/app_fonts.h"
+#include "utils/text_styles.h"
+#include "widgets/inter_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+
+using namespace korvo;
+
+TEST(AppFonts, MontserratResolvesToTheBundledWeights)
+{
+    // The copy the build lays out beside the library, found through the asset folder.
+    sardel::AppHost::initForTests(nullptr, nullptr,
+                                  QString::fromStdString((test::runtreeDir() / "data" / "sardel_assets").string()));
+    ASSERT_TRUE(loadAppFonts());
+    EXPECT_TRUE(loadAppFonts()); // a second call changes nothing
+
+    const struct
+    {
+        QFont::Weight weight;
+        const char *style;
+    } cases[] = {{QFont::Light, "Light"},
+                 {QFont::Normal, "Regular"},
+                 {QFont::Medium, "Medium"},
+                 {QFont::DemiBold, "SemiBold"},
+                 {QFont::Bold, "Bold"}};
+    for (const auto &c : cases) {
+        QFont font(QStringLiteral("Montserrat"));
+        font.setWeight(c.weight);
+        const QFontInfo info(font);
+        SCOPED_TRACE(c.style);
+        // No Montserrat is installed on the system: this family can only be ours.
+        EXPECT_EQ(info.family(), QStringLiteral("Montserrat"));
+        EXPECT_EQ(info.styleName(), QString::fromLatin1(c.style));
+        EXPECT_EQ(info.weight(), c.weight);
+    }
+
+    const QFontInfo hint(InterText(QStringLiteral("VIN"), hintStyle()).font());
+    EXPECT_EQ(hint.family(), QStringLiteral("Montserrat"));
+    EXPECT_EQ(hint.pixelSize(), 22);
+    const QFontInfo inter(InterText(QStringLiteral("VIN")).font());
+    EXPECT_EQ(inter.family(), QStringLiteral("Inter"));
+    EXPECT_EQ(inter.pixelSize(), 16);
+}
+
+TEST(TextStyles, WindowSizeStylesAreFixedAtTheirFirstUse)
+{
+    sardel::AppRoot root(sardel::AppRootSettings{});
+    const auto sizes = [] {
+        return std::vector<qreal>{*vinTextStyleSW().size, *lookingUpTextStyleSW().size, *searchingTextStyleSW().size};
+    };
+
+    resetScreenTextStylesForTests();
+    root.resize(1200, 900);
+    EXPECT_EQ(sizes(), (std::vector<qreal>{29, 22, 28}));
+    root.resize(1000, 600);
+    EXPECT_EQ(sizes(), (std::vector<qreal>{29, 22, 28}));
+
+    resetScreenTextStylesForTests();
+    EXPECT_EQ(sizes(), (std::vector<qreal>{26, 18, 24}));
+    root.resize(1200, 900);
+    EXPECT_EQ(sizes(), (std::vector<qreal>{26, 18, 24}));
+
+    EXPECT_EQ(vinTextStyleSW().family, QStringLiteral("Montserrat"));
+    EXPECT_EQ(vinTextStyleSW().weight, QFont::Normal);
+    EXPECT_EQ(vinTextStyleSW().color, brandBlue());
+    EXPECT_EQ(lookingUpTextStyleSW().weight, QFont::Light);
+    EXPECT_EQ(searchingTextStyleSW().color, darkGrey());
+    resetScreenTextStylesForTests();
+}

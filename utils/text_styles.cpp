@@ -1,0 +1,109 @@
+#include "utils/text_styles.h"
+
+#include "sardel/ui/app_root.h"
+#include "utils/helpers.h"
+
+#include <optional>
+
+namespace korvo {
+
+namespace {
+
+const QString kMontserrat = QStringLiteral("Montserrat");
+
+std::optional<TextStyle> s_vin;
+std::optional<TextStyle> s_lookingUp;
+std::optional<TextStyle> s_searching;
+
+TextStyle montserrat(qreal size, QFont::Weight weight, const QColor &color)
+{
+    TextStyle style;
+    style.family = kMontserrat;
+    style.size = size;
+    style.weight = weight;
+    style.color = color;
+    return style;
+}
+
+} // namespace
+
+const QColor &brandBlue()
+{
+    static const QColor colour(0xFF0071BC);
+    return colour;
+}
+
+QColor themePrimary()
+{
+    if (const sardel::AppRoot *root = sardel::AppRoot::instance(); root && root->theme().primary.isValid())
+        return root->theme().primary;
+    return brandBlue();
+}
+
+const QColor &darkGrey()
+{
+    static const QColor colour(0xFF616161);
+    return colour;
+}
+
+const QColor &lightGrey()
+{
+    static const QColor colour(0xFFBDBDBD);
+    return colour;
+}
+
+const QColor &lightDarkGrey()
+{
+    static const QColor colour(0xFF757575);
+    return colour;
+}
+
+const QColor &darkerGrey()
+{
+    static const QColor colour(0xFF424242);
+    return colour;
+}
+
+const TextStyle &hintStyle()
+{
+    static const TextStyle style = [] {
+        TextStyle s;
+        s.family = kMontserrat;
+        s.size = 22;
+        s.color = QColor(0xFF9E9E9E);
+        s.letterSpacing = 0;
+        s.wordSpacing = 0;
+        return s;
+    }();
+    return style;
+}
+
+const TextStyle &vinTextStyleSW()
+{
+    if (!s_vin)
+        s_vin = montserrat(isExtraLargeScreen() ? 29 : 26, QFont::Normal, brandBlue());
+    return *s_vin;
+}
+
+const TextStyle &lookingUpTextStyleSW()
+{
+    if (!s_lookingUp)
+        s_lookingUp = montserrat(isExtraLargeScreen() ? 22 : 18, QFont::Light, darkGrey());
+    return *s_lookingUp;
+}
+
+const TextStyle &searchingTextStyleSW()
+{
+    if (!s_searching)
+        s_searching = montserrat(isExtraLargeScreen() ? 28 : 24, QFont::Light, darkGrey());
+    return *s_searching;
+}
+
+void resetScreenTextStylesForTests()
+{
+    s_vin.reset();
+    s_lookingUp.reset();
+    s_searching.reset();
+}
+
+} // namespace korvo

@@ -1,0 +1,262 @@
+#include "widgets/custom_dropdown.h"
+
+#include "utils/helpers.h"
+#include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace korvo {
+
+namespace {
+
+const QColor kFieldFill = QColor::fromRgba(0xE3F0F7FF); // alpha E3 over a pale blue
+const QColor kItemLine(0xFFE0E0E0);
+constexpr int kPadding = 12;
+constexpr int kArrowSize = 24;
+constexpr int kSearchIconSize = 22;
+constexpr int kItemPadding = 10;
+
+QFont sizedFont(qreal size)
+{
+    TextStyle style;
+    style.size = size;
+    return InterText::fontFor(style);
+}
+
+// Each item with a thin grey line under it.
+class ItemDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rheight() += 2 * kItemPadding + 1;
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem inner = option;
+        inner.rect.adjust(0, 0, 0, -1);
+        QStyledItemDelegate::paint(painter, inner, index);
+        painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), kItemLine);
+    }
+};
+
+QIcon searchIcon()
+{
+    const IconGlyph glyph{glyphs::kSearch};
+    QPixmap pixmap(kSearchIconSize, kSearchIconSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(glyph.font(kSearchIconSize));
+    painter.setPen(QColor(0xFF757575));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+CustomDropdown::CustomDropdown(QStringList items, const QString &selected, const QString &label,
+                               std::function<void(const QString &)> onChanged, DropdownFilter filter, bool capitalize,
+                               QWidget *parent)
+    : QWidget(parent)
+    , m_items(std::move(items))
+    , m_selected(selected)
+    , m_label(label)
+    , m_onChanged(std::move(onChanged))
+    , m_filter(std::move(filter))
+    , m_capitalize(capitalize)
+{
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool CustomDropdown::containsIgnoringCase(const QString &item, const QString &query)
+{
+    return item.contains(query, Qt::CaseInsensitive);
+}
+
+QString CustomDropdown::displayText(const QString &item) const
+{
+    return m_capitalize ? capitalize(item) : item;
+}
+
+QSize CustomDropdown::sizeHint() const
+{
+    return {200, kHeight};
+}
+
+void CustomDropdown::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kFieldFill);
+    painter.drawRoundedRect(QRectF(rect()), 4, 4);
+
+    const Qt::LayoutDirection direction = layoutDirection();
+    const QRect area = rect().adjusted(kPadding, 6, -kPadding, -6);
+    const QRect textArea = QStyle::visualRect(direction, area, area.adjusted(0, 0, -kArrowSize - 4, 0));
+    const int start = int(QStyle::visualAlignment(direction, Qt::AlignLeft));
+
+    const QFont labelFont = sizedFont(18);
+    const QFont valueFont = sizedFont(22);
+    const int labelHeight = QFontMetrics(labelFont).height();
+    painter.setPen(Qt::black);
+    painter.setFont(labelFont);
+    painter.drawText(QRect(textArea.left(), textArea.top(), textArea.width(), labelHeight), start | Qt::AlignVCenter,
+                     QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, textArea.width()));
+    painter.setFont(valueFont);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(QRect(textArea.left(), textArea.top() + labelHeight, textArea.width(), textArea.height() - labelHeight),
+                     start | Qt::AlignVCenter,
+                     QFontMetrics(valueFont).elidedText(displayText(m_selected), Qt::ElideRight, textArea.width()));
+
+    const IconGlyph arrow{glyphs::kMenuDown};
+    const QRect arrowRect =
+        QStyle::visualRect(direction, area, QRect(area.right() - kArrowSize + 1, area.top(), kArrowSize, area.height()));
+    painter.setFont(arrow.font(kArrowSize));
+    painter.setPen(QColor::fromRgba(0x8A000000u));
+    painter.drawText(arrowRect, Qt::AlignCenter, arrow.text());
+}
+
+void CustomDropdown::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        openPopup();
+}
+
+void CustomDropdown::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Down) {
+        openPopup();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CustomDropdown::openPopup()
+{
+    if (m_popup)
+        return;
+    auto *popup = new QWidget(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setAutoFillBackground(true);
+    popup->setLayoutDirection(layoutDirection());
+    QPalette palette = popup->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    popup->setPalette(palette);
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+
+    auto *search = new QLineEdit(popup);
+    search->setObjectName(QStringLiteral("dropdownSearch"));
+    search->setFont(sizedFont(18));
+    search->addAction(searchIcon(), QLineEdit::LeadingPosition);
+    layout->addWidget(search);
+
+    auto *list = new QListWidget(popup);
+    list->setObjectName(QStringLiteral("dropdownItems"));
+    list->setFont(sizedFont(22));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setItemDelegate(new ItemDelegate(list));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformItemSizes(true);
+    for (const QString &item : std::as_const(m_items)) {
+        auto *row = new QListWidgetItem(displayText(item), list);
+        row->setData(Qt::UserRole, item);
+    }
+    layout->addWidget(list, 1);
+
+    connect(search, &QLineEdit::textChanged, this, &CustomDropdown::applyFilter);
+    connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem *row) { choose(row->data(Qt::UserRole).toString()); });
+    connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem *row) { choose(row->data(Qt::UserRole).toString()); });
+    connect(search, &QLineEdit::returnPressed, this, [this, list] {
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->isHidden()) {
+                choose(list->item(i)->data(Qt::UserRole).toString());
+                return;
+            }
+    });
+
+    m_popup = popup;
+    applyFilter(QString());
+    popup->setGeometry(QRect(mapToGlobal(QPoint(0, height())), QSize(width(), popupHeight())));
+    popup->show();
+    search->setFocus(Qt::PopupFocusReason);
+}
+
+QLineEdit *CustomDropdown::searchBox() const
+{
+    return m_popup ? m_popup->findChild<QLineEdit *>(QStringLiteral("dropdownSearch")) : nullptr;
+}
+
+QListWidget *CustomDropdown::list() const
+{
+    return m_popup ? m_popup->findChild<QListWidget *>(QStringLiteral("dropdownItems")) : nullptr;
+}
+
+QStringList CustomDropdown::shownItems() const
+{
+    QStringList shown;
+    if (QListWidget *rows = list())
+        for (int i = 0; i < rows->count(); ++i)
+            if (!rows->item(i)->isHidden())
+                shown.append(rows->item(i)->text());
+    return shown;
+}
+
+void CustomDropdown::applyFilter(const QString &query)
+{
+    QListWidget *rows = list();
+    if (!rows)
+        return;
+    const DropdownFilter &keep = m_filter ? m_filter : DropdownFilter(&CustomDropdown::containsIgnoringCase);
+    for (int i = 0; i < rows->count(); ++i)
+        rows->item(i)->setHidden(!keep(rows->item(i)->data(Qt::UserRole).toString(), query));
+    if (m_popup && m_popup->isVisible())
+        m_popup->resize(m_popup->width(), popupHeight());
+}
+
+int CustomDropdown::popupHeight() const
+{
+    QListWidget *rows = list();
+    QLineEdit *search = searchBox();
+    if (!rows || !search)
+        return kPopupMaxHeight;
+    int listHeight = 0;
+    for (int i = 0; i < rows->count() && listHeight < kPopupMaxHeight; ++i)
+        if (!rows->item(i)->isHidden())
+            listHeight += rows->sizeHintForRow(i);
+    const int chrome = 8 + search->sizeHint().height() + 8 + 8;
+    return std::min(kPopupMaxHeight, chrome + listHeight);
+}
+
+void CustomDropdown::choose(const QString &item)
+{
+    if (m_popup)
+        m_popup->close();
+    m_selected = item;
+    update();
+    // The handler may rebuild the screen and delete this control: call a copy, last.
+    const auto handler = m_onChanged;
+    if (handler)
+        handler(item);
+}
+
+} // namespace korvo

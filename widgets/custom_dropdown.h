@@ -1,0 +1,71 @@
+#pragma once
+// A searchable drop-down, 70 high: a filled field with the label and the
+// selected text. A tap opens a popup under the field with a search box and the
+// items, at most 350 high; choosing an item calls the change handler with it.
+//
+// Without a filter of its own the search keeps the items that contain the
+// search text, letter case not counting.
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QListWidget;
+
+namespace korvo {
+
+using DropdownFilter = std::function<bool(const QString &item, const QString &query)>;
+
+class CustomDropdown final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CustomDropdown)
+
+public:
+    CustomDropdown(QStringList items, const QString &selected, const QString &label,
+                   std::function<void(const QString &)> onChanged, DropdownFilter filter = {},
+                   bool capitalize = false, QWidget *parent = nullptr);
+
+    static bool containsIgnoringCase(const QString &item, const QString &query);
+
+    // How an item reads in the field and the list.
+    QString displayText(const QString &item) const;
+    QString selectedText() const { return m_selected; }
+    QString label() const { return m_label; }
+
+    // Opens the popup as a tap does; the open popup, or null.
+    void openPopup();
+    QWidget *popup() const { return m_popup; }
+    QLineEdit *searchBox() const;
+    QListWidget *list() const;
+    // The items the open popup lists for its search text, as they read.
+    QStringList shownItems() const;
+
+    QSize sizeHint() const override;
+
+    static constexpr int kHeight = 70;
+    static constexpr int kPopupMaxHeight = 350;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void applyFilter(const QString &query);
+    void choose(const QString &item);
+    int popupHeight() const;
+
+    QStringList m_items;
+    QString m_selected;
+    QString m_label;
+    std::function<void(const QString &)> m_onChanged;
+    DropdownFilter m_filter;
+    bool m_capitalize;
+    QPointer<QWidget> m_popup;
+};
+
+} // namespace korvo
