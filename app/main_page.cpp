@@ -1,22 +1,580 @@
 #include "app/main_page.h"
 
+#include "pages/auth/login_widget.h"
+#include "sardel/ui/app_host.h"
+#include "providers/app_provider.h"
+#include "providers/db_provider.h"
+#include "sardel/ui/clock.h"
+#include "sardel/ui/icon_font.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/overlay.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/translations.h"
+#include "services/toaster.h"
+#include "utils/bench_hooks.h"
+#include "widgets/inter_text.h"
+#include "widgets/language_dropdown.h"
+#include "widgets/line_divider.h"
+#include "widgets/menu_item.h"
+#include "widgets/nav_button.h"
+#include "widgets/page_placeholder.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
-#include <QWidget>
 
 namespace korvo {
+
+namespace {
+
+constexpr QRgb kBrandBlue = 0xFF0071BC;
+
+QString text(const char *key)
+{
+    return sardel::tr(QString::fromUtf8(key));
+}
+
+// A flat text button: a label that calls its handler on a click.
+class TextButton final : public QPushButton
+{
+public:
+    TextButton(const QString &label, const QColor &color, int pixelSize, std::function<void()> onTap)
+        : QPushButton(label)
+    {
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        QFont font = InterText::fontFor();
+        font.setPixelSize(pixelSize);
+        setFont(font);
+        setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 8px 12px; }")
+                          .arg(color.name()));
+        connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
+            if (onTap)
+                onTap();
+        });
+    }
+};
+
+// The credits pill: the text and a white "+" badge on the light brand tint.
+class CreditsPill final : public QWidget
+{
+public:
+    CreditsPill(const QString &label, std::function<void()> onTap)
+        : m_label(label)
+        , m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("creditsPill"));
+        setCursor(Qt::PointingHandCursor);
+        m_font = InterText::fontFor();
+        m_font.setBold(true);
+        setFixedHeight(40);
+        setFixedWidth(QFontMetrics(m_font).horizontalAdvance(m_label) + 16 + 8 + 28 + 6);
+        setAccessibleName(m_label);
+    }
+    QString label() const { return m_label; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xFFD2EBFF));
+        painter.drawRoundedRect(rect(), 20, 20);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRect badge(rtl ? 6 : width() - 6 - 28, 6, 28, 28);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(badge);
+        QPen plus(QColor(kBrandBlue), 2.5);
+        plus.setCapStyle(Qt::RoundCap);
+        painter.setPen(plus);
+        const QPointF c = QRectF(badge).center();
+        painter.drawLine(QPointF(c.x() - 6, c.y()), QPointF(c.x() + 6, c.y()));
+        painter.drawLine(QPointF(c.x(), c.y() - 6), QPointF(c.x(), c.y() + 6));
+        painter.setFont(m_font);
+        painter.setPen(QColor(kBrandBlue));
+        const QRect textArea = rtl ? QRect(badge.right() + 8, 0, width() - badge.right() - 8 - 16, height())
+                                   : QRect(16, 0, badge.left() - 8 - 16, height());
+        painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignHCenter, m_label);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    QString m_label;
+    std::function<void()> m_onTap;
+    QFont m_font;
+};
+
+// The round avatar with the user's initials.
+class Avatar final : public QWidget
+{
+public:
+    explicit Avatar(const QString &initials)
+        : m_initials(initials)
+    {
+        setObjectName(QStringLiteral("avatar"));
+        setFixedSize(40, 40);
+        setAccessibleName(initials);
+    }
+    QString initials() const { return m_initials; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(kBrandBlue));
+        painter.drawEllipse(rect());
+        QFont font = InterText::fontFor();
+        font.setPixelSize(16);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, m_initials);
+    }
+
+private:
+    QString m_initials;
+};
+
+// The menu's panel: white with rounded corners and a soft edge.
+class MenuPanel final : public QWidget
+{
+public:
+    MenuPanel()
+    {
+        setObjectName(QStringLiteral("accountMenu"));
+        setAttribute(Qt::WA_StyledBackground, false);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 8, 0, 8);
+        layout->setSpacing(0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+};
+
+// The transparent layer under the menu: a press anywhere outside the panel closes it.
+class MenuBarrier final : public QWidget
+{
+public:
+    explicit MenuBarrier(std::function<void()> onTap)
+        : m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("accountMenuBarrier"));
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// Leaving the app takes a second back press while the frame is the only
+// screen, so one stray press does not close it.
+class BackToExit final : public QObject
+{
+public:
+    explicit BackToExit(MainPage *page)
+        : QObject(page)
+        , m_page(page)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const bool back = (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back)
+                          || (event->type() == QEvent::MouseButtonPress
+                              && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton);
+        if (!back || !m_page || !m_page->isVisible())
+            return false;
+        sardel::Navigator *navigator = sardel::Navigator::of(m_page);
+        if (!navigator || navigator->currentScreen() != m_page || navigator->hasDialog())
+            return false;
+        if (navigator->goBack())
+            return true; // a snackbar was showing
+        if (m_armed) {
+            if (QWidget *window = m_page->window())
+                window->close();
+            return true;
+        }
+        m_armed = true;
+        Toaster::showToast(text("Tap back again to exit the app."));
+        // As long as the notice shows.
+        sardel::Clock::current().singleShot(3000, this, [this] { m_armed = false; });
+        return true;
+    }
+
+private:
+    QPointer<MainPage> m_page;
+    bool m_armed = false;
+};
+
+QWidget *pageFor(int index)
+{
+    // The pages' own screens are still to come; each shows its title meanwhile.
+    static const char *const kTitles[] = {"search",          "my_reports", "upcoming_services", "account_details",
+                                          "pricing",         "order_history_a", "help_and_support", "about"};
+    const int safe = index >= 0 && index < int(std::size(kTitles)) ? index : 0;
+    auto *page = new PagePlaceholder(text(kTitles[safe]));
+    page->setObjectName(QStringLiteral("page%1").arg(safe));
+    return page;
+}
+
+} // namespace
 
 MainPage::MainPage(QWidget *parent)
     : sardel::View(parent)
 {
     setObjectName(QStringLiteral("MainPage"));
+    try {
+        appProvider = &sardel::Providers::instance().lookup<AppProvider>();
+        listen(appProvider);
+        // The current user's saved decoded VINs.
+        sardel::Providers::instance().lookup<DBProvider>().getDecodeReports();
+    } catch (const std::logic_error &) {
+        // A frame without the app's shared state (tests of the frame's parts).
+    }
+    new BackToExit(this);
+}
+
+MainPage::~MainPage()
+{
+    if (m_menu)
+        m_menu->remove();
+}
+
+QString MainPage::shortNameFor(const QString &name, const QString &email)
+{
+    const QStringList words = name.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return email.isEmpty() ? QString() : email.left(1).toUpper();
+    if (words.size() == 1)
+        return words[0].left(1);
+    return (words[0].left(1) + words[1].left(1)).toUpper();
+}
+
+QString MainPage::getShortName(const QString &name) const
+{
+    return shortNameFor(name, appProvider ? appProvider->userEmail : QString());
+}
+
+bool MainPage::wide() const
+{
+    return window()->width() > kLogoMinWidth;
+}
+
+void MainPage::resizeEvent(QResizeEvent *event)
+{
+    sardel::View::resizeEvent(event);
+    if (built() && wide() != m_builtWide)
+        markNeedsBuild();
+}
+
+void MainPage::showEvent(QShowEvent *event)
+{
+    sardel::View::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        reportMainPageShownForBenchmark();
+    }
 }
 
 QWidget *MainPage::build()
 {
+    m_builtWide = wide();
     auto *content = new QWidget();
     auto *layout = new QVBoxLayout(content);
-    layout->addStretch();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildTopBar());
+    layout->addWidget(buildBody(), 1);
+    layout->addWidget(buildBottomBar());
+    if (m_isMenuOpen)
+        fillMenuPanel();
     return content;
+}
+
+QWidget *MainPage::buildTopBar()
+{
+    auto *bar = new QWidget();
+    bar->setObjectName(QStringLiteral("topBar"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    bar->setPalette(palette);
+    bar->setFixedHeight(80);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(24, 0, 24, 0);
+    row->setSpacing(8);
+
+    if (m_builtWide) {
+        auto *logo = new QLabel();
+        logo->setObjectName(QStringLiteral("appLogo"));
+        const QPixmap picture(sardel::AppHost::assetPath(QStringLiteral("images/AppLogo.png")));
+        if (!picture.isNull()) {
+            const qreal ratio = logo->devicePixelRatioF();
+            QPixmap scaled = picture.scaledToWidth(qRound(240 * ratio), Qt::SmoothTransformation);
+            scaled.setDevicePixelRatio(ratio);
+            logo->setPixmap(scaled);
+        }
+        logo->setFixedWidth(240);
+        row->addWidget(logo);
+    }
+    row->addStretch();
+
+    const int selected = appProvider ? appProvider->selectedIndex : 0;
+    auto *links = new QWidget();
+    links->setObjectName(QStringLiteral("pageLinks"));
+    auto *linkRow = new QHBoxLayout(links);
+    linkRow->setContentsMargins(0, 0, 0, 0);
+    linkRow->setSpacing(4);
+    AppProvider *app = appProvider;
+    auto link = [&](const char *key, int index, std::function<void()> onTap) {
+        auto *button = new NavButton(selected == index, text(key), std::move(onTap));
+        button->setObjectName(QStringLiteral("link_") + QString::fromUtf8(key));
+        linkRow->addWidget(button);
+    };
+    auto select = [app](int index) {
+        return [app, index] {
+            if (app)
+                app->setSelectedIndex(index);
+        };
+    };
+    link("search", 0, select(0));
+    link("my_reports", 1, select(1));
+    link("upcoming_services", 2, select(2));
+    if (app && !app->userEmail.isEmpty() && !app->firebaseUid.isEmpty())
+        link("pricing", 4, [app] {
+            app->setVin(QString());
+            app->setSelectedIndex(4);
+        });
+    row->addWidget(links);
+    row->addStretch();
+
+    if (app && app->isLoggedIn()) {
+        auto *pill = new CreditsPill(text("credits") + QStringLiteral(" (") + QString::number(app->userCredits)
+                                         + QStringLiteral(")"),
+                                     [app] {
+                                         app->setSelectedIndex(4);
+                                         app->setVin(QString());
+                                     });
+        row->addWidget(pill);
+        row->addSpacing(8);
+        row->addWidget(new Avatar(getShortName(QString::fromStdString(app->userProfile.name.value_or(std::string())))));
+        auto *arrow = new QPushButton();
+        arrow->setObjectName(QStringLiteral("menuButton"));
+        arrow->setFlat(true);
+        arrow->setCursor(Qt::PointingHandCursor);
+        arrow->setFixedSize(40, 40);
+        arrow->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        arrow->setIcon(QIcon(sardel::IconFont::pixmap(sardel::IconSet::FontAwesome,
+                                                      m_isMenuOpen ? u"chevron-up" : u"chevron-down", 16,
+                                                      QColor(kBrandBlue), arrow->devicePixelRatioF())));
+        arrow->setAccessibleName(QStringLiteral("account menu"));
+        connect(arrow, &QPushButton::clicked, this, &MainPage::toggleMenu);
+        menuButtonKey = arrow;
+        row->addWidget(arrow);
+    } else {
+        menuButtonKey = nullptr;
+        auto *signIn = new TextButton(text("signin"), QColor(kBrandBlue), 16, [] {
+            if (sardel::Navigator *navigator = sardel::Navigator::root())
+                navigator->push(new LoginWidget());
+        });
+        signIn->setObjectName(QStringLiteral("signInButton"));
+        row->addWidget(signIn);
+    }
+    return bar;
+}
+
+QWidget *MainPage::buildBody()
+{
+    return pageFor(appProvider ? appProvider->selectedIndex : 0);
+}
+
+QWidget *MainPage::buildBottomBar()
+{
+    auto *bar = new QWidget();
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    bar->setFixedHeight(70);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, QColor(kBrandBlue));
+    bar->setPalette(palette);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(8);
+    AppProvider *app = appProvider;
+    auto *help = new TextButton(text("help"), Qt::white, 16, [app] {
+        if (app)
+            app->setSelectedIndex(6);
+    });
+    help->setObjectName(QStringLiteral("footerHelp"));
+    row->addWidget(help);
+    auto *privacy = new TextButton(text("privacy_policy"), Qt::white, 16, [] {
+        if (sardel::Navigator *navigator = sardel::Navigator::root())
+            navigator->push(new PagePlaceholder(text("privacy_policy"), true));
+    });
+    privacy->setObjectName(QStringLiteral("footerPrivacy"));
+    row->addWidget(privacy);
+    auto *language = new QWidget();
+    language->setFixedSize(170, 50);
+    auto *languageBox = new QHBoxLayout(language);
+    languageBox->setContentsMargins(0, 0, 0, 0);
+    languageBox->addWidget(new LanguageDropdown());
+    row->addWidget(language);
+    row->addStretch();
+    return bar;
+}
+
+QWidget *MainPage::menuPanel() const
+{
+    return m_menuPanel;
+}
+
+void MainPage::toggleMenu()
+{
+    if (m_isMenuOpen)
+        closeMenu();
+    else
+        openMenu();
+}
+
+void MainPage::openMenu()
+{
+    sardel::OverlayLayer *layer = sardel::OverlayLayer::root();
+    if (m_isMenuOpen || !layer || !menuButtonKey)
+        return;
+    buttonSize = QSize(240, 40);
+    const bool arabic = sardel::Translations::instance().locale().language == QStringLiteral("ar");
+    buttonPosition = layer->mapFrom(menuButtonKey, arabic ? QPoint(0, 10) : QPoint(-180, 10));
+
+    auto *barrier = new MenuBarrier([this] { closeMenu(); });
+    auto *panel = new MenuPanel();
+    panel->setParent(barrier);
+    m_menuPanel = panel;
+    m_isMenuOpen = true;
+    fillMenuPanel();
+    panel->move(buttonPosition.x(), buttonPosition.y() + 40);
+    m_menu = layer->insert(barrier);
+    // The arrow turns to show the menu can be closed again.
+    markNeedsBuild();
+}
+
+void MainPage::closeMenu()
+{
+    if (m_menu)
+        m_menu->remove();
+    m_menu = nullptr;
+    m_menuPanel = nullptr;
+    if (m_isMenuOpen) {
+        m_isMenuOpen = false;
+        markNeedsBuild();
+    }
+}
+
+void MainPage::fillMenuPanel()
+{
+    QWidget *panel = m_menuPanel;
+    if (!panel)
+        return;
+    QLayout *layout = panel->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    AppProvider *app = appProvider;
+    const bool signedIn = app && app->isLoggedIn();
+    QPointer<MainPage> self(this);
+    // Every entry closes the menu after its action.
+    auto entry = [&](const char *key, const char *icon, std::function<void()> action) {
+        auto *item = new MenuItem(text(key), QString::fromUtf8(icon), [self, action = std::move(action)] {
+            if (action)
+                action();
+            if (self)
+                self->closeMenu();
+        });
+        item->setObjectName(QStringLiteral("menu_") + QString::fromUtf8(key));
+        layout->addWidget(item);
+    };
+    auto select = [app](int index) {
+        return [app, index] {
+            if (app)
+                app->setSelectedIndex(index);
+        };
+    };
+    auto toSignIn = [] {
+        if (sardel::Navigator *navigator = sardel::Navigator::root())
+            navigator->pushAndRemoveAll(new LoginWidget());
+    };
+
+    if (signedIn) {
+        TextStyle grey;
+        grey.color = QColor(0xFFA8A8A8);
+        grey.size = 16;
+        auto *email = new InterText(app->userEmail, grey);
+        email->setObjectName(QStringLiteral("menuEmail"));
+        email->setContentsMargins(16, 8, 16, 0);
+        layout->addWidget(email);
+        layout->addWidget(new LineDivider());
+        entry("account_details", "profile", select(3));
+        entry("order_history_a", "order", select(5));
+        layout->addWidget(new LineDivider());
+    }
+    entry("help_and_support", "help", select(6));
+    if (signedIn)
+        layout->addWidget(new LineDivider());
+    entry("live_chat", "chat", [app] {
+        if (app)
+            app->startLiveChat();
+    });
+    layout->addWidget(new LineDivider());
+    if (signedIn) {
+        entry("logout", "logout", [app, toSignIn] {
+            try {
+                sardel::Providers::instance().lookup<DBProvider>().signOut();
+            } catch (const std::logic_error &) {
+            }
+            if (app)
+                app->signOut();
+            toSignIn();
+        });
+    } else {
+        entry("signin", "logout", toSignIn);
+    }
+    panel->setFixedWidth(240);
+    panel->adjustSize();
 }
 
 } // namespace korvo

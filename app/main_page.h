@@ -1,19 +1,71 @@
 #pragma once
-// The app frame. For now a placeholder page that the flows ending on the main
-// page can already open.
+// The app frame the user lives in: a top bar with the logo, the page links,
+// the credits and the account menu; one of eight pages as its body, chosen by
+// AppProvider's selected index; and a bottom bar with help, the privacy policy
+// and the language choice. Other screens open on top of it.
 
 #include "sardel/ui/view.h"
 
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+
+class QWidget;
+
+namespace sardel {
+class OverlayEntry;
+}
+
 namespace korvo {
+
+class AppProvider;
 
 class MainPage final : public sardel::View
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainPage)
+
 public:
     explicit MainPage(QWidget *parent = nullptr);
+    ~MainPage() override;
+
+    // The initials shown in the avatar; an empty name takes the e-mail's first letter.
+    static QString shortNameFor(const QString &name, const QString &email);
+    QString getShortName(const QString &name) const;
+
+    bool isMenuOpen() const { return m_isMenuOpen; }
+    // The account menu's panel while it is open.
+    QWidget *menuPanel() const;
+    void openMenu();
+    void closeMenu();
+
+    // Only wider windows show the logo.
+    static constexpr int kLogoMinWidth = 800;
 
 protected:
     QWidget *build() override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildTopBar();
+    QWidget *buildBody();
+    QWidget *buildBottomBar();
+    QWidget *buildMenuPanel();
+    void toggleMenu();
+    void fillMenuPanel();
+    bool wide() const;
+
+    AppProvider *appProvider = nullptr;
+    QPointer<sardel::OverlayEntry> m_menu;
+    QPointer<QWidget> m_menuPanel;
+    QSize buttonSize;
+    QPoint buttonPosition;
+    bool m_isMenuOpen = false;
+    // The menu arrow of the current content, measured when the menu opens.
+    QPointer<QWidget> menuButtonKey;
+    bool m_builtWide = false;
+    bool m_shownOnce = false;
 };
 
 } // namespace korvo

@@ -1,0 +1,264 @@
+// The app frame: links, logo, credits, initials, the account menu and its
+// placement, the footer, and log out.
+
+#include "app/main_page.h"
+#include "pages/auth/login_widget.h"
+#include "providers/app_provider.h"
+#include "providers/db_provider.h"
+#include "sardel/ui/app_host.h"
+#include "sardel/ui/app_root.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/overlay.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/translations.h"
+#include "services/localization_service.h"
+#include "utils/preferences.h"
+#include "widgets/menu_item.h"
+#include "widgets/nav_button.h"
+#include "widgets/page_placeholder.h"
+
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+using namespace korvo;
+
+namespace {
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class Frame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Preferences::instance().clear();
+        sardel::AppHost::initForTests(nullptr, nullptr,
+                                      QString::fromStdString((korvo::test::sourceDir() / "assets").string()));
+        auto &translations = sardel::Translations::instance();
+        translations.setTables(LocalizationService::keys());
+        translations.setLocale({q("en"), q("US")});
+        auto &providers = sardel::Providers::instance();
+        providers.clear();
+        providers.add<AppProvider>("AppProvider", [] { return std::make_unique<AppProvider>(); });
+        providers.add<DBProvider>("DBProvider", [] { return std::make_unique<DBProvider>(); });
+    }
+    void TearDown() override
+    {
+        root.reset();
+        sardel::Providers::instance().clear();
+        sardel::Translations::instance().setLocale({q("en"), q("US")});
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        sardel::AppHost::initForTests(nullptr, nullptr, QString());
+    }
+    AppProvider &app() { return sardel::Providers::instance().lookup<AppProvider>(); }
+    DBProvider &db() { return sardel::Providers::instance().lookup<DBProvider>(); }
+
+    void signIn(int credits, const char *name)
+    {
+        app().setUserEmail(q("ann@example.com"));
+        app().setFirebaseUid(q("uid-ann"));
+        app().userCredits = credits;
+        app().userProfile.name = std::string(name);
+        app().notifyListeners();
+    }
+    MainPage *open(int width = 1280)
+    {
+        sardel::AppRootSettings settings;
+        settings.routes.emplace_back(q("/"), [] { return new MainPage(); });
+        root = std::make_unique<sardel::AppRoot>(settings);
+        root->resize(width, 900);
+        root->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        return page();
+    }
+    MainPage *page() const { return qobject_cast<MainPage *>(root->navigator()->currentScreen()); }
+    // Lets a burst of changes rebuild the frame.
+    void settle() { QTest::qWait(1); QCoreApplication::processEvents(); }
+    template<class T>
+    T *find(const char *name) const
+    {
+        return page() ? page()->findChild<T *>(q(name)) : nullptr;
+    }
+    QStringList links() const
+    {
+        QStringList out;
+        if (auto *row = find<QWidget>("pageLinks"))
+            for (auto *button : row->findChildren<NavButton *>())
+                out << button->objectName();
+        return out;
+    }
+
+    std::unique_ptr<sardel::AppRoot> root;
+};
+
+} // namespace
+
+TEST_F(Frame, TheLogoShowsOnlyInWindowsWiderThan800)
+{
+    open(800);
+    settle();
+    EXPECT_EQ(find<QLabel>("appLogo"), nullptr);
+    root->resize(801, 900);
+    settle();
+    ASSERT_NE(find<QLabel>("appLogo"), nullptr);
+    EXPECT_EQ(find<QLabel>("appLogo")->width(), 240);
+    root->resize(800, 900);
+    settle();
+    EXPECT_EQ(find<QLabel>("appLogo"), nullptr);
+}
+
+TEST_F(Frame, SignedOutAndSignedInLinksCreditsAndAvatar)
+{
+    open();
+    settle();
+    EXPECT_EQ(links(), (QStringList{q("link_search"), q("link_my_reports"), q("link_upcoming_services")}));
+    EXPECT_EQ(find<QWidget>("creditsPill"), nullptr);
+    EXPECT_EQ(find<QWidget>("avatar"), nullptr);
+    EXPECT_EQ(find<QWidget>("menuButton"), nullptr);
+    ASSERT_NE(find<QAbstractButton>("signInButton"), nullptr);
+    EXPECT_EQ(find<QAbstractButton>("signInButton")->text(), q("Sign in"));
+
+    signIn(3, "Ann Lee");
+    app().setVin(q("1HGCM82633A004352"));
+    settle();
+    EXPECT_EQ(links(),
+              (QStringList{q("link_search"), q("link_my_reports"), q("link_upcoming_services"), q("link_pricing")}));
+    EXPECT_EQ(find<QAbstractButton>("signInButton"), nullptr);
+    QWidget *pill = find<QWidget>("creditsPill");
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->accessibleName(), q("Credits (3)"));
+    EXPECT_EQ(find<QWidget>("avatar")->accessibleName(), q("AL"));
+
+    QTest::mouseClick(pill, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app().selectedIndex, 4);
+    EXPECT_TRUE(app().vin.isEmpty());
+    EXPECT_EQ(find<PagePlaceholder>("page4")->title(), q("Pricing"));
+    EXPECT_TRUE(find<NavButton>("link_pricing")->isSelected());
+    EXPECT_FALSE(find<NavButton>("link_search")->isSelected());
+}
+
+TEST_F(Frame, InitialsOfTheProfileName)
+{
+    struct Case
+    {
+        const char *name;
+        const char *email;
+        const char *initials;
+    };
+    const Case cases[] = {
+        {"ann lee", "x@example.com", "AL"},  {"ann", "x@example.com", "a"},
+        {"  Ann Lee Smith ", "", "AL"},       {"", "zoe@example.com", "Z"},
+        {"   ", "zoe@example.com", "Z"},      {"Ann  lee", "", "AL"},
+        {"", "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainPage::shortNameFor(q(c.name), q(c.email)), q(c.initials)) << c.name;
+}
+
+TEST_F(Frame, HelpInTheFooterAndInTheMenuShowsTheSupportPage)
+{
+    signIn(1, "Ann Lee");
+    MainPage *frame = open();
+    settle();
+    QTest::mouseClick(find<QAbstractButton>("footerHelp"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app().selectedIndex, 6);
+    ASSERT_NE(find<PagePlaceholder>("page6"), nullptr);
+
+    app().setSelectedIndex(0);
+    settle();
+    frame->openMenu();
+    ASSERT_TRUE(frame->isMenuOpen());
+    auto *support = frame->menuPanel()->findChild<MenuItem *>(q("menu_help_and_support"));
+    ASSERT_NE(support, nullptr);
+    QTest::mouseClick(support, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app().selectedIndex, 6);
+    EXPECT_FALSE(frame->isMenuOpen());
+    EXPECT_EQ(sardel::OverlayLayer::root()->count(), 0);
+}
+
+TEST_F(Frame, TheMenuOpensBelowTheArrowAndMirrorsItsPlaceForArabic)
+{
+    signIn(1, "Ann Lee");
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic);
+        if (arabic) {
+            sardel::Translations::instance().setLocale({q("ar"), q("AR")});
+            QApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        MainPage *frame = open();
+        settle();
+        QWidget *arrow = find<QWidget>("menuButton");
+        ASSERT_NE(arrow, nullptr);
+        const QPoint arrowLeft = arrow->mapTo(root.get(), QPoint(0, 0));
+        frame->openMenu();
+        ASSERT_NE(frame->menuPanel(), nullptr);
+        const QPoint panel = frame->menuPanel()->mapTo(root.get(), QPoint(0, 0));
+        EXPECT_EQ(panel.x(), arabic ? arrowLeft.x() : arrowLeft.x() - 180);
+        EXPECT_EQ(panel.y(), arrowLeft.y() + 10 + 40);
+        EXPECT_EQ(frame->menuPanel()->width(), 240);
+        // A press outside the panel closes it.
+        const QPoint outside(5, 600);
+        QWidget *under = root->childAt(outside);
+        ASSERT_NE(under, nullptr);
+        EXPECT_EQ(under->objectName(), q("accountMenuBarrier"));
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(root.get(), outside));
+        settle();
+        EXPECT_FALSE(frame->isMenuOpen());
+    }
+}
+
+TEST_F(Frame, TheMenuEntriesFollowTheSignInState)
+{
+    signIn(2, "Ann Lee");
+    MainPage *frame = open();
+    settle();
+    frame->openMenu();
+    QStringList names;
+    for (auto *item : frame->menuPanel()->findChildren<MenuItem *>())
+        names << item->objectName();
+    EXPECT_EQ(names, (QStringList{q("menu_account_details"), q("menu_order_history_a"), q("menu_help_and_support"),
+                                  q("menu_live_chat"), q("menu_logout")}));
+    ASSERT_NE(frame->menuPanel()->findChild<QLabel *>(q("menuEmail")), nullptr);
+    EXPECT_EQ(frame->menuPanel()->findChild<QLabel *>(q("menuEmail"))->text(), q("ann@example.com"));
+
+    // Signed out while the menu is open: the sign-in entry takes the place of the account's.
+    app().signOut();
+    settle();
+    ASSERT_TRUE(frame->isMenuOpen());
+    names.clear();
+    for (auto *item : frame->menuPanel()->findChildren<MenuItem *>())
+        names << item->objectName();
+    EXPECT_EQ(names, (QStringList{q("menu_help_and_support"), q("menu_live_chat"), q("menu_signin")}));
+}
+
+TEST_F(Frame, LogOutEmptiesTheListsSignsOutAndLeavesOnlyTheSignInScreen)
+{
+    signIn(2, "Ann Lee");
+    db().decodeReports.resize(2);
+    db().historyReports.resize(1);
+    MainPage *frame = open();
+    settle();
+    frame->openMenu();
+    auto *logout = frame->menuPanel()->findChild<MenuItem *>(q("menu_logout"));
+    ASSERT_NE(logout, nullptr);
+    QTest::mouseClick(logout, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(app().isLoggedIn());
+    EXPECT_TRUE(db().decodeReports.empty());
+    EXPECT_TRUE(db().historyReports.empty());
+    EXPECT_EQ(root->navigator()->depth(), 1);
+    EXPECT_NE(qobject_cast<LoginWidget *>(root->navigator()->currentScreen()), nullptr);
+    EXPECT_EQ(sardel::OverlayLayer::root()->count(), 0);
+}

@@ -1,0 +1,9 @@
+#include "utils/bench_hooks.h"
+
+namespace korvo {
+
+void reportMainPageShownForBenchmark()
+{
+}
+
+} // namespace korvo

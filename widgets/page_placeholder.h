@@ -1,0 +1,24 @@
+#pragma once
+// A page or screen whose own content is still to come: its title, plainly, so
+// the frame and the flows that open it already work. Pushed on top, it has the
+// app bar with its back arrow.
+
+#include <QWidget>
+
+namespace korvo {
+
+class PagePlaceholder final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PagePlaceholder)
+
+public:
+    explicit PagePlaceholder(const QString &title, bool withAppBar = false, QWidget *parent = nullptr);
+
+    QString title() const { return m_title; }
+
+private:
+    QString m_title;
+};
+
+} // namespace korvo
