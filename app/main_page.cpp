@@ -451,7 +451,9 @@ QWidget *MainPage::buildBottomBar()
     language->setFixedSize(170, 50);
     auto *languageBox = new QHBoxLayout(language);
     languageBox->setContentsMargins(0, 0, 0, 0);
-    languageBox->addWidget(new LanguageDropdown());
+    auto *dropdown = new LanguageDropdown();
+    dropdown->setTextColour(Qt::white);
+    languageBox->addWidget(dropdown);
     row->addWidget(language);
     row->addStretch();
     return bar;

@@ -18,6 +18,9 @@ namespace korvo {
 
 namespace {
 
+constexpr const char *kClosedTextColour = "closedTextColour";
+
+
 constexpr int kIconSize = 24;
 // Material Design Icons: "web" (the globe that stands for languages) and "menu-down".
 constexpr char16_t kLanguageIcon = 0xF59F;
@@ -64,7 +67,9 @@ protected:
         const QFont textFont = itemFont.canConvert<QFont>() ? itemFont.value<QFont>() : font();
         const QString text = hint ? placeholderText() : currentText();
         painter.setFont(textFont);
-        painter.setPen(palette().color(hint ? QPalette::PlaceholderText : QPalette::Text));
+        const QColor own = property(kClosedTextColour).value<QColor>();
+        painter.setPen(own.isValid() ? (hint ? QColor(own.red(), own.green(), own.blue(), 170) : own)
+                                     : palette().color(hint ? QPalette::PlaceholderText : QPalette::Text));
         painter.drawText(textRect, int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignVCenter)),
                          QFontMetrics(textFont).elidedText(text, Qt::ElideRight, textRect.width()));
 
@@ -109,15 +114,23 @@ QWidget *LanguageDropdown::build()
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setSpacing(6);
 
     auto *icon = new QLabel(QString(QChar(kLanguageIcon)), row);
     icon->setFont(iconFont());
+    if (m_textColour.isValid()) {
+        QPalette palette = icon->palette();
+        palette.setColor(QPalette::WindowText, m_textColour);
+        icon->setPalette(palette);
+    }
     layout->addWidget(icon);
 
     auto *combo = new PickerBox(row);
     combo->setFont(InterText::fontFor());
     combo->setMaximumWidth(kMaxWidth);
+    // Only the closed field takes the colour; the opened list keeps its own.
+    if (m_textColour.isValid())
+        combo->setProperty(kClosedTextColour, m_textColour);
     // Each item names its language in that language, the same in every locale.
     const QStringList names = items();
     for (const QString &name : names) {
@@ -133,6 +146,12 @@ QWidget *LanguageDropdown::build()
 
     m_combo = combo;
     return row;
+}
+
+void LanguageDropdown::setTextColour(const QColor &colour)
+{
+    m_textColour = colour;
+    markNeedsBuild();
 }
 
 void LanguageDropdown::onChanged(const QString &value)

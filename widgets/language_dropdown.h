@@ -6,6 +6,7 @@
 
 #include "sardel/ui/view.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QCoroTask>
 #include <QPointer>
@@ -31,6 +32,10 @@ public:
     // The selected value: a display name, "System Default" or nothing while the
     // stored preference has not been read.
     std::optional<QString> selectedValue() const { return m_value; }
+    // The colour of the closed field's text and icon (on a coloured bar); the
+    // opened list keeps the normal look.
+    void setTextColour(const QColor &colour);
+
     // The drop-down of the current content (rebuilt with the locale).
     QComboBox *comboBox() const { return m_combo; }
 
@@ -42,6 +47,7 @@ private:
     void onChanged(const QString &value);
 
     std::optional<QString> m_value;
+    QColor m_textColour;
     QPointer<QComboBox> m_combo;
 };
 
