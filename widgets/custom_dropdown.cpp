@@ -55,7 +55,7 @@ public:
 
 QIcon searchIcon()
 {
-    const IconGlyph glyph{glyphs::kSearch};
+    const IconGlyph glyph{glyphs::search()};
     QPixmap pixmap(kSearchIconSize, kSearchIconSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -125,7 +125,7 @@ void CustomDropdown::paintEvent(QPaintEvent *)
                      start | Qt::AlignVCenter,
                      QFontMetrics(valueFont).elidedText(displayText(m_selected), Qt::ElideRight, textArea.width()));
 
-    const IconGlyph arrow{glyphs::kMenuDown};
+    const IconGlyph arrow{glyphs::menuDown()};
     const QRect arrowRect =
         QStyle::visualRect(direction, area, QRect(area.right() - kArrowSize + 1, area.top(), kArrowSize, area.height()));
     painter.setFont(arrow.font(kArrowSize));

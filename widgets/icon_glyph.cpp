@@ -1,5 +1,7 @@
 #include "widgets/icon_glyph.h"
 
+#include "sardel/ui/icon_font.h"
+
 #include <QLabel>
 
 namespace korvo {
@@ -24,6 +26,11 @@ QLabel *makeIconLabel(const IconGlyph &glyph, int pixelSize, const QColor &colou
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+char32_t glyphs::named(const char *name)
+{
+    return sardel::IconFont::codePoint(sardel::IconSet::MaterialCommunityIcons, QString::fromLatin1(name));
 }
 
 } // namespace korvo

@@ -1,5 +1,5 @@
 #pragma once
-// Icons drawn from an installed icon font by code point.
+// Icons drawn from an icon font, the glyphs looked up by name.
 
 #include <QColor>
 #include <QFont>
@@ -24,15 +24,16 @@ struct IconGlyph
 // A label showing `glyph` at `pixelSize` in `colour`, inside buttons as well.
 QLabel *makeIconLabel(const IconGlyph &glyph, int pixelSize, const QColor &colour, QWidget *parent = nullptr);
 
-// The glyphs the shared controls use, in Material Design Icons.
+// The glyphs the shared controls use, by their names in Material Design Icons.
 namespace glyphs {
-inline constexpr char32_t kArrowLeft = 0xF04D;   // the usual back arrow
-inline constexpr char32_t kChevronLeft = 0xF141; // the thin iOS-style back arrow
-inline constexpr char32_t kChat = 0xF369;        // message-text
-inline constexpr char32_t kSearch = 0xF349;      // magnify
-inline constexpr char32_t kMenuDown = 0xF35D;
-inline constexpr char32_t kRadioOn = 0xF43E;     // radiobox-marked
-inline constexpr char32_t kRadioOff = 0xF43D;    // radiobox-blank
+char32_t named(const char *name);
+inline char32_t arrowLeft() { return named("arrow-left"); }      // the usual back arrow
+inline char32_t chevronLeft() { return named("chevron-left"); }  // the thin iOS-style back arrow
+inline char32_t chat() { return named("message-text"); }
+inline char32_t search() { return named("magnify"); }
+inline char32_t menuDown() { return named("menu-down"); }
+inline char32_t radioOn() { return named("radiobox-marked"); }
+inline char32_t radioOff() { return named("radiobox-blank"); }
 } // namespace glyphs
 
 } // namespace korvo

@@ -65,7 +65,7 @@ KorvoAppBar::KorvoAppBar(QWidget *context, const QString &title, std::function<v
     titleStyle.color = brandBlue();
     m_title = new InterText(title, titleStyle, Qt::AlignCenter, this);
 
-    m_back = new IconButton(m_onClose ? glyphs::kChevronLeft : glyphs::kArrowLeft, kIconSize, brandBlue(), this);
+    m_back = new IconButton(m_onClose ? glyphs::chevronLeft() : glyphs::arrowLeft(), kIconSize, brandBlue(), this);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (m_onClose) {
             // The handler may close the screen and this bar with it.

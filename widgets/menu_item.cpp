@@ -51,7 +51,7 @@ MenuItem::MenuItem(const QString &title, const QString &iconName, std::function<
     row->setSpacing(kGap);
 
     if (iconName.contains(QLatin1String("chat"))) {
-        m_iconLabel = makeIconLabel(IconGlyph{glyphs::kChat}, kIconSize, brandBlue(), this);
+        m_iconLabel = makeIconLabel(IconGlyph{glyphs::chat()}, kIconSize, brandBlue(), this);
         m_iconLabel->setFixedSize(kIconSize, kIconSize);
         row->addWidget(m_iconLabel);
     } else {

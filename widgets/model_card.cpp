@@ -52,7 +52,7 @@ ModelCard::ModelCard(const QString &model, const QString &doors, const QString &
     row->setContentsMargins(kMargin + kPadding, kMargin + kPadding, kMargin + kPadding, kMargin + kPadding);
     row->setSpacing(kPadding);
 
-    m_radio = makeIconLabel(IconGlyph{selected ? glyphs::kRadioOn : glyphs::kRadioOff}, kRadioSize,
+    m_radio = makeIconLabel(IconGlyph{selected ? glyphs::radioOn() : glyphs::radioOff()}, kRadioSize,
                             selected ? kSelectedGreen : kUnselectedGrey, this);
     m_radio->setFixedSize(kRadioSize, kRadioSize);
     row->addWidget(m_radio, 0, Qt::AlignVCenter);

@@ -38,6 +38,7 @@ struct SetState
     bool fontTried = false;
     QString family;
     bool mapTried = false;
+    bool mapMissingWarned = false;
     QHash<QString, char32_t> glyphs;
     QSet<QString> warned;
 };
@@ -58,13 +59,16 @@ const QHash<QString, char32_t> &glyphs(IconSet set)
     SetState &s = state(set);
     if (s.mapTried)
         return s.glyphs;
-    s.mapTried = true;
     const QString path = AppHost::assetPath(QString::fromLatin1(files(set).glyphMap));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("The %s icon names cannot be read from %s", files(set).name, qPrintable(path));
+        // Tried again at the next lookup: the asset folder may not be known yet.
+        if (!s.mapMissingWarned)
+            qWarning("The %s icon names cannot be read from %s", files(set).name, qPrintable(path));
+        s.mapMissingWarned = true;
         return s.glyphs;
     }
+    s.mapTried = true;
     const QByteArray text = file.readAll();
     const auto map = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (!map.is_object()) {

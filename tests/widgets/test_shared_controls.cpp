@@ -103,8 +103,15 @@ protected:
         t.setTables(LocalizationService::keys());
         t.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
         t.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+        // The icon fonts and their name maps are asset files.
+        sardel::AppHost::initForTests(nullptr, nullptr,
+                                      QString::fromStdString((korvo::test::sourceDir() / "assets").string()));
     }
-    void TearDown() override { QApplication::setLayoutDirection(Qt::LeftToRight); }
+    void TearDown() override
+    {
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        sardel::AppHost::initForTests(nullptr, nullptr, QString());
+    }
 };
 
 } // namespace
@@ -238,13 +245,15 @@ TEST_F(SharedControls, MenuItemShowsTheChatIconOrThePicture)
     svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="28" height="28" viewBox="0 0 28 28">)"
               R"(<rect width="28" height="28" fill="#ff0000"/></svg>)");
     svg.close();
+    // The icon fonts come from the real assets.
+    ASSERT_TRUE(QFile::link(QString::fromStdString((korvo::test::sourceDir() / "assets" / "fonts").string()),
+                            assets.filePath(QStringLiteral("fonts"))));
     sardel::AppHost::initForTests(nullptr, nullptr, assets.path());
-    const std::shared_ptr<void> restore(nullptr, [](void *) { sardel::AppHost::initForTests(nullptr, nullptr, QString()); });
 
     int taps = 0;
     MenuItem chat(QStringLiteral("Live Chat"), QStringLiteral("livechat"), [&] { ++taps; });
     ASSERT_NE(chat.iconLabel(), nullptr);
-    EXPECT_EQ(chat.iconLabel()->text(), IconGlyph{glyphs::kChat}.text());
+    EXPECT_EQ(chat.iconLabel()->text(), IconGlyph{glyphs::chat()}.text());
     EXPECT_EQ(chat.iconLabel()->palette().color(QPalette::WindowText), brandBlue());
     EXPECT_TRUE(chat.pictureName().isEmpty());
     EXPECT_EQ(chat.titleLabel()->text(), QStringLiteral("Live Chat"));
@@ -273,7 +282,7 @@ TEST_F(SharedControls, MenuItemShowsTheChatIconOrThePicture)
 TEST_F(SharedControls, ModelCardShowsWhatItKnows)
 {
     ModelCard bare(QStringLiteral("CAMRY LE"), QString(), QString(), false, [] {});
-    EXPECT_EQ(labelTexts(bare), (QStringList{IconGlyph{glyphs::kRadioOff}.text(), QStringLiteral("Camry le")}));
+    EXPECT_EQ(labelTexts(bare), (QStringList{IconGlyph{glyphs::radioOff()}.text(), QStringLiteral("Camry le")}));
     EXPECT_EQ(bare.radio()->palette().color(QPalette::WindowText), QColor(0xFF9E9E9E));
     EXPECT_EQ(bare.nameLabel()->font().pixelSize(), 20);
     EXPECT_EQ(bare.nameLabel()->font().weight(), QFont::Bold);
@@ -281,7 +290,7 @@ TEST_F(SharedControls, ModelCardShowsWhatItKnows)
     int taps = 0;
     ModelCard full(QStringLiteral("civic"), QStringLiteral("4"), QStringLiteral("5"), true, [&] { ++taps; });
     // English has no entries for these keys: the keys themselves show.
-    EXPECT_EQ(labelTexts(full), (QStringList{IconGlyph{glyphs::kRadioOn}.text(), QStringLiteral("Civic"),
+    EXPECT_EQ(labelTexts(full), (QStringList{IconGlyph{glyphs::radioOn()}.text(), QStringLiteral("Civic"),
                                              QStringLiteral("Doors: "), QStringLiteral("4"),
                                              QStringLiteral("Passengers: "), QStringLiteral("5")}));
     EXPECT_EQ(full.radio()->palette().color(QPalette::WindowText), QColor(0xFF4CAF50));
@@ -479,7 +488,7 @@ TEST_F(SharedControls, AppBarBackArrowFollowsTheStack)
     navigator->push(screen);
     QApplication::processEvents();
     ASSERT_TRUE(second->backButton()->isVisible());
-    EXPECT_EQ(second->backButton()->codePoint(), glyphs::kArrowLeft);
+    EXPECT_EQ(second->backButton()->codePoint(), glyphs::arrowLeft());
     QTest::mouseClick(second->backButton(), Qt::LeftButton);
     EXPECT_EQ(navigator->depth(), 1);
 
@@ -489,7 +498,7 @@ TEST_F(SharedControls, AppBarBackArrowFollowsTheStack)
     own->resize(800, 56);
     own->show();
     ASSERT_TRUE(own->backButton()->isVisible());
-    EXPECT_EQ(own->backButton()->codePoint(), glyphs::kChevronLeft);
+    EXPECT_EQ(own->backButton()->codePoint(), glyphs::chevronLeft());
     QTest::mouseClick(own->backButton(), Qt::LeftButton);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(navigator->depth(), 1);
