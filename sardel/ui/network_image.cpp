@@ -1,5 +1,6 @@
 #include "sardel/ui/network_image.h"
 
+#include "sardel/ui/animation.h"
 #include "sardel/ui/app_host.h"
 
 #include <QNetworkAccessManager>
@@ -8,7 +9,6 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QUrl>
-#include <QVariantAnimation>
 
 namespace sardel {
 
@@ -88,6 +88,8 @@ void NetworkImage::setUrl(const QString &url)
     if (url == m_url && m_status != Status::Idle)
         return;
     cancel();
+    if (m_fadeAnimation)
+        m_fadeAnimation->stop();
     m_url = url;
     m_loaded = {};
     m_fade = 0;
@@ -136,23 +138,16 @@ void NetworkImage::finished()
         return;
     }
     m_loaded.image = std::move(image);
+    if (m_fadeAnimation)
+        m_fadeAnimation->stop();
     if (m_fadeMs <= 0) {
         m_fade = 1;
     } else {
-        // Owned by the widget, so it stops and goes with it.
-        if (!m_fadeAnimation) {
-            m_fadeAnimation = new QVariantAnimation(this);
-            connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-                m_fade = value.toReal();
-                update();
-            });
-        }
-        m_fadeAnimation->stop();
-        m_fadeAnimation->setStartValue(0.0);
-        m_fadeAnimation->setEndValue(1.0);
-        m_fadeAnimation->setDuration(m_fadeMs);
         m_fade = 0;
-        m_fadeAnimation->start();
+        m_fadeAnimation = Animation::once(this, 0, 1, m_fadeMs, QEasingCurve::Linear, [this](double value) {
+            m_fade = value;
+            update();
+        });
     }
     setStatus(Status::Loaded);
     update();

@@ -14,9 +14,10 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QPainter;
 class QSvgRenderer;
-class QVariantAnimation;
 
 namespace sardel {
+
+class Animation;
 
 class NetworkImage final : public QWidget
 {
@@ -82,7 +83,7 @@ private:
     Picture m_fallback;
     Picture m_loaded;
     QPointer<QNetworkReply> m_reply;
-    QVariantAnimation *m_fadeAnimation = nullptr;
+    QPointer<Animation> m_fadeAnimation;
 };
 
 } // namespace sardel
