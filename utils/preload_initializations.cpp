@@ -1,6 +1,7 @@
 #include "utils/preload_initializations.h"
 
 #include "database/store_folder.h"
+#include "sardel/ui/network_image.h"
 #include "utils/app_fonts.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,8 @@ void MyHttpOverrides::install()
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setProtocol(QSsl::SecureProtocols);
     QSslConfiguration::setDefaultConfiguration(tls);
+    // Pictures load through the same long-lived client as every other request.
+    sardel::NetworkImage::setNetworkAccessManager(&createHttpClient());
     s_installed = true;
 }
 

@@ -9,7 +9,8 @@ class QNetworkAccessManager;
 namespace korvo {
 
 // Makes the HTTPS clients of the process. They verify server certificates in
-// the standard way against the system's certificate store.
+// the standard way against the system's certificate store. Network pictures
+// load through the same client.
 class MyHttpOverrides
 {
 public:
