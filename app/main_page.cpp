@@ -1,5 +1,7 @@
 #include "app/main_page.h"
 
+#include "utils/bench_hooks.h"
+
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -17,6 +19,12 @@ QWidget *MainPage::build()
     auto *layout = new QVBoxLayout(content);
     layout->addStretch();
     return content;
+}
+
+void MainPage::showEvent(QShowEvent *event)
+{
+    sardel::View::showEvent(event);
+    reportMainPageShownForBenchmark();
 }
 
 } // namespace korvo

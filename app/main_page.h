@@ -14,6 +14,7 @@ public:
 
 protected:
     QWidget *build() override;
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace korvo
