@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -305,21 +304,6 @@ bool seedSignedIn(const QString &program, const QString &home)
     return seed.waitForFinished(30000) && seed.exitStatus() == QProcess::NormalExit && seed.exitCode() == 0;
 }
 
-// One network interface that is up and wired.
-bool makeWiredNetFolder(const QString &root)
-{
-    const QString eth = root + QStringLiteral("/eth0");
-    if (!QDir().mkpath(eth + QStringLiteral("/device")))
-        return false;
-    const std::pair<const char *, const char *> files[] = {{"type", "1\n"}, {"operstate", "up\n"}, {"carrier", "1\n"}};
-    for (const auto &[name, text] : files) {
-        QFile file(eth + QLatin1Char('/') + QLatin1String(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0)
-            return false;
-    }
-    return true;
-}
-
 // ---- figures ------------------------------------------------------------------
 
 double quantile(std::vector<double> values, double q)
@@ -398,10 +382,11 @@ int main(int argc, char **argv)
 
     QTemporaryDir work;
     const QString offlineNet = work.path() + QStringLiteral("/net-none");
-    const QString wiredNet = work.path() + QStringLiteral("/net-wired");
+    // One wired interface that is up.
+    const QString wiredNet = QStringLiteral(KORVO_SOURCE_DIR "/tests/fixtures/net/wired");
     const QString signedInHome = work.path() + QStringLiteral("/home-signed-in");
     const QString deployment = work.path() + QStringLiteral("/deployment.json");
-    if (!work.isValid() || !QDir().mkpath(offlineNet) || !makeWiredNetFolder(wiredNet)) {
+    if (!work.isValid() || !QDir().mkpath(offlineNet)) {
         std::fprintf(stderr, "bench_startup: cannot prepare %s\n", qPrintable(work.path()));
         return 1;
     }
