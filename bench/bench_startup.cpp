@@ -3,7 +3,8 @@
 //   - the first frame really on the screen: the program's window is viewable and
 //     its pixel at (20,20), read back from the X server, is the splash blue;
 //   - the main page shown (the app's KORVO_BENCH_MAIN_PAGE line on stderr);
-// with the program's resident memory (VmRSS) at each point. It does so offline
+// with the program's resident memory (VmRSS) at each point (read by the bench
+// when it sees the frame, printed by the app with its line). It does so offline
 // (no network interfaces) and signed in against the stand-in services
 // (korvo-standin with tests/fixtures/standin/signed_in.json), and times a bare
 // Qt window the same way as the yardstick. Runs of the scenarios alternate, so
@@ -435,8 +436,8 @@ int main(int argc, char **argv)
     std::printf("\nstart-up over %d runs on Xvfb (%s); times in ms from process start as the bench sees it,\n"
                 "resident memory (VmRSS) in MiB; spreads are p25-p75 and min-max\n\n",
                 runs, qPrintable(server.display));
-    std::printf("%-22s %-12s %8s %17s %17s %8s %13s\n", "program", "point", "median", "p25-p75", "min-max", "RSS",
-                "RSS p25-p75");
+    std::printf("%-22s %-12s %8s %-17s %-17s %8s %-13s\n", "program", "point", "median", "    p25-p75", "    min-max",
+                "RSS", "  RSS p25-p75");
     const double mib = 1.0 / 1024;
     for (const auto &scenario : scenarios) {
         printRow(scenario.name, "first frame", figures(scenario.samples, &Sample::frameMs),
