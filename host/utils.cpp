@@ -1,6 +1,7 @@
 #include "host/utils.h"
 
 #include "sardel/sardel_engine.h"
+#include "utils/process_stats.h"
 
 #include <QCoreApplication>
 #include <QRect>
@@ -8,10 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -89,48 +88,14 @@ void AttachDebugConsole()
     SardelEngineResyncOutputStreams();
 }
 
-namespace {
-
-double secondsSinceProcessStart()
-{
-    // Field 22 of /proc/self/stat is the start time in clock ticks after boot.
-    std::ifstream in("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long long start = 0;
-    for (int i = 3; i <= 22 && fields >> field; ++i)
-        if (i == 22)
-            start = std::strtoull(field.c_str(), nullptr, 10);
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(start) / ticks;
-}
-
-long residentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-} // namespace
-
 void ReportFirstFrameForBenchmark(const QRect &physical, const QRect &logical)
 {
     const char *mode = std::getenv("KORVO_BENCH_FIRST_FRAME");
     if (!mode)
         return;
     std::fprintf(stderr, "korvo-first-frame seconds=%.4f rss_kb=%ld physical=%d,%d,%dx%d logical=%d,%d,%dx%d\n",
-                 secondsSinceProcessStart(), residentKilobytes(), physical.x(), physical.y(), physical.width(),
-                 physical.height(), logical.x(), logical.y(), logical.width(), logical.height());
+                 korvo::process::secondsSinceStart(), korvo::process::residentKilobytes(), physical.x(), physical.y(),
+                 physical.width(), physical.height(), logical.x(), logical.y(), logical.width(), logical.height());
     std::fflush(stderr);
     // "stay" keeps the program running (tests drive it further).
     if (std::strcmp(mode, "stay") != 0)

@@ -1,10 +1,12 @@
 #pragma once
-// Start-up marks for the start-up bench; silent unless the bench asks for them.
+// Marks for bench/bench_startup, printed on standard error only when the
+// bench asks for them through the environment.
 
 namespace korvo {
 
-// Prints the time since process start and the resident memory once, when
-// KORVO_BENCH_MAIN_PAGE is set.
+// With KORVO_BENCH_MAIN_PAGE set, prints
+//   korvo-main-page seconds=<since process start> rss_kb=<resident memory>
+// to standard error, once per run; otherwise does nothing.
 void reportMainPageShownForBenchmark();
 
 } // namespace korvo

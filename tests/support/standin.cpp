@@ -237,6 +237,7 @@ struct StandIn::Impl : QObject
     std::map<std::pair<QByteArray, QByteArray>, Route> routes;
     Answer fallback{404, QByteArrayLiteral("not scripted"), {}, 0, false, false};
     std::vector<RecordedRequest> recorded;
+    std::function<void(const RecordedRequest &)> listener;
 
     void accept();
     void serve(QTcpSocket *socket);
@@ -347,6 +348,8 @@ Answer StandIn::Impl::answerFor(RecordedRequest request)
         if (route->second.queued)
             route->second.answers.pop_front();
     }
+    if (listener)
+        listener(request);
     recorded.push_back(std::move(request));
     return answer;
 }
@@ -412,6 +415,11 @@ std::vector<RecordedRequest> StandIn::requests() const
     return d->recorded;
 }
 
+void StandIn::setRequestListener(std::function<void(const RecordedRequest &)> listener)
+{
+    d->listener = std::move(listener);
+}
+
 void StandIn::clear()
 {
     d->recorded.clear();
@@ -468,7 +476,7 @@ std::string repoint(const StandIn &service, const std::string &shipped)
 
 } // namespace
 
-std::filesystem::path pointDeploymentAt(const StandIns &services)
+std::string deploymentFor(const StandIns &services)
 {
     const auto shippedPath = sourceDir() / "deploy" / "deployment.json";
     std::ifstream in(shippedPath, std::ios::binary);
@@ -501,7 +509,12 @@ std::filesystem::path pointDeploymentAt(const StandIns &services)
         if (service)
             json[key] = repoint(*service, json.at(key).get<std::string>());
 
-    const auto path = writeDeploymentFile(json.dump(2));
+    return json.dump(2);
+}
+
+std::filesystem::path pointDeploymentAt(const StandIns &services)
+{
+    const auto path = writeDeploymentFile(deploymentFor(services));
     reloadConfig();
     return path;
 }

@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,8 @@ public:
 
     // Every request received, in order.
     std::vector<RecordedRequest> requests() const;
+    // Called with each request as it arrives, before it is answered.
+    void setRequestListener(std::function<void(const RecordedRequest &)> listener);
     void clear(); // forgets the recorded requests
 
     struct Impl;
@@ -79,8 +83,8 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Writes a deployment file (writeDeploymentFile) whose settings point at the
-// given stand-ins and reloads the settings: "base_url" = backend->url("/"),
+// The deployment settings (JSON text) that point at the given stand-ins:
+// "base_url" = backend->url("/"),
 // "middleware" = middleware->url("/api"), "freshdesk_url" (enciphered with the
 // file's own cipher key and IV), "ip_echo_url", "ip_location_url" and
 // "card_token_url", each keeping the path of the shipped value; every other key
@@ -91,6 +95,9 @@ struct StandIns
     StandIn *backend = nullptr, *middleware = nullptr, *helpdesk = nullptr, *cardToken = nullptr,
             *ipEcho = nullptr, *ipLocation = nullptr;
 };
+std::string deploymentFor(const StandIns &services);
+// Writes deploymentFor(services) as this test's deployment file
+// (writeDeploymentFile) and reloads the settings.
 std::filesystem::path pointDeploymentAt(const StandIns &services);
 
 } // namespace korvo::test
