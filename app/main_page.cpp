@@ -575,6 +575,11 @@ void MainPage::fillMenuPanel()
     } else {
         entry("signin", "logout", toSignIn);
     }
+    // Made while the panel may already be on screen: shown now, so the panel's
+    // size counts them.
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget *widget = layout->itemAt(i)->widget())
+            widget->show();
     panel->setFixedWidth(240);
     panel->adjustSize();
 }

@@ -230,6 +230,14 @@ TEST_F(Frame, TheMenuEntriesFollowTheSignInState)
         names << item->objectName();
     EXPECT_EQ(names, (QStringList{q("menu_account_details"), q("menu_order_history_a"), q("menu_help_and_support"),
                                   q("menu_live_chat"), q("menu_logout")}));
+    // Every entry fits in the panel, also after the frame rebuilt with it open.
+    settle();
+    int entriesHeight = 0;
+    for (auto *item : frame->menuPanel()->findChildren<MenuItem *>()) {
+        EXPECT_TRUE(item->isVisible());
+        entriesHeight += item->height();
+    }
+    EXPECT_GE(frame->menuPanel()->height(), entriesHeight);
     ASSERT_NE(frame->menuPanel()->findChild<QLabel *>(q("menuEmail")), nullptr);
     EXPECT_EQ(frame->menuPanel()->findChild<QLabel *>(q("menuEmail"))->text(), q("ann@example.com"));
 
