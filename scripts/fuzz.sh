@@ -19,7 +19,10 @@ if [ "${#fuzzers[@]}" -eq 0 ]; then
 fi
 each=$(( total / ${#fuzzers[@]} ))
 [ "$each" -lt 5 ] && each=5
-export ASAN_OPTIONS="detect_leaks=0"
+# Leaks are findings too; the suppressions are the test suite's (Qt's and the
+# system libraries' own one-time allocations, by name).
+export ASAN_OPTIONS="detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$repo/tests/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 for fuzzer in "${fuzzers[@]}"; do
   name="$(basename "$fuzzer")"

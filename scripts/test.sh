@@ -16,9 +16,10 @@ export QT_QPA_PLATFORM=offscreen
 if [ "$mode" = "sanitize" ]; then
   dir="$repo/build-asan"
   configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DKORVO_SANITIZE=ON -DKORVO_BENCH=OFF
-  # Qt and the system libraries are not built with the sanitizers; their own
-  # one-time allocations are not the project's leaks.
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_init_order=1"
+  # Leak detection is on. Only one-time allocations of Qt and the system
+  # libraries may be suppressed, by name, in tests/lsan.supp.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1"
+  export LSAN_OPTIONS="suppressions=$repo/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else
   dir="$repo/build-tests"

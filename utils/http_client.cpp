@@ -4,16 +4,21 @@
 #include "utils/preload_initializations.h"
 
 #include <QCoroNetworkReply>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace korvo::net {
 
@@ -104,6 +109,43 @@ QUrl keepLeadingSlashes(const QUrl &url)
     return padded.toEncoded(requestLine | QUrl::NormalizePathSegments) == written ? padded : url;
 }
 
+// The replies send() still waits for, and whether they are being cancelled.
+std::vector<QPointer<QNetworkReply>> &inFlight()
+{
+    static std::vector<QPointer<QNetworkReply>> replies;
+    return replies;
+}
+bool s_cancelling = false;
+bool s_shutDown = false;
+
+// Restarted whenever a request starts or ends.
+QElapsedTimer &sinceLastRequest()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
+// Lists a reply in inFlight() for as long as the frame of its send() lives.
+class InFlight
+{
+public:
+    explicit InFlight(QNetworkReply *reply)
+        : m_reply(reply)
+    {
+        inFlight().emplace_back(reply);
+    }
+    ~InFlight()
+    {
+        auto &replies = inFlight();
+        std::erase_if(replies, [this](const QPointer<QNetworkReply> &r) { return r.isNull() || r == m_reply; });
+    }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+
+private:
+    QNetworkReply *m_reply;
+};
+
 struct LaterDelete
 {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
@@ -113,6 +155,8 @@ struct LaterDelete
 
 QCoro::Task<Response> send(Request request)
 {
+    if (s_cancelling || s_shutDown)
+        throw SocketError(transportFailure(QNetworkReply::OperationCanceledError));
     const QUrl url(request.url, QUrl::TolerantMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         throw std::invalid_argument("the request address is not a valid web address");
@@ -153,6 +197,8 @@ QCoro::Task<Response> send(Request request)
     else
         sent = manager.sendCustomRequest(networkRequest, request.method, payload);
     const std::unique_ptr<QNetworkReply, LaterDelete> reply(sent);
+    const InFlight listed(sent);
+    sinceLastRequest().start();
 
     if (request.timeoutMs > 0) {
         QNetworkReply *raw = sent;
@@ -166,6 +212,7 @@ QCoro::Task<Response> send(Request request)
     }
 
     co_await sent;
+    sinceLastRequest().start();
 
     const QNetworkReply::NetworkError error = reply->error();
     if (reply->property(kTimedOutProperty).toBool())
@@ -182,6 +229,34 @@ QCoro::Task<Response> send(Request request)
     response.status = status.toInt();
     response.body = reply->readAll();
     co_return response;
+}
+
+void cancelPendingRequests()
+{
+    const QScopedValueRollback refusing(s_cancelling, true);
+    // Aborting emits `finished` at once, which resumes the waiting send() and
+    // whatever awaits it; the list changes meanwhile, so a copy is walked.
+    const std::vector<QPointer<QNetworkReply>> pending = inFlight();
+    for (const QPointer<QNetworkReply> &reply : pending)
+        if (reply && !reply->isFinished())
+            reply->abort();
+}
+
+void shutDown()
+{
+    s_shutDown = true;
+    cancelPendingRequests();
+    if (!MyHttpOverrides::hasHttpClient())
+        return;
+    // Qt's HTTP thread frees a request's own objects through events it posts to
+    // itself once the request ends or is aborted. Deleting the client stops that
+    // thread, and events still queued in it are dropped along with what they
+    // would have freed: the thread gets a moment after the last request first.
+    constexpr qint64 kSettleMs = 100;
+    const QElapsedTimer &since = sinceLastRequest();
+    if (since.isValid() && since.elapsed() < kSettleMs)
+        QThread::msleep(static_cast<unsigned long>(kSettleMs - since.elapsed()));
+    MyHttpOverrides::closeHttpClient();
 }
 
 nlohmann::ordered_json parseJson(const QByteArray &body)

@@ -65,6 +65,17 @@ public:
 // awaits it has gone. Logs nothing of headers, bodies or addresses.
 QCoro::Task<Response> send(Request request);
 
+// Ends every request still on its way: each send() awaiting one throws
+// SocketError("the request was cancelled"), and a send() started while this runs
+// fails the same way at once. The coroutines waiting for answers so run to their
+// ends while the objects they use are still there, instead of staying suspended
+// when the process goes down.
+void cancelPendingRequests();
+
+// The network side's end, when the app quits: cancels what is on its way,
+// refuses every later send() the same way, and closes the shared client.
+void shutDown();
+
 // JSON text to a value that keeps the key order; AnswerError when it is not JSON.
 nlohmann::ordered_json parseJson(const QByteArray &body);
 

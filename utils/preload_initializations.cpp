@@ -3,9 +3,11 @@
 #include "database/store_folder.h"
 #include "sardel/ui/network_image.h"
 #include "utils/app_fonts.h"
+#include "utils/http_client.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStandardPaths>
@@ -14,6 +16,7 @@ namespace korvo {
 
 namespace {
 bool s_installed = false;
+QPointer<QNetworkAccessManager> s_client;
 }
 
 void MyHttpOverrides::install()
@@ -34,12 +37,29 @@ bool MyHttpOverrides::installed()
 
 QNetworkAccessManager &MyHttpOverrides::createHttpClient()
 {
-    static QNetworkAccessManager *manager = [] {
-        auto *m = new QNetworkAccessManager(QCoreApplication::instance());
-        m->setStrictTransportSecurityEnabled(true);
-        return m;
-    }();
-    return *manager;
+    if (!s_client) {
+        // The application is the fallback owner; net::shutDown() closes it sooner.
+        s_client = new QNetworkAccessManager(QCoreApplication::instance());
+        s_client->setStrictTransportSecurityEnabled(true);
+        // Quitting ends what is still on its way, so the coroutines waiting for
+        // answers finish while the app's objects are all still there.
+        static bool endsOnQuit = false;
+        if (QCoreApplication *app = QCoreApplication::instance(); app && !endsOnQuit) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { net::shutDown(); });
+            endsOnQuit = true;
+        }
+    }
+    return *s_client;
+}
+
+bool MyHttpOverrides::hasHttpClient()
+{
+    return !s_client.isNull();
+}
+
+void MyHttpOverrides::closeHttpClient()
+{
+    delete s_client.data();
 }
 
 QCoro::Task<> preloadInitilizations()

@@ -19,6 +19,10 @@ public:
     // The process's long-lived client (one manager: a manager inside a coroutine
     // frame can go while Qt still delivers its replies).
     static QNetworkAccessManager &createHttpClient();
+    static bool hasHttpClient();
+    // Deletes the client with whatever replies it still holds (net::shutDown()
+    // does this once nothing is on its way any more).
+    static void closeHttpClient();
 };
 
 QCoro::Task<> preloadInitilizations();

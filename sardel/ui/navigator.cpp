@@ -2,11 +2,13 @@
 
 #include "sardel/ui/snackbar.h"
 
-#include <QCoroSignal>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <coroutine>
+#include <utility>
 
 namespace sardel {
 
@@ -51,11 +53,34 @@ private:
 
 } // namespace
 
+// Suspends a result() until the route resumes it with its value.
+struct Route::Waiting
+{
+    Route *route;
+    std::coroutine_handle<> handle;
+    QVariant value;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        handle = awaiting;
+        route->m_waiting.push_back(this);
+    }
+    QVariant await_resume() { return std::move(value); }
+};
+
 Route::Route(QWidget *content, bool dialog, QObject *parent)
     : QObject(parent)
     , m_content(content)
     , m_dialog(dialog)
 {
+}
+
+Route::~Route()
+{
+    // A waiter whose wake-up has not come yet (the event loop did not run before
+    // the route went) gets the value now instead of staying suspended for good.
+    resumeWaiting();
 }
 
 void Route::complete(const QVariant &value)
@@ -65,16 +90,27 @@ void Route::complete(const QVariant &value)
     m_completed = true;
     m_value = value;
     Q_EMIT completed(value);
+    // Waiters go on from the event loop, once the step that closed the screen is done.
+    if (!m_waiting.empty())
+        QMetaObject::invokeMethod(this, &Route::resumeWaiting, Qt::QueuedConnection);
+}
+
+void Route::resumeWaiting()
+{
+    // A resumed waiter may delete this route: it is not touched after the first resume.
+    const std::vector<Waiting *> waiting = std::exchange(m_waiting, {});
+    for (Waiting *waiter : waiting)
+        waiter->value = m_value;
+    for (Waiting *waiter : waiting)
+        waiter->handle.resume();
 }
 
 QCoro::Task<QVariant> Route::result()
 {
     if (m_completed)
         co_return m_value;
-    QPointer<Route> self(this);
     // Fires once: a route completes a single time.
-    const auto value = co_await qCoro(this, &Route::completed);
-    co_return value;
+    co_return co_await Waiting{this, {}, {}};
 }
 
 Navigator::Navigator(QWidget *parent)
@@ -86,11 +122,18 @@ Navigator::Navigator(QWidget *parent)
 
 Navigator::~Navigator()
 {
-    // Anyone still waiting on a screen learns it is gone.
+    // Anyone still waiting on a screen learns it is gone, here, while the screens
+    // are all still there: the routes go with this navigator, before any queued
+    // wake-up could arrive.
     auto routes = m_routes;
     m_routes.clear();
     for (Route *route : routes)
         route->complete(QVariant());
+    const QList<Route *> children = findChildren<Route *>(Qt::FindDirectChildrenOnly);
+    const QList<QPointer<Route>> guarded(children.cbegin(), children.cend());
+    for (const QPointer<Route> &route : guarded)
+        if (route)
+            route->resumeWaiting();
 }
 
 Navigator *Navigator::root()

@@ -22,6 +22,7 @@ class Route final : public QObject
     Q_OBJECT
 public:
     explicit Route(QWidget *content, bool dialog, QObject *parent = nullptr);
+    ~Route() override;
     QWidget *content() const { return m_content; }
     bool isDialog() const { return m_dialog; }
     bool isCompleted() const { return m_completed; }
@@ -34,6 +35,11 @@ Q_SIGNALS:
     void completed(const QVariant &value);
 
 private:
+    friend class Navigator;
+    struct Waiting;
+    void resumeWaiting();
+
+    std::vector<Waiting *> m_waiting;
     QPointer<QWidget> m_content;
     bool m_dialog;
     bool m_completed = false;

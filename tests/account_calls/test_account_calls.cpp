@@ -20,6 +20,7 @@
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/helpers.h"
+#include "utils/http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,8 @@ protected:
 
     void TearDown() override
     {
+        // As when the app quits: what is still on its way ends while its objects are there.
+        net::cancelPendingRequests();
         root.reset();
         app.reset();
         sardel::Providers::instance().clear();

@@ -15,6 +15,7 @@
 #include "services/localization_service.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
+#include "utils/http_client.h"
 #include "utils/user_decode_r_parser.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,8 @@ protected:
 
     void TearDown() override
     {
+        // As when the app quits: what is still on its way ends while its objects are there.
+        net::cancelPendingRequests();
         root.reset();
         app.reset();
         sardel::Clock::setCurrent(nullptr);

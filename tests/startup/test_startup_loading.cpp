@@ -16,6 +16,7 @@
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "utils/http_client.h"
 #include "utils/preferences.h"
 
 #include "tests/support/standin.h"
@@ -94,6 +95,8 @@ protected:
     }
     void TearDown() override
     {
+        // As when the app quits: what is still on its way ends while its objects are there.
+        net::cancelPendingRequests();
         root.reset();
         sardel::Providers::instance().clear();
         database.reset();

@@ -1,3 +1,5 @@
+#include "utils/http_client.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -31,5 +33,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the app does when it quits: the network side ends before the application.
+    korvo::net::shutDown();
+    return result;
 }
