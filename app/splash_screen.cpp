@@ -433,6 +433,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override
     {
+        // Scaled once per size: the spinner repaints this screen many times a second.
+        m_fitted = QPixmap();
+        if (!m_picture.isNull()) {
+            const qreal ratio = devicePixelRatioF();
+            m_fitted = m_picture.scaled(size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            m_fitted.setDevicePixelRatio(ratio);
+        }
         m_spinner->move((width() - m_spinner->width()) / 2, height() - 50 - m_spinner->height());
         const int captionHeight = m_caption->sizeHint().height();
         m_caption->setGeometry(0, height() - 25 - captionHeight, width(), captionHeight);
@@ -442,16 +449,15 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(kBrandBlue));
-        if (m_picture.isNull())
+        if (m_fitted.isNull())
             return;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-        painter.drawPixmap(target, m_picture);
+        const QSize fitted = m_fitted.deviceIndependentSize().toSize();
+        painter.drawPixmap(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), m_fitted);
     }
 
 private:
     QPixmap m_picture;
+    QPixmap m_fitted;
     QWidget *m_spinner;
     QWidget *m_caption;
 };

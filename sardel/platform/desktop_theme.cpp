@@ -43,6 +43,13 @@ std::optional<bool> fromScheme(uint scheme)
     return std::nullopt;
 }
 
+// Without a session bus address Qt would try to start a bus of its own
+// (dbus-launch) just to ask for a preference nobody can answer.
+bool hasSessionBus()
+{
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+}
+
 } // namespace
 
 DesktopTheme &DesktopTheme::instance()
@@ -53,6 +60,8 @@ DesktopTheme &DesktopTheme::instance()
 
 DesktopTheme::DesktopTheme()
 {
+    if (!hasSessionBus())
+        return;
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected())
         bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
@@ -64,6 +73,8 @@ std::optional<bool> DesktopTheme::prefersDark() const
 {
     if (m_override)
         return *m_override;
+    if (!hasSessionBus())
+        return std::nullopt;
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(QString::fromLatin1(kService)))
         return std::nullopt;
