@@ -7,10 +7,16 @@ source "$(dirname "$0")/common.sh"
 total="${1:-60}"
 bash "$repo/scripts/setup-deps.sh"
 dir="$repo/build-fuzz"
-CC=clang CXX=clang++ configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
   -DKORVO_TESTS=OFF -DKORVO_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address"
+# Only the fuzz targets and what they link: the program and its plug-ins are
+# not needed here.
+mapfile -t targets < <(ninja -C "$dir" -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
+if [ "${#targets[@]}" -gt 0 ]; then
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+fi
 
 mapfile -t fuzzers < <(find "$dir/fuzz" -maxdepth 2 -type f -name 'fuzz_*' -perm -u+x | sort)
 if [ "${#fuzzers[@]}" -eq 0 ]; then

@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite through CTest.
-#   scripts/test.sh              debug build
-#   scripts/test.sh --sanitize   the same with AddressSanitizer and UndefinedBehaviorSanitizer
+#   scripts/test.sh              debug build with AddressSanitizer, LeakSanitizer
+#                                and UndefinedBehaviorSanitizer (--sanitize says the same)
+#   scripts/test.sh --plain      the same suite in a plain debug build (quicker to run)
+# One build runs every test under the sanitizers: building the whole tree a
+# second time without them doubled the time CI takes and found nothing more.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-mode="debug"
-if [ "${1:-}" = "--sanitize" ]; then
-  mode="sanitize"
-fi
+mode="sanitize"
+case "${1:-}" in
+  ""|--sanitize) ;;
+  --plain) mode="debug" ;;
+  *) echo "usage: scripts/test.sh [--plain | --sanitize]" >&2; exit 2 ;;
+esac
 
 bash "$repo/scripts/setup-deps.sh"
 
 export QT_QPA_PLATFORM=offscreen
 if [ "$mode" = "sanitize" ]; then
   dir="$repo/build-asan"
-  configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DKORVO_SANITIZE=ON -DKORVO_BENCH=OFF
+  # The benchmarks are built too (not run), so they keep compiling.
+  configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DKORVO_SANITIZE=ON -DKORVO_BENCH=ON
   # Leak detection is on. Only one-time allocations of Qt and the system
   # libraries may be suppressed, by name, in tests/lsan.supp.
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1"

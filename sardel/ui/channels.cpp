@@ -7,6 +7,8 @@
 
 #include <coroutine>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace sardel {
 
@@ -16,9 +18,37 @@ struct CallState
 {
     bool done = false;
     bool waiting = false;
+    bool resumed = false;
     std::string reply;
     std::coroutine_handle<> handle;
 };
+
+// Calls still waiting for their answer. When the app quits they are answered
+// with nothing (a PlatformException), so no waiting coroutine outlives the run.
+std::vector<std::weak_ptr<CallState>> &waitingCalls()
+{
+    static auto *calls = new std::vector<std::weak_ptr<CallState>>();
+    return *calls;
+}
+bool s_callsEnded = false;
+
+void resumeOnce(const std::shared_ptr<CallState> &state)
+{
+    if (state->resumed)
+        return;
+    state->resumed = true;
+    state->handle.resume();
+}
+
+void watchQuit()
+{
+    static bool watching = false;
+    if (watching || !QCoreApplication::instance())
+        return;
+    watching = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                     [] { endPendingPlatformCalls(); });
+}
 
 struct CallAwaiter
 {
@@ -32,6 +62,10 @@ struct CallAwaiter
     bool await_suspend(std::coroutine_handle<> handle)
     {
         state->handle = handle;
+        if (s_callsEnded) {
+            state->done = true;
+            return false;
+        }
         auto *keep = new std::shared_ptr<CallState>(state);
         SardelMessengerSendToPlatform(
             messenger, channel.c_str(), reinterpret_cast<const uint8_t *>(message.data()), message.size(),
@@ -41,9 +75,9 @@ struct CallAwaiter
                 delete holder;
                 st->done = true;
                 st->reply.assign(reinterpret_cast<const char *>(reply ? reply : reinterpret_cast<const uint8_t *>("")), size);
-                if (st->waiting) {
+                if (st->waiting && !st->resumed) {
                     // Resume on a later turn: the plug-in may still be inside its handler.
-                    QMetaObject::invokeMethod(QCoreApplication::instance(), [st] { st->handle.resume(); },
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), [st] { resumeOnce(st); },
                                               Qt::QueuedConnection);
                 }
             },
@@ -51,6 +85,10 @@ struct CallAwaiter
         if (state->done)
             return false;
         state->waiting = true;
+        watchQuit();
+        auto &calls = waitingCalls();
+        std::erase_if(calls, [](const std::weak_ptr<CallState> &call) { return call.expired(); });
+        calls.push_back(state);
         return true;
     }
 
@@ -82,8 +120,10 @@ struct StreamHub
 
 std::map<std::string, StreamHub> &hubs()
 {
-    static std::map<std::string, StreamHub> all;
-    return all;
+    // Never destroyed: subscriptions kept in other statics for the whole run
+    // cancel themselves at exit, in whatever order the statics go.
+    static auto *all = new std::map<std::string, StreamHub>();
+    return *all;
 }
 
 void onStreamMessage(SardelMessengerRef, const char *channel, const uint8_t *message, size_t size, SardelReplyHandleRef,
@@ -118,6 +158,23 @@ void sendControl(SardelMessengerRef messenger, const std::string &channel, const
 }
 
 } // namespace
+
+void endPendingPlatformCalls()
+{
+    s_callsEnded = true;
+    auto calls = std::move(waitingCalls());
+    waitingCalls().clear();
+    for (const auto &weak : calls) {
+        const std::shared_ptr<CallState> state = weak.lock();
+        if (!state || state->resumed)
+            continue;
+        if (!state->done) {
+            state->done = true;
+            state->reply.clear();
+        }
+        resumeOnce(state);
+    }
+}
 
 MethodChannel::MethodChannel(std::string name, SardelMessengerRef messenger)
     : m_name(std::move(name))

@@ -99,4 +99,9 @@ private:
     SardelMessengerRef m_messenger;
 };
 
+// Answers every platform call still waiting with nothing (a PlatformException)
+// and every later one at once: the app is quitting. Runs by itself when the
+// application quits.
+void endPendingPlatformCalls();
+
 } // namespace sardel

@@ -86,6 +86,16 @@ View::View(QWidget *parent)
     connect(&Translations::instance(), &Translations::localeChanged, this, &View::markNeedsBuild);
 }
 
+View::~View()
+{
+    // The subclass is gone by now, but deleting the children still makes them
+    // signal (a focused field reports editing finished): the handlers this view
+    // connected to its children must not run any more. Connections to other
+    // objects (an overlay watching its anchor) stay.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
 void View::keepWidget(QWidget *control)
 {
     if (!control)

@@ -23,6 +23,7 @@ class View : public QWidget
     Q_OBJECT
 public:
     explicit View(QWidget *parent = nullptr);
+    ~View() override;
 
     // Rebuilds now (the first build happens when the view is first shown or laid out).
     void rebuild();

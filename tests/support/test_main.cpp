@@ -1,3 +1,4 @@
+#include "sardel/ui/channels.h"
 #include "utils/http_client.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    // As the app does when it quits: the network side ends before the application.
+    // As the app does when it quits: waiting platform calls and the network side
+    // end before the application.
+    sardel::endPendingPlatformCalls();
     korvo::net::shutDown();
     return result;
 }
