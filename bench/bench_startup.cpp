@@ -12,6 +12,7 @@
 //
 //   bench_startup [--runs N | N]      (default 21)
 
+#include "tests/support/x_server.h"
 #include "utils/process_stats.h"
 
 #include <QCoreApplication>
@@ -40,42 +41,6 @@ constexpr uint32_t kSplashBlue = 0x0071BC;
 constexpr int kRunTimeoutMs = 30000;
 
 // ---- the X server and reading it back -----------------------------------------
-
-struct XServer
-{
-    QProcess process;
-    QString display;
-
-    bool start()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return false;
-        // -displayfd 1: the server picks a free display and writes its number to stdout.
-        process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains('\n') && timer.elapsed() < 10000 && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(100);
-            out += process.readAllStandardOutput();
-        }
-        if (!out.contains('\n'))
-            return false;
-        display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-        return true;
-    }
-
-    ~XServer()
-    {
-        process.terminate();
-        if (!process.waitForFinished(3000))
-            process.kill();
-        process.waitForFinished();
-    }
-};
 
 struct Connection
 {
@@ -370,7 +335,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    XServer server;
+    korvo::test::XServer server;
     if (!server.start()) {
         std::fprintf(stderr, "bench_startup: Xvfb is needed (scripts/setup-deps.sh installs it)\n");
         return 1;

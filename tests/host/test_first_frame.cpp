@@ -3,6 +3,7 @@
 // window becomes viewable. A widget's own rendering would prove nothing here.
 
 #include "tests/support/test_support.h"
+#include "tests/support/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -25,42 +26,6 @@ namespace {
 constexpr uint32_t kBrandBlue = 0x0071BC;
 // The page background of the app's screens.
 constexpr uint32_t kPageGrey = 0xEEEEEE;
-
-struct XServer
-{
-    QProcess process;
-    QString display;
-
-    bool start()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return false;
-        // -displayfd 1: the server picks a free display and writes its number to stdout.
-        process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains('\n') && timer.elapsed() < 10000 && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(100);
-            out += process.readAllStandardOutput();
-        }
-        if (!out.contains('\n'))
-            return false;
-        display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-        return true;
-    }
-
-    ~XServer()
-    {
-        process.terminate();
-        if (!process.waitForFinished(3000))
-            process.kill();
-        process.waitForFinished();
-    }
-};
 
 struct Connection
 {
@@ -135,7 +100,7 @@ struct Connection
 
 TEST(FirstFrame, TheWindowShowsTheSplashBlueFromItsFirstFrameOnTheXServer)
 {
-    XServer server;
+    korvo::test::XServer server;
     ASSERT_TRUE(server.start()) << "Xvfb is needed (scripts/setup-deps.sh installs it)";
     Connection x(server.display);
     ASSERT_TRUE(x.ok());
