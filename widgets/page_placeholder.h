@@ -7,7 +7,7 @@
 
 namespace korvo {
 
-class PagePlaceholder final : public QWidget
+class PagePlaceholder : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PagePlaceholder)
