@@ -413,6 +413,9 @@ QCoro::Task<> AppProvider::decodePlate(QString plate)
             co_return;
         }
         const Json *source = record::find(answer, "source");
+        // A VIN at the top of the answer may come without plate data.
+        if (!data)
+            throw net::AnswerError("the plate answer holds no plate data");
         if (source && *source == "Zulu")
             vehicle = Vehicle::fromZuluLD(requireObject(*data, "the plate data"));
         else if (source && *source == "Mossvale")

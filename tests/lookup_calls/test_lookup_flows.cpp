@@ -255,6 +255,13 @@ TEST_F(LookupFlows, PlateAnswersThatGiveNoDecodedVin)
     elsewhere["source"] = "Elsewhere";
     Json noVin = zulu;
     noVin["data"].erase("VIN");
+    // The VIN at the top and no plate data: the middleware cannot decode the
+    // VIN and the plate answer has nothing to build a vehicle from.
+    Json nullData = zulu;
+    nullData["vin"] = kVin.toStdString();
+    nullData["data"] = nullptr;
+    Json noData = nullData;
+    noData.erase("data");
     struct
     {
         const char *name;
@@ -264,6 +271,8 @@ TEST_F(LookupFlows, PlateAnswersThatGiveNoDecodedVin)
         {"the plate data of a known source", answer(zulu), "Land Rover"},
         {"an unknown source", answer(elsewhere), std::nullopt},
         {"no VIN anywhere", answer(noVin), std::nullopt},
+        {"a top-level VIN with null data", answer(nullData), std::nullopt},
+        {"a top-level VIN without data", answer(noData), std::nullopt},
         {"refused", answer(statusOnly("failed")), std::nullopt},
         {"non-200", answer(zulu, 500), std::nullopt},
         {"not JSON", answer(200, "<html>"), std::nullopt},
