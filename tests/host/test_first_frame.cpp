@@ -3,6 +3,7 @@
 // window becomes viewable. A widget's own rendering would prove nothing here.
 
 #include "tests/support/test_support.h"
+#include "tests/support/x_display.h"
 #include "tests/support/x_server.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
@@ -27,82 +26,13 @@ constexpr uint32_t kBrandBlue = 0x0071BC;
 // The page background of the app's screens.
 constexpr uint32_t kPageGrey = 0xEEEEEE;
 
-struct Connection
-{
-    xcb_connection_t *c = nullptr;
-    xcb_window_t root = 0;
-
-    explicit Connection(const QString &display)
-    {
-        c = xcb_connect(display.toLatin1().constData(), nullptr);
-        if (xcb_connection_has_error(c))
-            return;
-        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    }
-    ~Connection()
-    {
-        if (c)
-            xcb_disconnect(c);
-    }
-    bool ok() const { return c && !xcb_connection_has_error(c) && root; }
-
-    std::string name(xcb_window_t window) const
-    {
-        auto *reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-        std::string text;
-        if (reply) {
-            text.assign(static_cast<const char *>(xcb_get_property_value(reply)),
-                        size_t(xcb_get_property_value_length(reply)));
-            std::free(reply);
-        }
-        return text;
-    }
-
-    // The program's main window, once it is viewable.
-    std::optional<xcb_window_t> viewableMainWindow() const
-    {
-        auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-        if (!tree)
-            return std::nullopt;
-        std::optional<xcb_window_t> found;
-        const xcb_window_t *children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-            auto *attributes =
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(attributes);
-            if (viewable && name(children[i]) == "Korvo")
-                found = children[i];
-        }
-        std::free(tree);
-        return found;
-    }
-
-    // The colour of one pixel of `window`, read back from the server.
-    std::optional<uint32_t> pixel(xcb_window_t window, int x, int y) const
-    {
-        auto *image = xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x), int16_t(y), 1, 1, ~0u), nullptr);
-        if (!image)
-            return std::nullopt;
-        std::optional<uint32_t> value;
-        if (xcb_get_image_data_length(image) >= 4) {
-            const uint8_t *data = xcb_get_image_data(image);
-            value = uint32_t(data[2]) << 16 | uint32_t(data[1]) << 8 | uint32_t(data[0]);
-        }
-        std::free(image);
-        return value;
-    }
-};
-
 } // namespace
 
 TEST(FirstFrame, TheWindowShowsTheSplashBlueFromItsFirstFrameOnTheXServer)
 {
     korvo::test::XServer server;
     ASSERT_TRUE(server.start()) << "Xvfb is needed (scripts/setup-deps.sh installs it)";
-    Connection x(server.display);
+    korvo::test::XDisplay x(server.display);
     ASSERT_TRUE(x.ok());
 
     QTemporaryDir home;

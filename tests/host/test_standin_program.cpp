@@ -2,6 +2,7 @@
 // deployment file at itself, prints requests without their values, and the
 // real program runs signed in against it with the preferences it seeds.
 
+#include "tests/support/standin_program.h"
 #include "tests/support/test_support.h"
 #include "utils/http_client.h"
 
@@ -17,42 +18,9 @@
 #include <fstream>
 
 using Json = nlohmann::ordered_json;
+using korvo::test::StandInProgram;
 
 namespace {
-
-QString standInProgram()
-{
-    return QStringLiteral(KORVO_STANDIN_PROGRAM);
-}
-
-// The stand-in program, started and waited for until it is ready.
-struct StandInProgram
-{
-    QProcess process;
-    QString out;
-
-    bool start(const QString &scenario, const QString &deployment)
-    {
-        process.start(standInProgram(), {scenario, deployment});
-        return waitFor(QStringLiteral("korvo-standin ready"));
-    }
-    bool waitFor(const QString &text, int timeoutMs = 10000)
-    {
-        return korvo::test::waitUntil(
-            [&] {
-                out += QString::fromUtf8(process.readAllStandardOutput());
-                return out.contains(text);
-            },
-            timeoutMs);
-    }
-    ~StandInProgram()
-    {
-        process.terminate();
-        if (!process.waitForFinished(3000))
-            process.kill();
-        process.waitForFinished();
-    }
-};
 
 Json readJson(const QString &path)
 {
@@ -126,7 +94,7 @@ TEST(StandInProgram, RefusesAScenarioThatNamesAnUnknownService)
     const QString scenario = dir.filePath(QStringLiteral("scenario.json"));
     writeText(scenario, R"({"routes": [{"service": "mailer", "method": "GET", "path": "/"}]})");
     QProcess process;
-    process.start(standInProgram(), {scenario, dir.filePath(QStringLiteral("deployment.json"))});
+    process.start(StandInProgram::path(), {scenario, dir.filePath(QStringLiteral("deployment.json"))});
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 2);
     EXPECT_TRUE(process.readAllStandardError().contains("unknown service \"mailer\""));
@@ -137,7 +105,7 @@ TEST(StandInProgram, TheProgramStartsSignedInFromASeededHomeAndReportsItsMainPag
 {
     QTemporaryDir home;
     QProcess seed;
-    seed.start(standInProgram(), {QStringLiteral("--seed-signed-in"), QStringLiteral("ann@example.com"),
+    seed.start(StandInProgram::path(), {QStringLiteral("--seed-signed-in"), QStringLiteral("ann@example.com"),
                                   QStringLiteral("uid-ann-lee"), home.path()});
     ASSERT_TRUE(seed.waitForFinished(10000));
     ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
