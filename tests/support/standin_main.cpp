@@ -15,10 +15,13 @@
 // Scenario file:
 //   {"routes": [{"service": "backend", "method": "POST", "path": "//api/search-page",
 //                "status": 200, "body": {...} or "text", "delay_ms": 0}, ...],
+//                (or "body_file": a file beside the scenario, served as it is)
 //    "fallbacks": {"backend": {"status": 404, "body": "not scripted"}, ...}}
 // "path" is the request target exactly as it arrives, query included (the
 // printed lines show it); "status" defaults to 200, "body" to empty,
 // "delay_ms" to 0. A service without a fallback answers 404 "not scripted".
+// "{{backend}}" in a body stands for the back end's own address, so an answer
+// can point at a picture the stand-in serves.
 
 #include "providers/app_provider.h"
 #include "tests/support/standin.h"
@@ -31,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,12 +55,32 @@ int usage()
     return 2;
 }
 
-Answer answerOf(const Json &row)
+QByteArray contentTypeOf(const std::filesystem::path &file)
+{
+    const std::string ext = file.extension().string();
+    if (ext == ".png")
+        return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg")
+        return "image/jpeg";
+    if (ext == ".json")
+        return "application/json";
+    return "application/octet-stream";
+}
+
+Answer answerOf(const Json &row, const std::filesystem::path &scenarioDir, const QByteArray &backendUrl)
 {
     Answer answer;
     answer.status = row.value("status", 200);
     answer.delayMs = row.value("delay_ms", 0);
-    if (const auto body = row.find("body"); body != row.end()) {
+    if (const auto file = row.find("body_file"); file != row.end()) {
+        const std::filesystem::path path = scenarioDir / file->get<std::string>();
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read " + path.string());
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        answer.body = QByteArray::fromStdString(bytes);
+        answer.headers.emplace_back("Content-Type", contentTypeOf(path));
+    } else if (const auto body = row.find("body"); body != row.end()) {
         if (body->is_string()) {
             answer.body = QByteArray::fromStdString(body->get<std::string>());
             answer.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
@@ -64,6 +88,7 @@ Answer answerOf(const Json &row)
             answer.body = QByteArray::fromStdString(body->dump());
             answer.headers.emplace_back("Content-Type", "application/json");
         }
+        answer.body.replace("{{backend}}", backendUrl);
     }
     return answer;
 }
@@ -121,6 +146,11 @@ int serve(int argc, char **argv)
                 std::fflush(stdout);
             });
         }
+        const std::filesystem::path scenarioDir = scenarioPath.parent_path();
+        QByteArray backendUrl = services[0]->url().toUtf8();
+        while (backendUrl.endsWith('/'))
+            backendUrl.chop(1);
+        const auto answerOf = [&](const Json &row) { return ::answerOf(row, scenarioDir, backendUrl); };
         const Json routes = scenario.value("routes", Json::array());
         const Json fallbacks = scenario.value("fallbacks", Json::object());
         for (const auto &row : routes)
