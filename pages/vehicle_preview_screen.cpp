@@ -98,6 +98,13 @@ TextStyle styleOf(qreal size, QFont::Weight weight = QFont::Normal, QColor color
     return s;
 }
 
+// Text placed on the leading side whatever the text's own direction: a VIN or
+// a vehicle name stays on the right in Arabic too.
+Qt::Alignment leadingText(Qt::Alignment vertical = Qt::AlignVCenter)
+{
+    return (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | vertical;
+}
+
 bool rightToLeft(const QWidget *widget)
 {
     return widget->layoutDirection() == Qt::RightToLeft;
@@ -138,7 +145,7 @@ class FittedText final : public QLabel
 {
 public:
     FittedText(const QString &content, const TextStyle &textStyle, qreal minSize, int maxLines,
-               Qt::Alignment alignment = Qt::AlignLeading | Qt::AlignVCenter)
+               Qt::Alignment alignment = leadingText())
         : QLabel(content)
         , m_style(textStyle)
         , m_minSize(minSize)
@@ -512,11 +519,16 @@ SpecItem::SpecItem(const QString &title, const QString &value, QWidget *parent)
     setFixedHeight(kSpecRowHeight);
     auto *column = new QVBoxLayout(this);
     // Room for the shadow, the strip and some air on the leading side.
-    column->setContentsMargins(4 + 10 + 14, 10, 14, 10);
+    const int leadingRoom = 4 + 10 + 14;
+    const int trailingRoom = 14;
+    if (QGuiApplication::isRightToLeft())
+        column->setContentsMargins(trailingRoom, 10, leadingRoom, 10);
+    else
+        column->setContentsMargins(leadingRoom, 10, trailingRoom, 10);
     column->setSpacing(2);
-    auto *titleLabel = new InterText(title, styleOf(18, QFont::Bold));
+    auto *titleLabel = new InterText(title, styleOf(18, QFont::Bold), leadingText());
     titleLabel->setObjectName(QStringLiteral("specTitle"));
-    auto *valueLabel = new InterText(value, styleOf(16));
+    auto *valueLabel = new InterText(value, styleOf(16), leadingText(Qt::AlignTop));
     valueLabel->setObjectName(QStringLiteral("specValue"));
     valueLabel->setWordWrap(true);
     column->addWidget(titleLabel);
@@ -617,7 +629,8 @@ void PreviewPhoto::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kPhotoRadius, kPhotoRadius);
-    painter.fillPath(shape, Qt::white);
+    // A light tint, so the card stands out of the white page before its photo comes.
+    painter.fillPath(shape, QColor(0xFFE8F1F8));
     painter.setClipPath(shape);
     if (m_opacity < 1 && !m_mark.isNull()) {
         // The mark, fitted inside, until the photo has come in.
@@ -645,6 +658,12 @@ VehiclePreviewScreen::VehiclePreviewScreen(QWidget *parent)
     setObjectName(QStringLiteral("VehiclePreviewScreen"));
     m_grid->setObjectName(QStringLiteral("specGrid"));
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Always there, so it is drawn quietly: a thin grey handle on a light track.
+    m_grid->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #EEF2F6; width: 10px; margin: 0; border-radius: 5px; }"
+        "QScrollBar::handle:vertical { background: #A0AAB4; min-height: 40px; border-radius: 5px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     m_logo->setObjectName(QStringLiteral("vehicleLogo"));
     m_logo->setFit(sardel::NetworkImage::Fit::Contain);
     m_logo->setPlaceholder(QStringLiteral("images/mainLogo.png"));
@@ -831,13 +850,14 @@ QWidget *VehiclePreviewScreen::_buildVehicleInfoSection(AppProvider &app)
     firstRow->setSpacing(10);
     auto *left = new QVBoxLayout();
     left->setSpacing(2);
-    auto *infoOf = new InterText(text("vehicle_info_of"), styleOf(20, QFont::Normal, white));
+    auto *infoOf = new InterText(text("vehicle_info_of"), styleOf(20, QFont::Normal, white), leadingText());
     infoOf->setObjectName(QStringLiteral("vehicleInfoOf"));
     left->addWidget(infoOf);
     auto *name = new FittedText(app.vehicleName(), styleOf(25, QFont::Bold, white), 10,
                                 nameLength > kLongNameLength ? 2 : 1);
     name->setObjectName(QStringLiteral("vehicleName"));
-    left->addWidget(name);
+    // Aligned, so its narrower box does not narrow the column.
+    left->addWidget(name, 0, Qt::AlignLeft);
     if (!m_hasImage) {
         auto *vinLine = new FittedText(text("VIN") + QStringLiteral(": ") + app.vin, styleOf(20, QFont::Normal, white), 8, 1);
         vinLine->setObjectName(QStringLiteral("vinLine"));
@@ -880,10 +900,11 @@ QWidget *VehiclePreviewScreen::_buildVehicleInfoSection(AppProvider &app)
         texts->setSpacing(4);
         const bool auction = app.imageSource == QLatin1String("auction");
         auto *heading = new InterText(auction ? text("Access auction photos") : text("access_sales"),
-                                      styleOf(22, QFont::DemiBold, white));
+                                      styleOf(22, QFont::DemiBold, white), leadingText());
         heading->setObjectName(QStringLiteral("photoHeading"));
         texts->addWidget(heading);
-        auto *count = new InterText(imageCountText(app) + QLatin1Char('\n') + app.vin, styleOf(20, QFont::Normal, white));
+        auto *count = new InterText(imageCountText(app) + QLatin1Char('\n') + app.vin, styleOf(20, QFont::Normal, white),
+                                    leadingText());
         count->setObjectName(QStringLiteral("photoCount"));
         texts->addWidget(count);
         secondRow->addLayout(texts, 1);
@@ -1134,11 +1155,12 @@ QCoro::Task<> VehiclePreviewScreen::_handleOnPressed(AppProvider &app)
     }
     if (m_historyExists) {
         openInBrowser(m_historyUrl);
-        m_left = true;
         // This screen closes itself: a back step would only close a snackbar
         // that is showing (such as the one the save has just shown).
-        if (sardel::Navigator *navigator = sardel::Navigator::of(this); navigator && navigator->currentScreen() == this)
+        if (sardel::Navigator *navigator = sardel::Navigator::of(this); navigator && navigator->currentScreen() == this) {
+            m_left = true;
             navigator->pop();
+        }
         app.setSelectedIndex(1);
         app.setShowReports(true);
         co_return;

@@ -80,10 +80,13 @@ Answer answer(const Json &json)
     return answer(200, QByteArray::fromStdString(json.dump()));
 }
 
-QByteArray pngBytes(QColor colour = Qt::red)
+// A small picture standing in for a blurred photo.
+QByteArray pngBytes()
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(colour);
+    QImage image(80, 60, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor(90 + x, 110 + y, 140));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -460,7 +463,6 @@ TEST_F(Preview, HeaderWithAPhotoAndAPlate)
     app().setLicensePlate(q("AB12CD"));
     app().setSelectedState(q("New York"));
     open();
-    picture("with-photo-and-plate");
     EXPECT_EQ(find("vinLine"), nullptr);
     EXPECT_EQ(textOf("plateLine"), q("License plate: AB12CD - New York "));
     EXPECT_EQ(textOf("photoHeading"), q("Access auction photos"));
@@ -479,6 +481,7 @@ TEST_F(Preview, HeaderWithAPhotoAndAPlate)
     EXPECT_LT(photo->x(), 40);
     EXPECT_EQ(photo->url(), app().blurredImageUrl);
     ASSERT_TRUE(waitUntil([&] { return !photo->picture().isNull(); }));
+    picture("with-photo-and-plate");
 }
 
 TEST_F(Preview, SalesPhotosAreNamedSo)
@@ -493,6 +496,7 @@ TEST_F(Preview, SalesPhotosAreNamedSo)
 TEST_F(Preview, ALongNameMovesTheLowerPartsDownAndArabicMirrorsThePhoto)
 {
     withPhoto();
+    backend.on("GET", kPhotoTarget, answer(200, pngBytes()));
     struct Place
     {
         int records, grid, photo, photoX;
@@ -517,8 +521,9 @@ TEST_F(Preview, ALongNameMovesTheLowerPartsDownAndArabicMirrorsThePhoto)
     QApplication::setLayoutDirection(Qt::RightToLeft);
     app().setShowingVehicle(vehicle());
     open();
+    auto *photo = find<PreviewPhoto>("photoCard");
+    ASSERT_TRUE(waitUntil([&] { return !photo->picture().isNull(); }));
     picture("arabic");
-    auto *photo = find("photoCard");
     const int width = photo->parentWidget()->width();
     EXPECT_EQ(photo->x(), width - 20 - 200);
     EXPECT_GT(find("recordRow")->x() + find("recordRow")->width(), width - 240 - 5);
