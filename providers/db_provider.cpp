@@ -104,6 +104,21 @@ QCoro::Task<> DBProvider::getDecodeReports(QString email)
         reports.reserve(list->size());
         for (const kelt::Value &element : *list)
             reports.push_back(std::make_shared<DecodeReport>(element.asRecord<DecodeReport>()));
+        // Entries are told apart by identity, and screens hold the entries they
+        // show: an entry that was already loaded keeps its object (updated from
+        // the store), so saving or deleting it after a reload still finds it.
+        std::vector<bool> taken(decodeReports.size(), false);
+        for (auto &report : reports) {
+            for (std::size_t i = 0; i < decodeReports.size(); ++i) {
+                const auto &held = decodeReports[i];
+                if (taken[i] || !held || held->vin != report->vin || held->userEmail != report->userEmail)
+                    continue;
+                taken[i] = true;
+                *held = std::move(*report);
+                report = held;
+                break;
+            }
+        }
         std::stable_sort(reports.begin(), reports.end(),
                          [](const auto &a, const auto &b) { return a->date > b->date; });
         decodeReports = std::move(reports);

@@ -44,6 +44,8 @@ public:
 
     std::shared_ptr<Database> database;
     // Saved entries are told apart by identity: the same object is the same entry.
+    // Reading the list again keeps the objects of entries already held (same VIN
+    // and e-mail), updated from the store.
     std::vector<std::shared_ptr<DecodeReport>> decodeReports;
     std::vector<Report> historyReports;
     std::vector<UserData> offlineUsers;

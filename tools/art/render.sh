@@ -5,6 +5,7 @@ set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 images=$(cd "$here/../../assets/images" && pwd)
+mkdir -p "$images/icons"
 
 if ! command -v rsvg-convert >/dev/null 2>&1; then
     echo "render.sh: rsvg-convert is missing; install it with: apt-get install librsvg2-bin" >&2
@@ -26,3 +27,8 @@ render "$here/logo.svg" "$images/AppLogo.png" 480 120
 render "$here/mark.svg" "$images/mainLogo.png" 256 256
 render "$images/app_icon.svg" "$images/app_icon.png" 256 256
 render "$images/app_icon.svg" "$images/app_icon_48.png" 48 48
+# The record-card pictures of the vehicle preview: drawn on a 48 grid, shown
+# 30 high, rendered at twice that for sharp edges on high-density screens.
+for icon in auction_records title_records owner_records service_records; do
+    render "$here/icons/$icon.svg" "$images/icons/$icon.png" 60 60
+done
