@@ -111,12 +111,13 @@ QWidget *SearchCompleteScreen::build()
     layout->setSpacing(0);
     layout->addWidget(buildKorvoAppbar(this, sardel::tr("vehicle_found")));
 
+    // The scroll area shows through to the view's own white.
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    content->setPalette(palette);
     auto *scroll = new sardel::ScrollArea;
     auto *body = m_app.showingVehicle ? buildFound() : buildNothingFound();
-    body->setAutoFillBackground(true);
-    QPalette palette = body->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    body->setPalette(palette);
     const int windowHeight = window()->height();
     body->setMinimumHeight(isLargeScreen() ? windowHeight - 70 : qRound(windowHeight * 1.1));
     scroll->setContent(body);

@@ -22,6 +22,16 @@ SearchScreen::SearchScreen(QWidget *parent)
     startLog(*m_app, QStringLiteral("Navigated to searching screen => ") + looked);
 }
 
+SearchingAnimation *SearchScreen::searchingAnimation() const
+{
+    return m_searching;
+}
+
+SearchCompleteScreen *SearchScreen::completeScreen() const
+{
+    return m_complete;
+}
+
 QWidget *SearchScreen::build()
 {
     auto *content = new QWidget;

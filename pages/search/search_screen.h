@@ -19,8 +19,8 @@ public:
     explicit SearchScreen(QWidget *parent = nullptr);
 
     // The view on show: one of the two is set once the screen has been built.
-    SearchingAnimation *searchingAnimation() const { return m_searching; }
-    SearchCompleteScreen *completeScreen() const { return m_complete; }
+    SearchingAnimation *searchingAnimation() const;
+    SearchCompleteScreen *completeScreen() const;
 
 protected:
     QWidget *build() override;

@@ -114,6 +114,9 @@ protected:
         openStore();
 
         sardel::AppRootSettings settings;
+        settings.theme.primary = brandBlue();
+        settings.theme.accent = brandBlue();
+        settings.theme.background = QColor(0xFFEEEEEE);
         settings.routes.emplace_back(QStringLiteral("/"), [] { return new QLabel(QStringLiteral("home")); });
         root = std::make_unique<sardel::AppRoot>(settings);
         root->resize(1280, 900);
