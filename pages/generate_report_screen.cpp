@@ -20,7 +20,6 @@
 #include "widgets/korvo_appbar.h"
 #include "widgets/platform_aware_dialog.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -28,7 +27,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <utility>
 
 namespace korvo {
@@ -77,33 +78,13 @@ private:
     double m_phase = 0;
 };
 
-TextStyle textStyle(qreal size, std::optional<QFont::Weight> weight = std::nullopt,
-                std::optional<QColor> colour = std::nullopt)
-{
-    TextStyle s;
-    s.size = size;
-    s.weight = weight;
-    s.color = colour;
-    return s;
-}
-
 // A flat dialog action: an optional icon before its text.
 QPushButton *dialogAction(const char *objectName, const QString &text, const char *iconName, const QColor &colour,
                           std::function<void()> onPressed)
 {
-    auto *button = new QPushButton;
+    QPushButton *button = iconTextButton(iconName, 20, text, styled(16, QFont::Medium, colour), std::nullopt,
+                                         std::move(onPressed));
     button->setObjectName(QString::fromLatin1(objectName));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(text);
-    auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(12, 6, 12, 6);
-    row->setSpacing(6);
-    if (iconName)
-        row->addWidget(makeIconLabel(IconGlyph{glyphs::named(iconName)}, 20, colour));
-    row->addWidget(new InterText(text, textStyle(16, QFont::Medium, colour)));
-    button->setMinimumSize(row->sizeHint());
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
     return button;
 }
 
@@ -115,7 +96,8 @@ void showMainPageAlone(QWidget *context)
 
 int profileCredits(const AppProvider &app)
 {
-    return int(app.userProfile.credits.value_or(0));
+    const std::int64_t credits = app.userProfile.credits.value_or(0);
+    return int(std::clamp<std::int64_t>(credits, 0, std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -214,7 +196,7 @@ QCoro::Task<> GenerateReportScreen::generateReport()
     const std::shared_ptr<Background> background = m_background;
 
     setIsGenerating(true);
-    m_vin = app.vin;
+    // The VIN under work shows with the new attempt.
     markNeedsBuild();
     const Subject subject = subjectOf(app);
     // Every attempt spends its credit while it runs (a retry as well).
@@ -419,23 +401,14 @@ QWidget *GenerateReportScreen::_buildAnimationSection(AppProvider &app)
     const QString name = app.vehicleName();
     auto *note = new InterText(sardel::tr("Vehicle history report for") + QStringLiteral(" ") + name + QStringLiteral(" ")
                                    + sardel::tr("is generating. Hold on! \nThis process may take a while."),
-                               textStyle(22), Qt::AlignCenter);
+                               styled(22), Qt::AlignCenter);
     note->setObjectName(QStringLiteral("generatingNote"));
     note->setWordWrap(true);
     column->addWidget(note);
 
-    auto *home = new QPushButton;
+    auto *home = iconTextButton("home", 35, sardel::tr("home"), styled(20, QFont::Medium, brandBlue()), std::nullopt,
+                                [this] { handleBackBtn(); });
     home->setObjectName(QStringLiteral("homeButton"));
-    home->setCursor(Qt::PointingHandCursor);
-    home->setAccessibleName(sardel::tr("home"));
-    home->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    auto *row = new QHBoxLayout(home);
-    row->setContentsMargins(12, 6, 12, 6);
-    row->setSpacing(8);
-    row->addWidget(makeIconLabel(IconGlyph{glyphs::named("home")}, 35, brandBlue()));
-    row->addWidget(new InterText(sardel::tr("home"), textStyle(20, QFont::Medium, brandBlue())));
-    home->setMinimumSize(row->sizeHint());
-    connect(home, &QPushButton::clicked, this, &GenerateReportScreen::handleBackBtn);
     column->addWidget(home, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return section;
@@ -455,11 +428,11 @@ QWidget *GenerateReportScreen::buildLogoSection(AppProvider &app)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(m_logo, 0, Qt::AlignHCenter);
-    auto *name = new InterText(app.vehicleName(), textStyle(25, QFont::Bold), Qt::AlignCenter);
+    auto *name = new InterText(app.vehicleName(), styled(25, QFont::Bold), Qt::AlignCenter);
     name->setObjectName(QStringLiteral("vehicleName"));
     name->setWordWrap(true);
     column->addWidget(name);
-    auto *vin = new InterText(app.vin, textStyle(20, QFont::DemiBold), Qt::AlignCenter);
+    auto *vin = new InterText(app.vin, styled(20, QFont::DemiBold), Qt::AlignCenter);
     vin->setObjectName(QStringLiteral("vinText"));
     column->addWidget(vin);
     return section;
@@ -473,10 +446,10 @@ QWidget *GenerateReportScreen::buildLoadingSection()
     column->setSpacing(8);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     if (m_isGenerating) {
-        auto *checking = new InterText(sardel::tr("Checking"), textStyle(25, std::nullopt, darkGrey()), Qt::AlignCenter);
+        auto *checking = new InterText(sardel::tr("Checking"), styled(25, std::nullopt, darkGrey()), Qt::AlignCenter);
         checking->setObjectName(QStringLiteral("checkingText"));
         column->addWidget(checking);
-        auto *label = new InterText(m_recordLabels.value(m_currentLabel), textStyle(25, QFont::DemiBold, darkGrey()),
+        auto *label = new InterText(m_recordLabels.value(m_currentLabel), styled(25, QFont::DemiBold, darkGrey()),
                                     Qt::AlignCenter);
         label->setObjectName(QStringLiteral("recordLabel"));
         column->addWidget(label);

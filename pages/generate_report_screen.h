@@ -89,7 +89,6 @@ private:
     bool m_isGenerating = true;
     int m_errorTimes = 0;
     int m_currentLabel = 0;
-    QString m_vin;
     QStringList m_recordLabels;
     std::shared_ptr<Background> m_background;
     sardel::NetworkImage *m_logo;

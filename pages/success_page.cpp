@@ -69,18 +69,13 @@ QWidget *SuccessPage::build()
     column->addWidget(tick, 0, Qt::AlignHCenter);
     column->addSpacing(20);
     if (!m_title.isEmpty()) {
-        TextStyle titleStyle;
-        titleStyle.size = 24;
-        titleStyle.weight = QFont::ExtraBold;
-        auto *title = new InterText(m_title, titleStyle, Qt::AlignCenter);
+        auto *title = new InterText(m_title, styled(24, QFont::ExtraBold), Qt::AlignCenter);
         title->setObjectName(QStringLiteral("successTitle"));
         title->setWordWrap(true);
         column->addWidget(title);
         column->addSpacing(20);
     }
-    TextStyle messageStyle;
-    messageStyle.size = 18;
-    auto *message = new InterText(m_message, messageStyle, Qt::AlignCenter);
+    auto *message = new InterText(m_message, styled(18), Qt::AlignCenter);
     message->setObjectName(QStringLiteral("successMessage"));
     message->setWordWrap(true);
     column->addWidget(message);

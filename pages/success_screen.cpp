@@ -2,6 +2,7 @@
 
 #include "app/main_page.h"
 #include "pages/korvo_support_screen.h"
+#include "pages/screen_support.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/translations.h"
 #include "utils/text_styles.h"
@@ -9,41 +10,10 @@
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace korvo {
-
-namespace {
-
-// A button with an icon before its text; `raised` fills it in the brand blue.
-QPushButton *iconButton(const char *iconName, const QString &text, bool raised, std::function<void()> onPressed)
-{
-    auto *button = new QPushButton;
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(44);
-    const QColor foreground = raised ? QColor(Qt::white) : brandBlue();
-    auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(16, 6, 16, 6);
-    row->setSpacing(8);
-    row->addWidget(makeIconLabel(IconGlyph{glyphs::named(iconName)}, 22, foreground));
-    TextStyle style;
-    style.size = 16;
-    style.weight = QFont::Medium;
-    style.color = foreground;
-    auto *label = new InterText(text, style);
-    row->addWidget(label);
-    button->setMinimumWidth(row->sizeHint().width());
-    button->setStyleSheet(raised ? QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }")
-                                       .arg(brandBlue().name())
-                                 : QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    button->setAccessibleName(text);
-    QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
-    return button;
-}
-
-} // namespace
 
 SuccessScreen::SuccessScreen(QWidget *parent)
     : sardel::View(parent)
@@ -67,33 +37,30 @@ QWidget *SuccessScreen::build()
     icon->setObjectName(QStringLiteral("successIcon"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(10);
-    TextStyle titleStyle;
-    titleStyle.size = 25;
-    titleStyle.weight = QFont::Bold;
-    auto *title = new InterText(sardel::tr("success"), titleStyle, Qt::AlignCenter);
+    auto *title = new InterText(sardel::tr("success"), styled(25, QFont::Bold), Qt::AlignCenter);
     title->setObjectName(QStringLiteral("successTitle"));
     column->addWidget(title);
     column->addSpacing(20);
-    TextStyle messageStyle;
-    messageStyle.size = 16;
-    messageStyle.weight = QFont::Light;
-    auto *message = new InterText(sardel::tr("we_recieved_your_req"), messageStyle, Qt::AlignCenter);
+    auto *message = new InterText(sardel::tr("we_recieved_your_req"), styled(16, QFont::Light), Qt::AlignCenter);
     message->setObjectName(QStringLiteral("successMessage"));
     message->setWordWrap(true);
     column->addWidget(message);
     column->addSpacing(10);
 
-    auto *help = iconButton("help-circle", sardel::tr("do_you_need_help"), true, [this] {
+    const auto openSupport = [this] {
         if (sardel::Navigator *navigator = sardel::Navigator::of(this))
             navigator->push(new KorvoSupportScreen(true));
-    });
+    };
+    auto *help = iconTextButton("help-circle", 22, sardel::tr("do_you_need_help"), styled(16, QFont::Medium, Qt::white),
+                                brandBlue(), openSupport);
     help->setObjectName(QStringLiteral("needHelpButton"));
     column->addWidget(help, 0, Qt::AlignHCenter);
     // The frame keeps the page it showed last.
-    auto *home = iconButton("home", sardel::tr("home"), false, [this] {
+    const auto goHome = [this] {
         if (sardel::Navigator *navigator = sardel::Navigator::of(this))
             navigator->pushAndRemoveAll(new MainPage);
-    });
+    };
+    auto *home = iconTextButton("home", 22, sardel::tr("home"), styled(16, QFont::Medium, brandBlue()), std::nullopt, goHome);
     home->setObjectName(QStringLiteral("homeButton"));
     column->addWidget(home, 0, Qt::AlignHCenter);
     column->addStretch(1);

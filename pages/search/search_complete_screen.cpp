@@ -27,12 +27,7 @@ const QString kMontserrat = QStringLiteral("Montserrat");
 
 TextStyle montserrat(qreal size, QFont::Weight weight, const QColor &colour)
 {
-    TextStyle style;
-    style.family = kMontserrat;
-    style.size = size;
-    style.weight = weight;
-    style.color = colour;
-    return style;
+    return styled(size, weight, colour, kMontserrat);
 }
 
 // One span of rich text in the look of `style`.
@@ -112,10 +107,7 @@ QWidget *SearchCompleteScreen::build()
     layout->addWidget(buildKorvoAppbar(this, sardel::tr("vehicle_found")));
 
     // The scroll area shows through to the view's own white.
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    content->setPalette(palette);
+    fillBackground(content, Qt::white);
     auto *scroll = new sardel::ScrollArea;
     auto *body = m_app.showingVehicle ? buildFound() : buildNothingFound();
     const int windowHeight = window()->height();

@@ -35,10 +35,7 @@ SearchCompleteScreen *SearchScreen::completeScreen() const
 QWidget *SearchScreen::build()
 {
     auto *content = new QWidget;
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    content->setPalette(palette);
+    fillBackground(content, Qt::black);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
 

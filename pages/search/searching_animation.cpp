@@ -1,5 +1,6 @@
 #include "pages/search/searching_animation.h"
 
+#include "pages/screen_support.h"
 #include "providers/app_provider.h"
 #include "sardel/ui/animation.h"
 #include "sardel/ui/icon_font.h"
@@ -104,10 +105,7 @@ QWidget *SearchingAnimation::build()
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("searchingContent"));
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    content->setPalette(palette);
+    fillBackground(content, Qt::white);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

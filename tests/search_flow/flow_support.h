@@ -2,7 +2,8 @@
 // Shared ground of the search, report-generation and success-page tests: the
 // back end and the middleware as loopback stand-ins, the registered shared
 // state, an app root shown with its screen stack and toasts, the English
-// texts, a manual clock and an open local store in a temporary folder.
+// texts, a manual clock and an open local store in a temporary folder. The
+// answers and the decode are made as in the lookup-call tests.
 
 #include "database/database.h"
 #include "models/decode_report.h"
@@ -16,6 +17,7 @@
 #include "sardel/ui/toast.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "tests/lookup_calls/lookup_support.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/http_client.h"
@@ -35,40 +37,11 @@
 
 namespace korvo::test {
 
-using Json = nlohmann::ordered_json;
-
 inline const QString kEmail = QStringLiteral("ann@example.com");
-inline const QString kUid = QStringLiteral("uid-ann");
-inline const QString kVin = QStringLiteral("5GAKRBKD0HJ216562");
 
-inline Answer answer(const Json &json, int status = 200, int delayMs = 0)
+inline Answer delayed(Answer a, int ms)
 {
-    Answer a;
-    a.status = status;
-    a.body = QByteArray::fromStdString(json.dump());
-    a.delayMs = delayMs;
-    return a;
-}
-
-inline Answer raw(int status, const QByteArray &body)
-{
-    Answer a;
-    a.status = status;
-    a.body = body;
-    return a;
-}
-
-inline Answer dropped()
-{
-    Answer a;
-    a.drop = true;
-    return a;
-}
-
-inline Answer hanging()
-{
-    Answer a;
-    a.hang = true;
+    a.delayMs = ms;
     return a;
 }
 

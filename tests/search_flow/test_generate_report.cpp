@@ -82,7 +82,7 @@ TEST_F(GenerateReport, SuccessShowsTheCreditsLeftThenTheSuccessPageThenTheHistor
 {
     backend.on("POST", kGenerate, answer(generated()));
     // The screen's refresh answers at once; the success page's a little later, so it can be seen.
-    backend.onQueue("POST", kSearchPage, {answer(searchPage(4)), answer(searchPage(4), 200, 300)});
+    backend.onQueue("POST", kSearchPage, {answer(searchPage(4)), delayed(answer(searchPage(4)), 300)});
     open();
 
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SuccessPage *>(current()) != nullptr; }));
@@ -153,7 +153,7 @@ TEST_F(GenerateReport, RefusalsShowTheirDialogAndLeadToTheFrame)
 
 TEST_F(GenerateReport, AServerErrorOffersRetryThreeTimesThenOnlyCancel)
 {
-    backend.on("POST", kGenerate, raw(500, "Server Error"));
+    backend.on("POST", kGenerate, answer(500, "Server Error"));
     GenerateReportScreen *screen = open();
     for (int failure = 1; failure <= 4; ++failure) {
         SCOPED_TRACE(failure);
@@ -189,9 +189,9 @@ TEST_F(GenerateReport, AfterAFailureTheVinStaysSavedAlsoAfterARestart)
         const char *name;
         Answer answer;
     } const cases[] = {
-        {"server error", raw(500, "Server Error")},
+        {"server error", answer(500, "Server Error")},
         {"dropped connection", dropped()},
-        {"answer that is no JSON", raw(200, "<html>")},
+        {"answer that is no JSON", answer(200, "<html>")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,8 +256,8 @@ TEST_F(GenerateReport, AnAttemptThatEndsAfterTheScreenHasGoneTouchesNoScreen)
         Answer answer;
         bool generated;
     } const cases[] = {
-        {"success", answer(generated(), 200, 200), true},
-        {"server error", [] { Answer a = raw(500, "Server Error"); a.delayMs = 200; return a; }(), false},
+        {"success", delayed(answer(generated()), 200), true},
+        {"server error", delayed(answer(500, "Server Error"), 200), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,7 +9,6 @@
 #include "pages/search/search_screen.h"
 #include "pages/search/searching_animation.h"
 #include "pages/vehicle_preview_screen.h"
-#include "utils/user_decode_r_parser.h"
 
 using namespace korvo;
 using namespace korvo::test;
@@ -21,19 +20,6 @@ Json statusOnly(const char *status)
     Json json = Json::object();
     json["status"] = status;
     return json;
-}
-
-// The middleware's sectioned decode answer with the basic facts filled.
-Json sectionedAnswer(const QString &vin)
-{
-    Json sections = Json::object();
-    for (const char *section : UserDecodeRParser::kSections)
-        sections[section] = Json::object();
-    sections["intro"]["vin"] = vin.toStdString();
-    sections["basic"]["year"] = 2017;
-    sections["basic"]["make"] = "Buick";
-    sections["basic"]["model"] = "Enclave";
-    return sections;
 }
 
 class SearchScreens : public FlowTest
@@ -51,7 +37,7 @@ protected:
     SearchScreen *searchVin()
     {
         middleware.on("GET", "/api/vindecipher/vin-decode/" + kVin.toUtf8(), answer(statusOnly("success")));
-        middleware.on("GET", "/api/userreport/mobile/vin-decode/" + kVin.toUtf8(), answer(sectionedAnswer(kVin)));
+        middleware.on("GET", "/api/userreport/mobile/vin-decode/" + kVin.toUtf8(), answer(sectionedAnswer(kVin, 2017, "Buick", "Enclave")));
         backend.on("POST", "//api/sales_history", answer(statusOnly("failed")));
         app().setVin(kVin);
         auto search = app().searchCar(kVin);

@@ -145,9 +145,9 @@ TEST_F(SuccessPages, AFailedRefreshStillMovesOn)
         Answer answer;
     } const cases[] = {
         {"refused", answer(refused)},
-        {"server error", raw(500, "Server Error")},
+        {"server error", answer(500, "Server Error")},
         {"dropped connection", dropped()},
-        {"answer that is no JSON", raw(200, "<html>")},
+        {"answer that is no JSON", answer(200, "<html>")},
         {"profile that is no object", answer(oddProfile)},
     };
     for (const auto &c : cases) {
