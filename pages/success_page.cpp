@@ -1,6 +1,17 @@
 #include "pages/success_page.h"
 
-#include "widgets/page_placeholder.h"
+#include "pages/screen_support.h"
+#include "providers/app_provider.h"
+#include "sardel/ui/providers.h"
+#include "utils/helpers.h"
+#include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
 
 namespace korvo {
 
@@ -14,11 +25,66 @@ SuccessPage::SuccessPage(QString message, QString title, std::function<QWidget *
     , m_afterRedirect(std::move(afterRedirect))
 {
     setObjectName(QStringLiteral("SuccessPage"));
+    // From the next turn of the loop, once the builder has put the page on its
+    // stack: a refresh that answers at once (offline) must find the page there
+    // to make way for the next screen.
+    QTimer::singleShot(0, this, [this] {
+        startLog(sardel::Providers::instance().lookup<AppProvider>(), QStringLiteral("Navigated to success screen"));
+        handleRedirect();
+    });
+}
+
+QCoro::Task<> SuccessPage::handleRedirect()
+{
+    const QPointer<SuccessPage> self(this);
+    AppProvider &app = sardel::Providers::instance().lookup<AppProvider>();
+    // The page moves on whatever the refresh brings: a refusal, a lost
+    // connection or an answer that cannot be read leave the credits as they are.
+    try {
+        co_await app.getSearchPage();
+    } catch (const std::exception &failure) {
+        printl(QStringLiteral("Account summary not refreshed: ") + QString::fromUtf8(failure.what()), LogType::error);
+    }
+    if (!self || !isOnShow(this))
+        co_return;
+    QWidget *next = m_nextScreen ? m_nextScreen() : nullptr;
+    // The navigation removes this page; what runs after it is taken out first.
+    const std::function<void()> afterRedirect = m_afterRedirect;
+    if (next)
+        navigateTo(this, next, true, m_replaceAll);
+    if (afterRedirect)
+        afterRedirect();
 }
 
 QWidget *SuccessPage::build()
 {
-    return new PagePlaceholder(m_title);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 0, 20, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+
+    auto *tick = makeIconLabel(IconGlyph{glyphs::named("check")}, kTickSize, QColor(0xFF4CAF50));
+    tick->setObjectName(QStringLiteral("successTick"));
+    column->addWidget(tick, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    if (!m_title.isEmpty()) {
+        auto *title = new InterText(m_title, styled(24, QFont::ExtraBold), Qt::AlignCenter);
+        title->setObjectName(QStringLiteral("successTitle"));
+        title->setWordWrap(true);
+        column->addWidget(title);
+        column->addSpacing(20);
+    }
+    auto *message = new InterText(m_message, styled(18), Qt::AlignCenter);
+    message->setObjectName(QStringLiteral("successMessage"));
+    message->setWordWrap(true);
+    column->addWidget(message);
+    auto *empty = new QWidget;
+    empty->setObjectName(QStringLiteral("successEmptyBox"));
+    empty->setFixedSize(0, 0);
+    column->addWidget(empty);
+    column->addStretch(1);
+    return content;
 }
 
 } // namespace korvo

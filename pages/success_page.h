@@ -5,6 +5,8 @@
 
 #include "sardel/ui/view.h"
 
+#include <QCoroTask>
+
 #include <functional>
 
 namespace korvo {
@@ -19,10 +21,15 @@ public:
     SuccessPage(QString message, QString title, std::function<QWidget *()> nextScreen, bool replaceAll,
                 std::function<void()> afterRedirect = {}, QWidget *parent = nullptr);
 
+    static constexpr int kTickSize = 75;
+
 protected:
     QWidget *build() override;
 
 private:
+    // Waits for the refresh of profile and credits, whatever it answers, then moves on.
+    QCoro::Task<> handleRedirect();
+
     QString m_message;
     QString m_title;
     std::function<QWidget *()> m_nextScreen;

@@ -2,15 +2,18 @@
 // The confirmation after a classic-vehicle request has been sent: help, and
 // the way back to the frame.
 
-#include <QWidget>
+#include "sardel/ui/view.h"
 
 namespace korvo {
 
-class SuccessScreen : public QWidget
+class SuccessScreen : public sardel::View
 {
     Q_OBJECT
 public:
     explicit SuccessScreen(QWidget *parent = nullptr);
+
+protected:
+    QWidget *build() override;
 };
 
 } // namespace korvo

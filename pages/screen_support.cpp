@@ -1,0 +1,94 @@
+#include "pages/screen_support.h"
+
+#include "providers/app_provider.h"
+#include "sardel/ui/navigator.h"
+#include "utils/helpers.h"
+#include "widgets/icon_glyph.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include <exception>
+
+namespace korvo {
+
+QWidget *screenHolding(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    sardel::Navigator *navigator = nullptr;
+    for (QWidget *w = widget->parentWidget(); w && !navigator; w = w->parentWidget())
+        navigator = qobject_cast<sardel::Navigator *>(w);
+    if (!navigator)
+        return nullptr;
+    // The routes are the navigator's children; a closed one is completed at once.
+    for (sardel::Route *route : navigator->findChildren<sardel::Route *>(Qt::FindDirectChildrenOnly)) {
+        QWidget *content = route->content();
+        if (content && !route->isCompleted() && (content == widget || content->isAncestorOf(widget)))
+            return content;
+    }
+    return nullptr;
+}
+
+namespace {
+
+QCoro::Task<> sendLog(AppProvider &app, QString message)
+{
+    try {
+        co_await app.createLog(std::move(message));
+    } catch (const std::exception &failure) {
+        printl(QStringLiteral("Log line not sent: ") + QString::fromUtf8(failure.what()), LogType::warning);
+    }
+}
+
+} // namespace
+
+void startLog(AppProvider &app, QString message)
+{
+    sendLog(app, std::move(message));
+}
+
+void fillBackground(QWidget *widget, const QColor &colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+TextStyle styled(qreal size, std::optional<QFont::Weight> weight, std::optional<QColor> colour,
+                 std::optional<QString> family)
+{
+    TextStyle style;
+    style.size = size;
+    style.weight = weight;
+    style.color = colour;
+    style.family = std::move(family);
+    return style;
+}
+
+QPushButton *iconTextButton(const char *iconName, int iconSize, const QString &text, const TextStyle &textStyle,
+                            std::optional<QColor> fill, std::function<void()> onPressed)
+{
+    auto *button = new QPushButton;
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(text);
+    const QColor colour = textStyle.color.value_or(Qt::black);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    if (iconName)
+        row->addWidget(makeIconLabel(IconGlyph{glyphs::named(iconName)}, iconSize, colour));
+    row->addWidget(new InterText(text, textStyle));
+    button->setMinimumSize(row->sizeHint());
+    button->setStyleSheet(fill ? QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }")
+                                     .arg(fill->name())
+                               : QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] {
+        if (onPressed)
+            onPressed();
+    });
+    return button;
+}
+
+} // namespace korvo

@@ -1,0 +1,45 @@
+#pragma once
+// Small steps the lookup and report screens share: whether a screen is still
+// an entry of its screen stack, and log lines sent without waiting.
+
+#include "widgets/inter_text.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QWidget;
+
+namespace korvo {
+
+class AppProvider;
+
+// The stack entry (screen or dialog) that holds `widget`, or null once no
+// stack holds it: a screen that was closed or replaced is hidden and deleted
+// a little later, and until then it must not act as if it were on show.
+QWidget *screenHolding(const QWidget *widget);
+inline bool isOnShow(const QWidget *widget)
+{
+    return screenHolding(widget) != nullptr;
+}
+
+// Sends `message` through AppProvider::createLog without waiting; a failure
+// reaches only the console.
+void startLog(AppProvider &app, QString message);
+
+// Fills `widget`'s background with `colour`.
+void fillBackground(QWidget *widget, const QColor &colour);
+
+// A text style of the given values (Inter unless `family` says otherwise).
+TextStyle styled(qreal size, std::optional<QFont::Weight> weight = std::nullopt,
+                 std::optional<QColor> colour = std::nullopt, std::optional<QString> family = std::nullopt);
+
+// A button of an icon (Material Design Icons, by name) before its text, in the
+// text's colour; flat, or filled with `fill`.
+QPushButton *iconTextButton(const char *iconName, int iconSize, const QString &text, const TextStyle &textStyle,
+                            std::optional<QColor> fill, std::function<void()> onPressed);
+
+} // namespace korvo

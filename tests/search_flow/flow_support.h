@@ -1,0 +1,174 @@
+#pragma once
+// Shared ground of the search, report-generation and success-page tests: the
+// back end and the middleware as loopback stand-ins, the registered shared
+// state, an app root shown with its screen stack and toasts, the English
+// texts, a manual clock and an open local store in a temporary folder. The
+// answers and the decode are made as in the lookup-call tests.
+
+#include "database/database.h"
+#include "models/decode_report.h"
+#include "providers/app_provider.h"
+#include "providers/db_provider.h"
+#include "sardel/ui/app_host.h"
+#include "sardel/ui/app_root.h"
+#include "sardel/ui/clock.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/toast.h"
+#include "sardel/ui/translations.h"
+#include "services/localization_service.h"
+#include "tests/lookup_calls/lookup_support.h"
+#include "tests/support/standin.h"
+#include "tests/support/test_support.h"
+#include "utils/http_client.h"
+#include "utils/preferences.h"
+#include "utils/text_styles.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+namespace korvo::test {
+
+inline const QString kEmail = QStringLiteral("ann@example.com");
+
+inline Answer delayed(Answer a, int ms)
+{
+    a.delayMs = ms;
+    return a;
+}
+
+// The account summary as the back end gives it.
+inline Json searchPage(int credits)
+{
+    Json json = Json::object();
+    json["status"] = "success";
+    json["data"]["profile"] = {{"first", "Ann"}, {"last", "Lee"}, {"email", kEmail.toStdString()}};
+    json["data"]["total_credit"] = credits;
+    return json;
+}
+
+inline Vehicle buick(const QString &vin = kVin)
+{
+    Vehicle vehicle;
+    vehicle.vin = vin.toStdString();
+    vehicle.year = "2017";
+    vehicle.make = "Buick";
+    vehicle.model = "Enclave";
+    return vehicle;
+}
+
+class FlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Preferences::instance().clear();
+        sardel::AppHost::initForTests(nullptr, nullptr, QString::fromStdString((sourceDir() / "assets").string()));
+        sardel::Clock::setCurrent(&clock);
+        auto &texts = sardel::Translations::instance();
+        texts.setTables(LocalizationService::keys());
+        texts.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
+        texts.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+        pointDeploymentAt(StandIns{&backend, &middleware});
+        auto &providers = sardel::Providers::instance();
+        providers.clear();
+        providers.add<AppProvider>("AppProvider", [] { return std::make_unique<AppProvider>(); });
+        providers.add<DBProvider>("DBProvider", [] { return std::make_unique<DBProvider>(); });
+        app().userAgent = QStringLiteral("Korvo test agent");
+        ASSERT_TRUE(storeDir.isValid());
+        openStore();
+
+        sardel::AppRootSettings settings;
+        settings.theme.primary = brandBlue();
+        settings.theme.accent = brandBlue();
+        settings.theme.background = QColor(0xFFEEEEEE);
+        settings.routes.emplace_back(QStringLiteral("/"), [] { return new QLabel(QStringLiteral("home")); });
+        root = std::make_unique<sardel::AppRoot>(settings);
+        root->resize(1280, 900);
+        root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    }
+
+    void TearDown() override
+    {
+        // As when the app quits: what is still on its way ends while its objects are there.
+        net::cancelPendingRequests();
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sardel::Providers::instance().clear();
+        sardel::Clock::setCurrent(nullptr);
+        sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        sardel::AppHost::initForTests(nullptr, nullptr, QString());
+    }
+
+    AppProvider &app() { return sardel::Providers::instance().lookup<AppProvider>(); }
+    DBProvider &db() { return sardel::Providers::instance().lookup<DBProvider>(); }
+    sardel::Navigator *navigator() const { return root->navigator(); }
+    QWidget *current() const { return navigator()->currentScreen(); }
+    QStringList toasts() const { return root->toasts()->showing(); }
+
+    // The store of this test, opened (again, as after a restart) for the shared DBProvider.
+    void openStore()
+    {
+        db().database.reset();
+        db().decodeReports.clear();
+        db().database = await(Database::bootstrap(storeDir.path()));
+    }
+
+    void signIn(int credits)
+    {
+        app().setUserEmail(kEmail);
+        app().setFirebaseUid(kUid);
+        app().userProfile.email = kEmail.toStdString();
+        app().setUserCredits(credits);
+        db().userEmail = kEmail;
+    }
+
+    // Lets a burst of changes rebuild what shows.
+    static void settle()
+    {
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+    }
+
+    // The saved decoded VINs of the signed-in user.
+    QStringList savedVins() const
+    {
+        QStringList vins;
+        for (const auto &report : sardel::Providers::instance().lookup<DBProvider>().decodeReports)
+            vins << QString::fromStdString(report->vin);
+        return vins;
+    }
+
+    // What the widget named `name` under `parent` shows, or "<absent>".
+    template<class T = QLabel>
+    static QString textOf(const QWidget *parent, const char *name)
+    {
+        const T *widget = parent ? parent->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        return widget ? widget->text() : QStringLiteral("<absent>");
+    }
+
+    static void click(QWidget *parent, const char *name)
+    {
+        auto *button = parent ? parent->findChild<QAbstractButton *>(QString::fromLatin1(name)) : nullptr;
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    sardel::ManualClock clock;
+    StandIn backend;
+    StandIn middleware;
+    QTemporaryDir storeDir;
+    std::unique_ptr<sardel::AppRoot> root;
+};
+
+} // namespace korvo::test
