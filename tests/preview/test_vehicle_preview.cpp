@@ -814,6 +814,11 @@ TEST_F(Preview, CreditsLeadToReportGenerationOrTheScreensBeforeIt)
         {"incorrect VIN", true, false, [](QWidget *w) { return qobject_cast<ErrorVinScreen *>(w) != nullptr; }},
         {"classic vehicle", false, true, [](QWidget *w) { return qobject_cast<ClassicVehicleScreen *>(w) != nullptr; }},
     };
+    // The generation the report screen starts stays unanswered: no result dialog
+    // comes over the screen while the route is checked.
+    korvo::test::Answer unanswered;
+    unanswered.hang = true;
+    backend.on("POST", "//api/generate-report", unanswered);
     for (const auto &c : cases) {
         app().userProfile.credits = 1;
         app().incorrectVin = c.incorrect;
