@@ -7,6 +7,7 @@
 #include "sardel/ui/animation.h"
 #include "sardel/ui/icon_font.h"
 #include "sardel/ui/navigator.h"
+#include "sardel/ui/overlay.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QListWidget>
 #include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -91,6 +93,60 @@ public:
         setMinimumContentsLength(4);
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
+    ~StatePicker() override { hidePopup(); }
+
+    // The list opens in the window's overlay layer under the field, a few
+    // entries high; a tap beside it closes it.
+    void showPopup() override
+    {
+        sardel::OverlayLayer *layer = sardel::OverlayLayer::root();
+        if (m_list || !layer)
+            return;
+        auto *list = new QListWidget;
+        list->setObjectName(QStringLiteral("dropdownList"));
+        list->setFont(font());
+        list->setStyleSheet(QStringLiteral(
+            "QListView { background: white; border: 1px solid #BDBDBD; outline: none; }"
+            "QListView::item { padding: 6px 16px; color: black; border-bottom: 1px solid #EEEEEE; }"
+            "QListView::item:hover, QListView::item:selected { background: #E3F0F7; color: black; }"
+            "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+            "QScrollBar::handle:vertical { background: #BDBDBD; border-radius: 2px; min-height: 30px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+        for (int i = 0; i < count(); ++i)
+            list->addItem(itemText(i));
+        if (currentIndex() >= 0)
+            list->setCurrentRow(currentIndex());
+        const int rows = std::min(count(), kVisibleEntries);
+        const int rowHeight = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : 40;
+        list->setFixedSize(width() + 2, rows * rowHeight + 2);
+        QPointer<StatePicker> self(this);
+        connect(list, &QListWidget::itemClicked, this, [self, list](QListWidgetItem *item) {
+            if (!self)
+                return;
+            const int index = list->row(item);
+            self->hidePopup();
+            self->setCurrentIndex(index);
+            Q_EMIT self->activated(index);
+        });
+        m_list = list;
+        m_entry = layer->insertAnchored(list, this, QPoint(-1, height() + 1), [self] {
+            if (self)
+                self->hidePopup();
+        });
+        if (currentIndex() >= 0)
+            list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtCenter);
+    }
+    void hidePopup() override
+    {
+        if (m_entry)
+            m_entry->remove();
+        m_entry = nullptr;
+        m_list = nullptr;
+    }
+    QListWidget *popupList() const { return m_list; }
+
+    static constexpr int kVisibleEntries = 8;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -127,6 +183,10 @@ protected:
     // The state changes only by choosing from the opened list, never by
     // scrolling past the control.
     void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+
+private:
+    QPointer<sardel::OverlayEntry> m_entry;
+    QPointer<QListWidget> m_list;
 };
 
 // Slides a screen just opened in from the right.

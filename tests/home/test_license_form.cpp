@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QListWidget>
 
 using namespace korvo;
 using namespace korvo::test;
@@ -26,13 +27,19 @@ protected:
     }
     QLineEdit *plateField() const { return licenseForm()->field(); }
     QComboBox *picker() const { return licenseForm()->statesDropDown()->comboBox(); }
+    // Opens the list and clicks the state in it, as the user does.
     void chooseState(const QString &name)
     {
-        const int index = picker()->findText(name);
-        ASSERT_GE(index, 0);
-        picker()->setCurrentIndex(index);
-        Q_EMIT picker()->activated(index);
+        click(picker());
+        auto *list = root->overlay()->findChild<QListWidget *>(q("dropdownList"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isVisible());
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        list->scrollToItem(found[0]);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
         settle();
+        EXPECT_EQ(root->overlay()->count(), 0);
     }
     void checkPlate() { click("checkPlateButton"); }
     // The plate box's border: red while the plate is not valid.
@@ -157,6 +164,14 @@ TEST_F(LicenseFormTest, ThePickerListsTheStatesAndChoosingOneKeepsItsCode)
     ASSERT_EQ(picker()->count(), int(names.size()));
     EXPECT_EQ(picker()->itemText(0), q("Alabama"));
     EXPECT_EQ(picker()->objectName(), q("dropdown"));
+
+    // A tap beside the opened list closes it without a choice.
+    click(picker());
+    ASSERT_EQ(root->overlay()->count(), 1);
+    QTest::mouseClick(root->overlay()->childAt(QPoint(5, 5)), Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    EXPECT_EQ(root->overlay()->count(), 0);
+    EXPECT_TRUE(app().selectedState.isEmpty());
 
     chooseState(q("New York"));
     EXPECT_EQ(app().selectedState, q("New York"));
