@@ -1,5 +1,6 @@
 #include "widgets/lookup_line_edit.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -20,6 +21,22 @@ LookupLineEdit::LookupLineEdit(const QString &hint, const TextStyle &hintStyle, 
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    alignToDirection();
+}
+
+void LookupLineEdit::alignToDirection()
+{
+    // A line edit lays a VIN or a plate out from the left, as Latin text goes,
+    // even in a right-to-left window; the field starts at the window's leading
+    // edge instead, where its hint stands too.
+    setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+void LookupLineEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignToDirection();
 }
 
 void LookupLineEdit::setHint(const QString &hint)

@@ -22,8 +22,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void alignToDirection();
+
     QString m_hint;
     QFont m_hintFont;
     QColor m_hintColour;

@@ -43,6 +43,12 @@ TEST_F(VinFormTest, TheFieldKeepsLettersAndDigitsUpperCasedUpTo17)
     type(field, q("33a0043529")); // the 18th character is refused
     EXPECT_EQ(field->text(), kVin);
     EXPECT_TRUE(field->hasFocus()); // the frame rebuilt at every key and the typing went on
+    // A tap on the page beside the controls takes the focus away.
+    QWidget *page = find("homeContent");
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(10, page->height() - 10));
+    settle();
+    EXPECT_FALSE(field->hasFocus());
 
     // A long paste keeps its first 17 characters, the cursor after them.
     field->clear();
