@@ -241,13 +241,14 @@ private:
     bool m_armed = false;
 };
 
-QWidget *pageFor(int index)
+QWidget *pageFor(int index, bool withSharedState)
 {
     // The pages' own screens still to come show their title meanwhile.
     static const char *const kTitles[] = {"search",          "my_reports", "upcoming_services", "account_details",
                                           "pricing",         "order_history_a", "help_and_support", "about"};
     const int safe = index >= 0 && index < int(std::size(kTitles)) ? index : 0;
-    if (safe == 0)
+    // The home page works on the shared state; a frame without it shows its title.
+    if (safe == 0 && withSharedState)
         return new Home();
     auto *page = new PagePlaceholder(text(kTitles[safe]));
     page->setObjectName(QStringLiteral("page%1").arg(safe));
@@ -429,7 +430,7 @@ QWidget *MainPage::buildBody()
     if (!m_page || index != m_pageIndex) {
         if (m_page)
             m_page->deleteLater();
-        m_page = keep(pageFor(index));
+        m_page = keep(pageFor(index, appProvider != nullptr));
         m_pageIndex = index;
     }
     return m_page;

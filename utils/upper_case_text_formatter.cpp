@@ -189,6 +189,12 @@ QValidator::State FormatterChainValidator::validate(QString &input, int &positio
     return Acceptable;
 }
 
+void presetUnlessEditing(QLineEdit *field, const QString &text)
+{
+    if (field && !text.isEmpty() && !field->hasFocus() && field->text() != text)
+        FormatterChainValidator::setTextUnformatted(field, text);
+}
+
 FormatterChainValidator *installFormatters(QLineEdit *field, FormatterChain chain)
 {
     return field ? new FormatterChainValidator(std::move(chain), field) : nullptr;

@@ -119,6 +119,11 @@ private:
     bool m_bypass = false;
 };
 
+// A field's preset from the shared state: `text` goes into the field as a
+// program puts it there, unless it is empty, the field has the keyboard focus
+// (the user is typing there) or the field shows it already.
+void presetUnlessEditing(QLineEdit *field, const QString &text);
+
 // Installs `chain` on `field`; returns the validator.
 FormatterChainValidator *installFormatters(QLineEdit *field, FormatterChain chain);
 

@@ -1,5 +1,7 @@
 #include "widgets/lookup_line_edit.h"
 
+#include "utils/text_styles.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -22,6 +24,19 @@ LookupLineEdit::LookupLineEdit(const QString &hint, const TextStyle &hintStyle, 
     setPalette(palette);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     alignToDirection();
+}
+
+LookupLineEdit::LookupLineEdit(const QString &hint, QWidget *parent)
+    : LookupLineEdit(hint, hintStyle(), lookupTextStyle(), parent)
+{
+}
+
+TextStyle LookupLineEdit::lookupTextStyle()
+{
+    TextStyle style = hintStyle();
+    style.letterSpacing = 3;
+    style.color = QColor(Qt::black);
+    return style;
 }
 
 void LookupLineEdit::alignToDirection()

@@ -16,6 +16,10 @@ class LookupLineEdit final : public QLineEdit
 
 public:
     LookupLineEdit(const QString &hint, const TextStyle &hintStyle, const TextStyle &textStyle, QWidget *parent = nullptr);
+    // The look of the VIN and plate fields: the hint in the app's hint style,
+    // the text in the same Montserrat, black, with a letter spacing of 3.
+    explicit LookupLineEdit(const QString &hint, QWidget *parent = nullptr);
+    static TextStyle lookupTextStyle();
 
     QString hint() const { return m_hint; }
     void setHint(const QString &hint);

@@ -239,10 +239,7 @@ LicenseForm::LicenseForm(QWidget *parent)
     m_app = &sardel::Providers::instance().lookup<AppProvider>();
     listen(m_app);
 
-    TextStyle textStyle = hintStyle();
-    textStyle.letterSpacing = 3;
-    textStyle.color = QColor(Qt::black);
-    auto *field = new LookupLineEdit(sardel::tr("enter_plate"), hintStyle(), textStyle);
+    auto *field = new LookupLineEdit(sardel::tr("enter_plate"));
     field->setObjectName(QStringLiteral("licensefield"));
     field->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhPreferUppercase);
     installFormatters(field, plateFieldFormatters());
@@ -265,8 +262,7 @@ LicenseForm::LicenseForm(QWidget *parent)
 
 void LicenseForm::preset(AppProvider &app)
 {
-    if (!app.licensePlate.isEmpty() && !m_controller->hasFocus() && m_controller->text() != app.licensePlate)
-        FormatterChainValidator::setTextUnformatted(m_controller, app.licensePlate);
+    presetUnlessEditing(m_controller, app.licensePlate);
 }
 
 QWidget *LicenseForm::build()

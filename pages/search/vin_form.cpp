@@ -80,10 +80,7 @@ VinForm::VinForm(QWidget *parent)
     setObjectName(QStringLiteral("VinForm"));
     m_app = &sardel::Providers::instance().lookup<AppProvider>();
     listen(m_app);
-    TextStyle textStyle = hintStyle();
-    textStyle.letterSpacing = 3;
-    textStyle.color = QColor(Qt::black);
-    m_controller = new LookupLineEdit(sardel::tr("enter_vin"), hintStyle(), textStyle);
+    m_controller = new LookupLineEdit(sardel::tr("enter_vin"));
     QPointer<VinForm> self(this);
     m_field = keep(new VinTextField(
         m_controller,
@@ -100,8 +97,7 @@ VinForm::VinForm(QWidget *parent)
 
 void VinForm::preset(AppProvider &app)
 {
-    if (!app.vin.isEmpty() && !m_controller->hasFocus() && m_controller->text() != app.vin)
-        FormatterChainValidator::setTextUnformatted(m_controller, app.vin);
+    presetUnlessEditing(m_controller, app.vin);
 }
 
 QWidget *VinForm::build()

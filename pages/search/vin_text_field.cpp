@@ -140,12 +140,35 @@ private:
     }
 };
 
-// The dark tint over the window while the help shows; a tap on it closes the help.
-class HelpTint final : public QWidget
+// Calls its handler on a press anywhere on it that no child takes: the parts
+// of the help overlay, any tap on which closes the help.
+class TapToClose : public QWidget
+{
+public:
+    explicit TapToClose(std::function<void()> onTap)
+        : m_onTap(std::move(onTap))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        // The handler removes this widget's entry: call a copy.
+        if (auto onTap = m_onTap)
+            onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// The dark tint over the window while the help shows.
+class HelpTint final : public TapToClose
 {
 public:
     explicit HelpTint(std::function<void()> onTap)
-        : m_onTap(std::move(onTap))
+        : TapToClose(std::move(onTap))
     {
         setObjectName(QStringLiteral("vinHelpTint"));
     }
@@ -156,25 +179,15 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 0, 0, 138));
     }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        // The callback removes this entry: call a copy.
-        if (auto onTap = m_onTap)
-            onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 // What hangs from the field: the upward arrow ending at the field's lower edge
 // and the help panel right under the field. A tap anywhere on it closes the help.
-class HelpPanel final : public QWidget
+class HelpPanel final : public TapToClose
 {
 public:
     HelpPanel(int width, std::function<void()> onTap)
-        : m_onTap(std::move(onTap))
+        : TapToClose(std::move(onTap))
     {
         setObjectName(QStringLiteral("vinHelpOverlay"));
         setAttribute(Qt::WA_TranslucentBackground);
@@ -207,16 +220,7 @@ public:
     }
     sardel::ScrollArea *scroll() const { return m_scroll; }
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (auto onTap = m_onTap)
-            onTap();
-    }
-
 private:
-    std::function<void()> m_onTap;
     QWidget *m_panel;
     sardel::ScrollArea *m_scroll;
 };
