@@ -1,6 +1,7 @@
 #include "app/main_page.h"
 
 #include "pages/auth/login_widget.h"
+#include "pages/home.h"
 #include "sardel/ui/app_host.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
@@ -240,12 +241,15 @@ private:
     bool m_armed = false;
 };
 
-QWidget *pageFor(int index)
+QWidget *pageFor(int index, bool withSharedState)
 {
-    // The pages' own screens are still to come; each shows its title meanwhile.
+    // The pages' own screens still to come show their title meanwhile.
     static const char *const kTitles[] = {"search",          "my_reports", "upcoming_services", "account_details",
                                           "pricing",         "order_history_a", "help_and_support", "about"};
     const int safe = index >= 0 && index < int(std::size(kTitles)) ? index : 0;
+    // The home page works on the shared state; a frame without it shows its title.
+    if (safe == 0 && withSharedState)
+        return new Home();
     auto *page = new PagePlaceholder(text(kTitles[safe]));
     page->setObjectName(QStringLiteral("page%1").arg(safe));
     return page;
@@ -419,7 +423,17 @@ QWidget *MainPage::buildTopBar()
 
 QWidget *MainPage::buildBody()
 {
-    return pageFor(appProvider ? appProvider->selectedIndex : 0);
+    // The frame rebuilds at every change of the shared state, on every keystroke
+    // in a field of the page among them: the page stays while its index does,
+    // so what the user is doing in it (text, focus, an open form) stays too.
+    const int index = appProvider ? appProvider->selectedIndex : 0;
+    if (!m_page || index != m_pageIndex) {
+        if (m_page)
+            m_page->deleteLater();
+        m_page = keep(pageFor(index, appProvider != nullptr));
+        m_pageIndex = index;
+    }
+    return m_page;
 }
 
 QWidget *MainPage::buildBottomBar()

@@ -65,6 +65,9 @@ private:
     // The menu arrow of the current content, measured when the menu opens.
     QPointer<QWidget> menuButtonKey;
     bool m_builtWide = false;
+    // The page on show and the index it was made for.
+    QPointer<QWidget> m_page;
+    int m_pageIndex = -1;
     bool m_shownOnce = false;
 };
 

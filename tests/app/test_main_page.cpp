@@ -17,7 +17,9 @@
 #include "widgets/nav_button.h"
 #include "widgets/page_placeholder.h"
 
+#include "tests/support/standin.h"
 #include "tests/support/test_support.h"
+#include "utils/http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,8 @@ protected:
     void SetUp() override
     {
         Preferences::instance().clear();
+        // The home page refreshes the profile and the plans: on loopback only.
+        korvo::test::pointDeploymentAt(korvo::test::StandIns{&backend, &middleware});
         sardel::AppHost::initForTests(nullptr, nullptr,
                                       QString::fromStdString((korvo::test::sourceDir() / "assets").string()));
         auto &translations = sardel::Translations::instance();
@@ -53,6 +57,7 @@ protected:
     }
     void TearDown() override
     {
+        net::cancelPendingRequests();
         root.reset();
         sardel::Providers::instance().clear();
         sardel::Translations::instance().setLocale({q("en"), q("US")});
@@ -97,6 +102,8 @@ protected:
         return out;
     }
 
+    korvo::test::StandIn backend;
+    korvo::test::StandIn middleware;
     std::unique_ptr<sardel::AppRoot> root;
 };
 

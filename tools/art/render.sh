@@ -25,6 +25,7 @@ render() {
 render "$here/splash.svg" "$images/splash.png" 1600 1000
 render "$here/logo.svg" "$images/AppLogo.png" 480 120
 render "$here/mark.svg" "$images/mainLogo.png" 256 256
+render "$here/pointer.svg" "$images/pointer.png" 48 48
 render "$images/app_icon.svg" "$images/app_icon.png" 256 256
 render "$images/app_icon.svg" "$images/app_icon_48.png" 48 48
 # The record-card pictures of the vehicle preview: drawn on a 48 grid, shown

@@ -2,24 +2,5 @@
 # The frame signed in (Ann Lee, 3 credits) against the stand-in services, in
 # English and in Arabic, with the account menu open.
 #   tools/look/frame_signed_in.sh [OUTDIR]   (after a test build; default /tmp/look-signed-in)
-set -euo pipefail
-repo="$(cd "$(dirname "$0")/../.." && pwd)"
-out="${1:-/tmp/look-signed-in}"
-bin="$repo/build-tests"
-for lang in en ar; do
-  home="$out/home-$lang"
-  rm -rf "$home"
-  "$bin/tests/bin/korvo-standin" --seed-signed-in ann@example.com uid-ann-lee "$home" >/dev/null
-  "$bin/tests/bin/korvo-standin" "$repo/tests/fixtures/standin/signed_in.json" "$home/.config/korvo/deployment.json" \
-    >"$out-standin-$lang.log" 2>&1 &
-  standin=$!
-  sleep 1
-  steps=$(mktemp)
-  # Online: one wired interface that is up.
-  echo "env KORVO_SYSFS_NET=$repo/tests/fixtures/net/wired" >"$steps"
-  script="$repo/tools/look/frame_signed_in.txt"
-  [ "$lang" = ar ] && script="$repo/tools/look/frame_signed_in_ar.txt"
-  cat "$script" >>"$steps"
-  LOOK_HOME="$home" LOOK_WAIT=20 "$repo/../shared/tools/look" "$bin/runtree/korvodesktopapp" "$out/$lang" "$steps" || true
-  kill "$standin" 2>/dev/null || true
-done
+here="$(cd "$(dirname "$0")" && pwd)"
+exec "$here/signed_in.sh" "${1:-/tmp/look-signed-in}" en:"$here/frame_signed_in.txt" ar:"$here/frame_signed_in_ar.txt"

@@ -1,0 +1,199 @@
+#include "pages/search/vin_form.h"
+
+#include "config/config.h"
+#include "pages/search/search_screen.h"
+#include "pages/search/vin_text_field.h"
+#include "providers/app_provider.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/translations.h"
+#include "utils/helpers.h"
+#include "utils/text_styles.h"
+#include "utils/upper_case_text_formatter.h"
+#include "widgets/inter_text.h"
+#include "widgets/lookup_line_edit.h"
+#include "widgets/primary_button.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace korvo {
+
+namespace {
+
+const QColor kGrey700(0xFF616161);
+
+// The outlined box "Try a sample VIN".
+class SampleBox final : public QAbstractButton
+{
+public:
+    SampleBox(const QString &text, std::function<void()> onTap)
+    {
+        setObjectName(QStringLiteral("try_sample_vin"));
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+        TextStyle style;
+        style.size = 22;
+        setFont(InterText::fontFor(style));
+        setFixedHeight(70);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+    }
+    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(text()) + 32, 70}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(darkGrey(), 1));
+        painter.setBrush(isDown() ? QColor(0, 0, 0, 12) : QColor(Qt::transparent));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.setPen(kGrey700);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+// The credits line of both lookup forms, or none without credits.
+QWidget *buildCreditsLine(const AppProvider &app)
+{
+    const auto credits = app.userProfile.credits.value_or(0);
+    if (credits < 1)
+        return nullptr;
+    TextStyle style;
+    style.size = 22;
+    style.color = brandBlue();
+    auto *line = new InterText(sardel::tr("you_have") + QStringLiteral(" ") + QString::number(credits)
+                                   + QStringLiteral(" ") + sardel::tr("credits_left"),
+                               style, Qt::AlignCenter);
+    line->setObjectName(QStringLiteral("creditsLine"));
+    line->setWordWrap(true);
+    return line;
+}
+
+VinForm::VinForm(QWidget *parent)
+    : sardel::View(parent)
+{
+    setObjectName(QStringLiteral("VinForm"));
+    m_app = &sardel::Providers::instance().lookup<AppProvider>();
+    listen(m_app);
+    m_controller = new LookupLineEdit(sardel::tr("enter_vin"));
+    QPointer<VinForm> self(this);
+    m_field = keep(new VinTextField(
+        m_controller,
+        [self](bool classic) {
+            if (self)
+                self->setIsAntique(classic);
+        },
+        [self](const QString &message) {
+            if (self)
+                self->setErrorMessage(message);
+        },
+        m_errorMessage));
+}
+
+void VinForm::preset(AppProvider &app)
+{
+    presetUnlessEditing(m_controller, app.vin);
+}
+
+QWidget *VinForm::build()
+{
+    preset(*m_app);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+
+    // The field follows the form: its message, its counter and its hint's language.
+    m_field->setErrorMessage(m_errorMessage);
+    if (auto *field = qobject_cast<LookupLineEdit *>(m_controller))
+        field->setHint(sardel::tr("enter_vin"));
+    m_field->rebuild();
+    column->addWidget(m_field);
+
+    auto *checkBox = new QWidget;
+    checkBox->setObjectName(QStringLiteral("Check vin"));
+    auto *checkLayout = new QVBoxLayout(checkBox);
+    checkLayout->setContentsMargins(0, 0, 0, 0);
+    auto *check = new PrimaryButton([this] { checkVin(); }, std::nullopt, std::nullopt, sardel::tr("check_your_vin"));
+    check->setObjectName(QStringLiteral("checkVinButton"));
+    checkLayout->addWidget(check);
+    column->addWidget(checkBox);
+
+    column->addWidget(new SampleBox(sardel::tr("try_sample_vin"), [this] { trySample(); }));
+    if (QWidget *credits = buildCreditsLine(*m_app))
+        column->addWidget(credits);
+    return content;
+}
+
+void VinForm::checkVin()
+{
+    if (m_controller->hasFocus())
+        m_controller->clearFocus();
+    m_field->validate();
+    if (m_isClassic)
+        return;
+    m_app->setIsSampleReport(false);
+    m_app->setLicensePlate();
+    handleSearchVin(*m_app);
+}
+
+void VinForm::handleSearchVin(AppProvider &app)
+{
+    m_field->validate();
+    if (!m_errorMessage.isEmpty()) {
+        setIsVinValid(false);
+        return;
+    }
+    try {
+        app.setClassicVehicle(std::nullopt);
+        app.setAuctionImages(nlohmann::ordered_json::object());
+        app.searchCar(m_controller->text());
+        if (sardel::Navigator *navigator = sardel::Navigator::of(this))
+            navigator->push(new SearchScreen());
+        setIsVinValid(true);
+    } catch (const std::exception &) {
+        if (sardel::Navigator *navigator = sardel::Navigator::of(this))
+            navigator->goBack();
+    }
+}
+
+void VinForm::trySample()
+{
+    QString sample;
+    try {
+        sample = QString::fromStdString(configValue("sample_vin"));
+    } catch (const std::exception &) {
+        // Without the setting the built-in sample vehicle still shows.
+    }
+    FormatterChainValidator::setTextUnformatted(m_controller, sample);
+    m_app->setLicensePlate(QString());
+    m_app->setClassicVehicle(std::nullopt);
+    m_app->setVin(m_controller->text());
+    m_app->setIsSampleReport(true);
+    m_app->getSampleReport();
+    navigateTo(this, new SearchScreen());
+}
+
+void VinForm::setIsVinValid(bool)
+{
+    markNeedsBuild();
+}
+
+void VinForm::setIsAntique(bool classic)
+{
+    m_isClassic = classic;
+    markNeedsBuild();
+}
+
+void VinForm::setErrorMessage(const QString &message)
+{
+    m_errorMessage = message;
+    markNeedsBuild();
+}
+
+} // namespace korvo

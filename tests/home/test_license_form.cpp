@@ -1,0 +1,209 @@
+// The home page in plate mode: the plate field's input rules, the length and
+// state rules of "Check records", the plate lookup that starts without
+// waiting, the state list, the fresh start of every plate form and the
+// offline notice.
+
+#include "tests/home/home_support.h"
+
+#include "app/data_and_patterns.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QListWidget>
+
+using namespace korvo;
+using namespace korvo::test;
+
+namespace {
+
+class LicenseFormTest : public HomeTest
+{
+protected:
+    void openPlateMode()
+    {
+        open();
+        click("lcnbtn");
+        ASSERT_NE(licenseForm(), nullptr);
+    }
+    QLineEdit *plateField() const { return licenseForm()->field(); }
+    QComboBox *picker() const { return licenseForm()->statesDropDown()->comboBox(); }
+    // Opens the list and clicks the state in it, as the user does.
+    void chooseState(const QString &name)
+    {
+        click(picker());
+        auto *list = root->overlay()->findChild<QListWidget *>(q("dropdownList"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isVisible());
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        list->scrollToItem(found[0]);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+        settle();
+        EXPECT_EQ(root->overlay()->count(), 0);
+    }
+    void checkPlate() { click("checkPlateButton"); }
+    // The plate box's border: red while the plate is not valid.
+    bool redBorder() const
+    {
+        QWidget *box = find("licenseBox");
+        if (!box)
+            return false;
+        const QColor edge = box->grab().toImage().pixelColor(box->width() / 2, 0);
+        return edge.red() > 200 && edge.green() < 80 && edge.blue() < 80;
+    }
+};
+
+} // namespace
+
+TEST_F(LicenseFormTest, TheFieldKeepsLettersAndDigitsUpperCasedUpTo10)
+{
+    openPlateMode();
+    EXPECT_EQ(plateField()->objectName(), q("licensefield"));
+    type(plateField(), q("ab-12 c*d"));
+    EXPECT_EQ(plateField()->text(), q("AB12CD"));
+    EXPECT_EQ(app().licensePlate, q("AB12CD"));
+    type(plateField(), q("3456x")); // the 11th character is refused
+    EXPECT_EQ(plateField()->text(), q("AB12CD3456"));
+
+    plateField()->clear();
+    QApplication::clipboard()->setText(q("xy 987-65 4321"));
+    plateField()->setFocus();
+    QTest::keyClick(plateField(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(plateField()->text(), q("XY98765432"));
+}
+
+TEST_F(LicenseFormTest, CheckRecordsByLengthAndState)
+{
+    struct Case
+    {
+        const char *plate;
+        const char *state;
+        const char *plateMessage;
+        const char *stateMessage;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"", "New York", "Please enter license plate", "<none>", false},
+        {"AB12", "New York", "License plate must have 5-8 characters", "<none>", false},
+        {"AB12CD345", "New York", "License plate must have 5-8 characters", "<none>", false},
+        {"AB12CD3456", "New York", "License plate must have 5-8 characters", "<none>", false},
+        {"AB12C", "", "<none>", "Select state", false},
+        {"AB", "", "License plate must have 5-8 characters", "Select state", false},
+        {"AB12CD", "New York", "<none>", "<none>", true},
+        {"AB12CD34", "New York", "<none>", "<none>", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.plate) + " / " + c.state);
+        freshState();
+        openPlateMode();
+        type(plateField(), q(c.plate));
+        if (c.state[0])
+            chooseState(q(c.state));
+        checkPlate();
+        EXPECT_EQ(textOf("plateMessage"), q(c.plateMessage));
+        EXPECT_EQ(textOf("stateMessage"), q(c.stateMessage));
+        EXPECT_EQ(redBorder(), c.plateMessage != std::string("<none>"));
+        EXPECT_EQ(searching(), c.starts);
+        const QByteArray target = "//api/license-plate-decode?plate=" + QByteArray(c.plate) + "&state=NY";
+        EXPECT_EQ(waitUntil([&] { return requestsTo(backend, target) == 1; }, c.starts ? 3000 : 100), c.starts);
+        if (c.starts) {
+            EXPECT_TRUE(app().loading);
+            EXPECT_FALSE(app().isSampleReport);
+        }
+    }
+}
+
+TEST_F(LicenseFormTest, TheFirstEditTakesTheMessageAwayAndTheBorderStaysRedUntilTheNextCheck)
+{
+    openPlateMode();
+    type(plateField(), q("AB1"));
+    chooseState(q("Ohio"));
+    checkPlate();
+    EXPECT_EQ(textOf("plateMessage"), q("License plate must have 5-8 characters"));
+    type(plateField(), q("2"));
+    EXPECT_EQ(licenseForm()->message(), QString());
+    EXPECT_TRUE(textOf("plateMessage").isEmpty());
+    EXPECT_TRUE(redBorder());
+    type(plateField(), q("C"));
+    checkPlate();
+    EXPECT_FALSE(redBorder());
+    EXPECT_TRUE(searching());
+}
+
+TEST_F(LicenseFormTest, EveryPlateFormStartsWithoutPlateAndState)
+{
+    open();
+    app().setLicensePlate(q("OLD123"));
+    app().setSelectedState(q("Ohio"));
+    click("lcnbtn");
+    EXPECT_TRUE(app().licensePlate.isEmpty());
+    EXPECT_TRUE(app().selectedState.isEmpty());
+    EXPECT_TRUE(app().selectedStateCode.isEmpty());
+    EXPECT_TRUE(plateField()->text().isEmpty());
+    EXPECT_EQ(picker()->currentIndex(), -1);
+    EXPECT_EQ(picker()->placeholderText(), q("Select state"));
+
+    // Back to VIN mode and again to plate mode: a new form.
+    type(plateField(), q("AB12CD"));
+    chooseState(q("Texas"));
+    click("vinbtn");
+    EXPECT_EQ(licenseForm(), nullptr);
+    click("lcnbtn");
+    EXPECT_TRUE(plateField()->text().isEmpty());
+    EXPECT_EQ(picker()->currentIndex(), -1);
+}
+
+TEST_F(LicenseFormTest, ThePickerListsTheStatesAndChoosingOneKeepsItsCode)
+{
+    openPlateMode();
+    QStringList names;
+    for (const auto &state : usaStates())
+        names << QString::fromStdString(state.at("name").get<std::string>());
+    EXPECT_EQ(licenseForm()->statesDropDown()->entries(), names);
+    ASSERT_EQ(picker()->count(), int(names.size()));
+    EXPECT_EQ(picker()->itemText(0), q("Alabama"));
+    EXPECT_EQ(picker()->objectName(), q("dropdown"));
+
+    // A tap beside the opened list closes it without a choice.
+    click(picker());
+    ASSERT_EQ(root->overlay()->count(), 1);
+    QTest::mouseClick(root->overlay()->childAt(QPoint(5, 5)), Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    EXPECT_EQ(root->overlay()->count(), 0);
+    EXPECT_TRUE(app().selectedState.isEmpty());
+
+    chooseState(q("New York"));
+    EXPECT_EQ(app().selectedState, q("New York"));
+    EXPECT_EQ(app().selectedStateCode, q("NY"));
+    EXPECT_EQ(picker()->currentText(), q("New York"));
+
+    // Deleting the whole plate empties the state too; the picker shows its hint
+    // at its next rebuild and the check asks for a state.
+    type(plateField(), q("AB12C"));
+    plateField()->selectAll();
+    QTest::keyClick(plateField(), Qt::Key_Backspace);
+    settle();
+    EXPECT_TRUE(app().selectedState.isEmpty());
+    type(plateField(), q("AB12C"));
+    EXPECT_EQ(picker()->currentIndex(), -1);
+    checkPlate();
+    EXPECT_EQ(textOf("stateMessage"), q("Select state"));
+    EXPECT_FALSE(searching());
+}
+
+TEST_F(LicenseFormTest, OfflineTheCheckShowsTheOfflineNoticeAndStartsNothing)
+{
+    openPlateMode();
+    type(plateField(), q("AB12CD"));
+    chooseState(q("New York"));
+    app().isOnline = false;
+    checkPlate();
+    ASSERT_TRUE(root->snackbars()->current().has_value());
+    EXPECT_EQ(root->snackbars()->current()->title, q("No Internet connection"));
+    // A second check while the notice shows queues no other.
+    checkPlate();
+    EXPECT_EQ(root->snackbars()->queued(), 0);
+    EXPECT_FALSE(searching());
+    EXPECT_EQ(requestsTo(backend, "//api/license-plate-decode"), 0u);
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs the program signed in (Ann Lee, 3 credits) against the stand-in
+# services, once per step file, each run in a fresh home of its own.
+#   tools/look/signed_in.sh OUTDIR NAME:STEPS...   (after a test build)
+# The pictures of a run go to OUTDIR/NAME; the stand-ins' log to OUTDIR-standin-NAME.log.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+out="$1"
+shift
+bin="$repo/build-tests"
+for run in "$@"; do
+  name="${run%%:*}"
+  script="${run#*:}"
+  home="$out/home-$name"
+  rm -rf "$home"
+  "$bin/tests/bin/korvo-standin" --seed-signed-in ann@example.com uid-ann-lee "$home" >/dev/null
+  "$bin/tests/bin/korvo-standin" "$repo/tests/fixtures/standin/signed_in.json" "$home/.config/korvo/deployment.json" \
+    >"$out-standin-$name.log" 2>&1 &
+  standin=$!
+  sleep 1
+  steps=$(mktemp)
+  # Online: one wired interface that is up.
+  echo "env KORVO_SYSFS_NET=$repo/tests/fixtures/net/wired" >"$steps"
+  cat "$script" >>"$steps"
+  LOOK_HOME="$home" LOOK_WAIT=20 "$repo/../shared/tools/look" "$bin/runtree/korvodesktopapp" "$out/$name" "$steps" || true
+  rm -f "$steps"
+  kill "$standin" 2>/dev/null || true
+done

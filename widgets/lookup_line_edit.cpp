@@ -1,0 +1,83 @@
+#include "widgets/lookup_line_edit.h"
+
+#include "utils/text_styles.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace korvo {
+
+LookupLineEdit::LookupLineEdit(const QString &hint, const TextStyle &hintStyle, const TextStyle &textStyle, QWidget *parent)
+    : QLineEdit(parent)
+    , m_hint(hint)
+    , m_hintFont(InterText::fontFor(hintStyle))
+    , m_hintColour(hintStyle.color.value_or(QColor(0xFF9E9E9E)))
+{
+    setFrame(false);
+    setFont(InterText::fontFor(textStyle));
+    QPalette palette = this->palette();
+    // The cursor takes the text colour.
+    palette.setColor(QPalette::Text, textStyle.color.value_or(QColor(Qt::black)));
+    palette.setColor(QPalette::Base, Qt::transparent);
+    setPalette(palette);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    alignToDirection();
+}
+
+LookupLineEdit::LookupLineEdit(const QString &hint, QWidget *parent)
+    : LookupLineEdit(hint, hintStyle(), lookupTextStyle(), parent)
+{
+}
+
+TextStyle LookupLineEdit::lookupTextStyle()
+{
+    TextStyle style = hintStyle();
+    style.letterSpacing = 3;
+    style.color = QColor(Qt::black);
+    return style;
+}
+
+void LookupLineEdit::alignToDirection()
+{
+    // A line edit lays a VIN or a plate out from the left, as Latin text goes,
+    // even in a right-to-left window; the field starts at the window's leading
+    // edge instead, where its hint stands too.
+    setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+void LookupLineEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignToDirection();
+}
+
+void LookupLineEdit::setHint(const QString &hint)
+{
+    if (hint == m_hint)
+        return;
+    m_hint = hint;
+    update();
+}
+
+void LookupLineEdit::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (!text().isEmpty() || m_hint.isEmpty())
+        return;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    // Where the line edit puts its own text (it keeps 2 pixels on each side).
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                           .marginsRemoved(textMargins())
+                           .adjusted(2, 0, -2, 0);
+    QPainter painter(this);
+    painter.setFont(m_hintFont);
+    painter.setPen(m_hintColour);
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+    painter.drawText(area, int(align), QFontMetrics(m_hintFont).elidedText(m_hint, Qt::ElideRight, area.width()));
+}
+
+} // namespace korvo
