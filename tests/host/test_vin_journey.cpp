@@ -41,9 +41,21 @@ std::optional<std::vector<ScreenWord>> waitForScreen(const XDisplay &x,
     return std::nullopt;
 }
 
+// The word "Check" of the "Check VIN" button: the one followed by "VIN".
+std::optional<ScreenWord> checkVinButton(const std::vector<ScreenWord> &words)
+{
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i].text == QLatin1String("Check") && words[i + 1].text == QLatin1String("VIN"))
+            return words[i];
+    return std::nullopt;
+}
+
+// From the centre of the button's text to the centre of the VIN field.
+constexpr int kFieldAboveButton = 90;
+
 } // namespace
 
-TEST(VinJourney, DISABLED_TypingAVinAndCheckingItShowsTheVehiclePreview)
+TEST(VinJourney, TypingAVinAndCheckingItShowsTheVehiclePreview)
 {
     ASSERT_TRUE(XDisplay::haveOcr()) << "tesseract is needed (scripts/setup-deps.sh installs it)";
     korvo::test::XServer server;
@@ -86,13 +98,13 @@ TEST(VinJourney, DISABLED_TypingAVinAndCheckingItShowsTheVehiclePreview)
     QString seen;
     // The home page, once the start-up loading has ended on the frame.
     const auto homePage = waitForScreen(
-        x, [](const auto &words) { return XDisplay::find(words, QStringLiteral("Decoder")).has_value() &&
-                                          XDisplay::find(words, QStringLiteral("Enter")).has_value(); },
-        90000, &seen);
+        x, [](const auto &words) { return checkVinButton(words).has_value(); }, 90000, &seen);
     ASSERT_TRUE(homePage) << "the home page did not show; the screen read: " << seen.toStdString()
                           << "\n" << program.readAllStandardError().toStdString();
 
-    x.click(XDisplay::find(*homePage, QStringLiteral("Enter"))->box.center());
+    // The field stands right above the button (its hint is too light to be read).
+    const QRect check = checkVinButton(*homePage)->box;
+    x.click(QPoint(check.center().x(), check.center().y() - kFieldAboveButton));
     QThread::msleep(300);
     ASSERT_TRUE(x.type("1hgcm82633a004352"));
     // The field shows the VIN upper-cased.
@@ -102,13 +114,7 @@ TEST(VinJourney, DISABLED_TypingAVinAndCheckingItShowsTheVehiclePreview)
         20000, &seen);
     ASSERT_TRUE(typed) << "the typed VIN did not show; the screen read: " << seen.toStdString();
 
-    // "Check VIN": the word "Check" that stands before "VIN" on the button.
-    std::optional<ScreenWord> check;
-    for (std::size_t i = 0; i + 1 < typed->size() && !check; ++i)
-        if ((*typed)[i].text == QLatin1String("Check") && (*typed)[i + 1].text == QLatin1String("VIN"))
-            check = (*typed)[i];
-    ASSERT_TRUE(check) << seen.toStdString();
-    x.click(check->box.center());
+    x.click(check.center());
 
     // The searching screen's three seconds, then the preview of the decoded vehicle.
     const auto preview = waitForScreen(
@@ -121,8 +127,8 @@ TEST(VinJourney, DISABLED_TypingAVinAndCheckingItShowsTheVehiclePreview)
     if (preview) {
         const QString text = XDisplay::joined(*preview);
         EXPECT_TRUE(text.contains(QStringLiteral("Honda"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("Check records"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Title Records"))) << text.toStdString();
     }
-    EXPECT_TRUE(standIn.out.contains(QStringLiteral("middleware GET /api/userreport/mobile/vin-decode/1HGCM82633A004352")))
+    EXPECT_TRUE(standIn.waitFor(QStringLiteral("middleware GET /api/userreport/mobile/vin-decode/1HGCM82633A004352")))
         << standIn.out.toStdString();
 }
