@@ -7,6 +7,7 @@
 //   ./bench/bench_lookup [--runs N]      (KORVO_BENCH_OWN_MAIN KORVO_BENCH_STANDINS)
 
 #include "app/main_page.h"
+#include "pages/search/search_complete_screen.h"
 #include "database/database.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
@@ -52,6 +53,9 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Outside a running event loop deferred deletes wait for one: closed
+        // screens go now, as they do in the program's own loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
@@ -69,17 +73,22 @@ QWidget *findByClass(QWidget *root, const char *className)
     return nullptr;
 }
 
-// Counts the paints of one widget (and its children) once armed.
+// Notes the first paint of the vehicle preview or any of its parts.
 class PaintWatch final : public QObject
 {
 public:
     bool painted = false;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            painted = true;
+        if (event->type() != QEvent::Paint || painted || !receiver->isWidgetType())
+            return false;
+        for (auto *w = static_cast<QWidget *>(receiver); w; w = w->parentWidget())
+            if (std::strcmp(w->metaObject()->className(), "korvo::VehiclePreviewScreen") == 0) {
+                painted = true;
+                break;
+            }
         return false;
     }
 };
@@ -124,6 +133,8 @@ int main(int argc, char **argv)
     test::StandIn middleware;
     middleware.on("GET", "/api/vindecipher/vin-decode/" + kVin.toUtf8(), json({{"status", "success"}}));
     middleware.on("GET", "/api/userreport/mobile/vin-decode/" + kVin.toUtf8(), json(decodeAnswer()));
+    // The back end takes every post (a refused one would sign the user out).
+    backend.setFallback(json({{"status", "success"}}));
     test::pointDeploymentAt(test::StandIns{&backend, &middleware});
 
     sardel::AppHost::initForTests(nullptr, nullptr, QStringLiteral(KORVO_SOURCE_DIR "/assets"));
@@ -182,29 +193,46 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         check->click();
-        if (!waitFor([&] { return findByClass(navigator->currentScreen(), "korvo::SearchCompleteScreen") != nullptr; })) {
+        // Until the view is on screen with its step started.
+        if (!waitFor([&] {
+                auto *found = qobject_cast<SearchCompleteScreen *>(
+                    findByClass(navigator->currentScreen(), "korvo::SearchCompleteScreen"));
+                return found && found->isTimerPending();
+            })) {
             std::fprintf(stderr, "bench_lookup: the vehicle-found view did not show\n");
             return 1;
         }
         const qint64 beforeStep = timer.nsecsElapsed();
         QElapsedTimer afterStep;
         afterStep.start();
+        PaintWatch watch;
+        app.installEventFilter(&watch);
         clock.advance(3000);
         QWidget *preview = nullptr;
         if (!waitFor([&] { return (preview = findByClass(navigator->currentScreen(), "korvo::VehiclePreviewScreen")); })) {
-            std::fprintf(stderr, "bench_lookup: the preview did not show\n");
+            std::fprintf(stderr, "bench_lookup: the preview did not show (on top: %s, depth %d, vehicle %d)\n",
+                         navigator->currentScreen()->metaObject()->className(), navigator->depth(),
+                         int(state.showingVehicle.has_value()));
             return 1;
         }
-        PaintWatch watch;
-        preview->installEventFilter(&watch);
-        waitFor([&] { return watch.painted; }, 5000);
-        preview->removeEventFilter(&watch);
+        const bool painted = waitFor([&] { return watch.painted; }, 5000);
+        app.removeEventFilter(&watch);
+        if (!painted) {
+            std::fprintf(stderr, "bench_lookup: the preview was never painted\n");
+            return 1;
+        }
         milliseconds.push_back(double(beforeStep + afterStep.nsecsElapsed()) / 1e6);
+        if (std::getenv("KORVO_BENCH_VERBOSE"))
+            std::fprintf(stderr, "run %d (%d widgets): %.1f ms to the vehicle-found view, %.1f ms from its step to the preview\n", run, int(QApplication::allWidgets().size()),
+                         double(beforeStep) / 1e6, double(afterStep.nsecsElapsed()) / 1e6);
 
         // Back to the frame for the next lookup.
         navigator->goBack();
         waitFor([&] { return navigator->depth() == 1; });
         QCoreApplication::processEvents();
+        // The stand-ins' own record of requests is no part of the program.
+        backend.clear();
+        middleware.clear();
         if (run == 0)
             afterFirst = process::residentKilobytes();
         afterLast = process::residentKilobytes();
