@@ -3,6 +3,8 @@
 # services, once per step file, each run in a fresh home of its own.
 #   tools/look/signed_in.sh OUTDIR NAME:STEPS...   (after a test build)
 # The pictures of a run go to OUTDIR/NAME; the stand-ins' log to OUTDIR-standin-NAME.log.
+# LOOK_SCENARIO names another scenario of tests/fixtures/standin (default signed_in.json);
+# LOOK_OFFLINE=1 starts the program with no network interface up.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$1"
@@ -14,13 +16,18 @@ for run in "$@"; do
   home="$out/home-$name"
   rm -rf "$home"
   "$bin/tests/bin/korvo-standin" --seed-signed-in ann@example.com uid-ann-lee "$home" >/dev/null
-  "$bin/tests/bin/korvo-standin" "$repo/tests/fixtures/standin/signed_in.json" "$home/.config/korvo/deployment.json" \
+  "$bin/tests/bin/korvo-standin" "$repo/tests/fixtures/standin/${LOOK_SCENARIO:-signed_in.json}" "$home/.config/korvo/deployment.json" \
     >"$out-standin-$name.log" 2>&1 &
   standin=$!
   sleep 1
   steps=$(mktemp)
-  # Online: one wired interface that is up.
-  echo "env KORVO_SYSFS_NET=$repo/tests/fixtures/net/wired" >"$steps"
+  if [ "${LOOK_OFFLINE:-0}" = 1 ]; then
+    mkdir -p "$home/no-net"
+    echo "env KORVO_SYSFS_NET=$home/no-net" >"$steps"
+  else
+    # Online: one wired interface that is up.
+    echo "env KORVO_SYSFS_NET=$repo/tests/fixtures/net/wired" >"$steps"
+  fi
   cat "$script" >>"$steps"
   LOOK_HOME="$home" LOOK_WAIT=20 "$repo/../shared/tools/look" "$bin/runtree/korvodesktopapp" "$out/$name" "$steps" || true
   rm -f "$steps"
