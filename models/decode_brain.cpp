@@ -8,6 +8,7 @@
 #include "utils/helpers.h"
 
 #include <QCoroFuture>
+#include <QFutureInterface>
 #include <QtConcurrentRun>
 
 #include <QCoreApplication>
@@ -499,8 +500,47 @@ void DecodeBrain::resetForTests()
     labelCache().clear();
 }
 
+namespace {
+
+// Finished when the running initialize() ends; a fresh one for each run.
+QFutureInterface<void> &initializing()
+{
+    static QFutureInterface<void> running;
+    return running;
+}
+
+// Ends the running initialize() however it leaves: done or failed.
+struct InitializingScope
+{
+    InitializingScope()
+    {
+        initializing() = QFutureInterface<void>();
+        initializing().reportStarted();
+    }
+    ~InitializingScope() { initializing().reportFinished(); }
+    InitializingScope(const InitializingScope &) = delete;
+    InitializingScope &operator=(const InitializingScope &) = delete;
+};
+
+} // namespace
+
+bool DecodeBrain::isInitializing()
+{
+    return initializing().isRunning();
+}
+
+QCoro::Task<void> DecodeBrain::untilInitialized()
+{
+    if (!isInitializing())
+        co_return;
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    QFuture<void> done = initializing().future();
+    co_await done;
+}
+
 QCoro::Task<void> DecodeBrain::initialize()
 {
+    const InitializingScope scope;
     printl("Initializing Decoder...", LogType::warning);
     for (int n = 1; n <= kSlotCount; ++n) {
         // Reading, deciphering and building a model takes long enough to freeze

@@ -54,6 +54,12 @@ public:
     // neighbour models from 11 and 12. A file that fails ends the sequence there; the
     // slots filled so far stay. Started once at start-up without being awaited.
     static QCoro::Task<void> initialize();
+    // Whether initialize() is still filling the slots.
+    static bool isInitializing();
+    // Completes once initialize() has ended (filled every slot or stopped at a
+    // failure); at once when it is not running. A lookup that needs the models
+    // waits here instead of decoding with empty slots.
+    static QCoro::Task<void> untilInitialized();
 
     // The 17-key map for `vin`, or a failure (DecodeError, korvo::VinError, ...).
     // Sees whichever slots are filled at the moment of each prediction.

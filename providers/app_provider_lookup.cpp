@@ -220,6 +220,15 @@ QString plateVin(const Json &answer, const Json *data)
     throw net::AnswerError("the plate answer names no VIN");
 }
 
+// The offline decoder's answer once its models are in: a lookup started while
+// they still load would otherwise decode with empty slots and fail for a VIN the
+// models know.
+QCoro::Task<DecodeMap> decodeOffline(std::string vin)
+{
+    co_await DecodeBrain::untilInitialized();
+    co_return co_await DecodeBrain::decodeVIN(std::move(vin));
+}
+
 void endReportGenerating(AppProvider &app)
 {
     if (!app.reportGenerating)
@@ -727,13 +736,13 @@ QCoro::Task<> AppProvider::searchCar(QString text)
         if (vehicle && isIncorrectVinVehicle(*vehicle))
             co_return; // the incorrect-VIN screen has taken over
         if (!vehicle) {
-            decodeMap = std::make_shared<Json>(co_await DecodeBrain::decodeVIN(vinText));
+            decodeMap = std::make_shared<Json>(co_await decodeOffline(vinText));
             vehicle = DecodeBrain::decodeToVehicleModel(vinText, decodeMap);
         }
     } else {
         setVin(text);
         co_await sardel::delay(kOfflineLookupPauseMs);
-        decodeMap = std::make_shared<Json>(co_await DecodeBrain::decodeVIN(vinText));
+        decodeMap = std::make_shared<Json>(co_await decodeOffline(vinText));
         const bool valid = decodeMap->value("valid", false);
         decodeMap->erase("valid");
         if (valid) {
@@ -791,7 +800,7 @@ QCoro::Task<std::optional<Vehicle>> AppProvider::decodeVIN(QString text)
         std::optional<Vehicle> vehicle;
         if (hasStatus(*flat, "error")) {
             const std::string vinText = text.toStdString();
-            auto offline = std::make_shared<Json>(co_await DecodeBrain::decodeVIN(vinText));
+            auto offline = std::make_shared<Json>(co_await decodeOffline(vinText));
             vehicle = DecodeBrain::decodeToVehicleModel(vinText, std::move(offline));
         } else {
             vehicle = Vehicle::fromUserDecodeR(std::move(flat));

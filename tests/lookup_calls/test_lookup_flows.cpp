@@ -16,14 +16,15 @@ namespace {
 
 // The offline decoder's models, read once per program and only by the tests that
 // decode offline: reading them takes a while.
+bool modelsRead = false;
+
 void needDecoderModels()
 {
-    static bool read = false;
-    if (read)
+    if (modelsRead)
         return;
     DecodeBrain::setAssetRoot(sourceDir() / "assets");
     await(DecodeBrain::initialize()); // the deployment in use keeps the shipped asset cipher
-    read = true;
+    modelsRead = true;
 }
 
 const QByteArray kDecipher = "/api/vindecipher/vin-decode/";
@@ -185,6 +186,28 @@ TEST_F(LookupFlows, OfflineSearchSendsNothingAndDecodesAfterThePause)
     EXPECT_FALSE(app->loading);
     EXPECT_TRUE(middleware.requests().empty());
     EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(LookupFlows, OfflineSearchStartedWhileTheModelsLoadWaitsForThem)
+{
+    // As right after start-up: the models are still being read when the user checks a VIN.
+    DecodeBrain::resetForTests();
+    DecodeBrain::setAssetRoot(sourceDir() / "assets");
+    auto loading = DecodeBrain::initialize();
+    ASSERT_TRUE(DecodeBrain::isInitializing());
+    app->isOnline = false;
+    pushSearchingScreen();
+
+    auto search = app->searchCar(QStringLiteral("1HGCM82633A004352"));
+    clock.advance(400);
+    await(std::move(search));
+    EXPECT_FALSE(DecodeBrain::isInitializing());
+    ASSERT_TRUE(app->showingVehicle.has_value());
+    EXPECT_EQ(app->showingVehicle->make, "Honda");
+    EXPECT_FALSE(app->loading);
+    EXPECT_EQ(root->navigator()->depth(), 2); // the searching screen moves on to the vehicle
+    await(std::move(loading));
+    modelsRead = true;
 }
 
 TEST_F(LookupFlows, OfflineSearchOfAnInvalidVinGoesBackWithTheVinErrorSnackbar)
