@@ -12,6 +12,7 @@
 //
 //   bench_startup [--runs N | N]      (default 21)
 
+#include "tests/support/x_display.h"
 #include "tests/support/x_server.h"
 #include "utils/process_stats.h"
 
@@ -42,33 +43,24 @@ constexpr int kRunTimeoutMs = 30000;
 
 // ---- the X server and reading it back -----------------------------------------
 
-struct Connection
+// The display, and the windows of a process found by its _NET_WM_PID.
+struct Connection : korvo::test::XDisplay
 {
-    xcb_connection_t *c = nullptr;
-    xcb_window_t root = 0;
     xcb_atom_t pidAtom = XCB_ATOM_NONE;
 
     explicit Connection(const QString &display)
+        : XDisplay(display)
     {
-        c = xcb_connect(display.toLatin1().constData(), nullptr);
-        if (xcb_connection_has_error(c))
+        if (!XDisplay::ok())
             return;
-        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         const char name[] = "_NET_WM_PID";
         if (auto *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr)) {
             pidAtom = atom->atom;
             std::free(atom);
         }
     }
-    ~Connection()
-    {
-        if (c)
-            xcb_disconnect(c);
-    }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
 
-    bool ok() const { return c && !xcb_connection_has_error(c) && root && pidAtom != XCB_ATOM_NONE; }
+    bool ok() const { return XDisplay::ok() && pidAtom != XCB_ATOM_NONE; }
 
     std::optional<uint32_t> pidOf(xcb_window_t window) const
     {
@@ -81,40 +73,10 @@ struct Connection
         return pid;
     }
 
-    // A viewable top-level window of process `pid` (no window manager runs, so
-    // top-level windows are the root's children).
+    // A viewable top-level window of process `pid`.
     std::optional<xcb_window_t> viewableWindowOf(uint32_t pid) const
     {
-        auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-        if (!tree)
-            return std::nullopt;
-        std::optional<xcb_window_t> found;
-        const xcb_window_t *children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-            auto *attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(attributes);
-            if (viewable && pidOf(children[i]) == pid)
-                found = children[i];
-        }
-        std::free(tree);
-        return found;
-    }
-
-    // The colour of one pixel of `window`, read back from the server.
-    std::optional<uint32_t> pixel(xcb_window_t window, int x, int y) const
-    {
-        auto *image = xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x), int16_t(y), 1, 1, ~0u), nullptr);
-        if (!image)
-            return std::nullopt;
-        std::optional<uint32_t> value;
-        if (xcb_get_image_data_length(image) >= 4) {
-            const uint8_t *data = xcb_get_image_data(image);
-            value = uint32_t(data[2]) << 16 | uint32_t(data[1]) << 8 | uint32_t(data[0]);
-        }
-        std::free(image);
-        return value;
+        return viewableTopLevel([&](xcb_window_t window) { return pidOf(window) == pid; });
     }
 };
 

@@ -65,8 +65,10 @@ public:
         return text;
     }
 
-    // The program's main window, once it is viewable.
-    std::optional<xcb_window_t> viewableMainWindow() const
+    // The first viewable top-level window that `accept` takes (no window manager
+    // runs, so top-level windows are the root's children).
+    template<class Accept>
+    std::optional<xcb_window_t> viewableTopLevel(Accept accept) const
     {
         auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
         if (!tree)
@@ -78,11 +80,17 @@ public:
                 xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
             const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
             std::free(attributes);
-            if (viewable && name(children[i]) == "Korvo")
+            if (viewable && accept(children[i]))
                 found = children[i];
         }
         std::free(tree);
         return found;
+    }
+
+    // The program's main window, once it is viewable.
+    std::optional<xcb_window_t> viewableMainWindow() const
+    {
+        return viewableTopLevel([this](xcb_window_t window) { return name(window) == "Korvo"; });
     }
 
     // The colour of one pixel of `window`, read back from the server.
