@@ -98,7 +98,7 @@ TEST(VinJourney, TypingAVinAndCheckingItShowsTheVehiclePreview)
     QString seen;
     // The home page, once the start-up loading has ended on the frame.
     const auto homePage = waitForScreen(
-        x, [](const auto &words) { return checkVinButton(words).has_value(); }, 90000, &seen);
+        x, [](const auto &words) { return checkVinButton(words).has_value(); }, 150000, &seen);
     ASSERT_TRUE(homePage) << "the home page did not show; the screen read: " << seen.toStdString()
                           << "\n" << program.readAllStandardError().toStdString();
 
@@ -111,7 +111,7 @@ TEST(VinJourney, TypingAVinAndCheckingItShowsTheVehiclePreview)
     const auto typed = waitForScreen(
         x, [](const auto &words) { return XDisplay::joined(words).remove(QLatin1Char(' ')).contains(
                                           QStringLiteral("1HGCM82633A004352")); },
-        20000, &seen);
+        60000, &seen);
     ASSERT_TRUE(typed) << "the typed VIN did not show; the screen read: " << seen.toStdString();
 
     x.click(check.center());
@@ -122,7 +122,7 @@ TEST(VinJourney, TypingAVinAndCheckingItShowsTheVehiclePreview)
             const QString text = XDisplay::joined(words);
             return text.contains(QStringLiteral("Decoded VIN")) && text.contains(QStringLiteral("Accord"));
         },
-        60000, &seen);
+        80000, &seen);
     EXPECT_TRUE(preview) << "the preview did not show; the screen read: " << seen.toStdString();
     if (preview) {
         const QString text = XDisplay::joined(*preview);

@@ -166,9 +166,17 @@ public:
         if (!grey.save(file))
             return words;
         QProcess ocr;
+        // One thread: the suite runs many tests at once, and tesseract's own
+        // threads only slow it down then.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+        ocr.setProcessEnvironment(env);
         ocr.start(QStringLiteral("tesseract"), {file, QStringLiteral("stdout"), QStringLiteral("tsv")});
-        if (!ocr.waitForFinished(60000))
+        if (!ocr.waitForFinished(60000)) {
+            ocr.kill();
+            ocr.waitForFinished();
             return words;
+        }
         const QStringList lines = QString::fromUtf8(ocr.readAllStandardOutput()).split(QLatin1Char('\n'));
         // level page block par line word left top width height conf text
         for (const QString &line : lines) {
