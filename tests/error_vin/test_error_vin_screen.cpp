@@ -5,10 +5,12 @@
 #include "tests/search_flow/flow_support.h"
 
 #include "pages/error_vin/error_vin_screen.h"
+#include "pages/screen_support.h"
 #include "pages/search/search_screen.h"
 #include "sardel/messenger_internal.h"
 #include "sardel/ui/snackbar.h"
 #include "utils/upper_case_text_formatter.h"
+#include "widgets/vin_chars_count.h"
 
 #include <QLineEdit>
 
