@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -153,8 +154,12 @@ protected:
         QPainter painter(this);
         painter.setFont(font);
         painter.setPen(m_colour);
-        const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-        painter.drawText(rect(), int(side | Qt::AlignVCenter), m_text);
+        // Placed on the side the other texts of the row take; read in the
+        // text's own direction, so a year before a Latin name stays in front.
+        QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+        option.setTextDirection(m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        painter.drawText(QRectF(rect()), m_text, option);
     }
 
 private:
