@@ -1,27 +1,637 @@
 #include "pages/error_vin/error_vin_screen.h"
 
+#include "pages/screen_support.h"
+#include "pages/search/search_screen.h"
+#include "providers/app_provider.h"
+#include "sardel/ui/animation.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/scroll_area.h"
+#include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
+#include "utils/helpers.h"
+#include "utils/text_styles.h"
+#include "utils/upper_case_text_formatter.h"
+#include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
+#include "widgets/korvo_appbar.h"
+#include "widgets/lookup_line_edit.h"
+#include "widgets/modals/offline_modal.h"
+#include "widgets/or_divider.h"
+#include "widgets/primary_button.h"
+#include "widgets/vin_chars_count.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextOption>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <utility>
 
 namespace korvo {
 
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QColor kRed(0xFFF44336);
+const QColor kGreen(0xFF4CAF50);
+const QColor kGrey(0xFF9E9E9E);
+constexpr int kFieldBoxHeight = 70;
+constexpr int kResultIconSize = 26;
+
+AppProvider *sharedState()
+{
+    try {
+        return &sardel::Providers::instance().lookup<AppProvider>();
+    } catch (const std::logic_error &) {
+        return nullptr;
+    }
+}
+
+// A turning arc: the small progress indicators of the screen.
+class Spinner final : public QWidget
+{
+public:
+    Spinner(int size, const QColor &colour)
+        : m_colour(colour)
+    {
+        setObjectName(QStringLiteral("spinner"));
+        setFixedSize(size, size);
+        sardel::Animation::repeating(this, 0, 360, 1000, false, [this](double angle) {
+            m_angle = angle;
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal pen = std::max(2.0, width() / 10.0);
+        painter.setPen(QPen(m_colour, pen, Qt::SolidLine, Qt::RoundCap));
+        const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+        painter.drawArc(box, int(-m_angle * 16), 270 * 16);
+    }
+
+private:
+    QColor m_colour;
+    double m_angle = 0;
+};
+
+// The white box the VIN field sits in.
+class FieldBox final : public QWidget
+{
+public:
+    FieldBox()
+    {
+        setObjectName(QStringLiteral("errorVinFieldBox"));
+        setFixedHeight(kFieldBoxHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(lightGrey(), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+
+// The brand-blue box of the tips.
+class TipsBox final : public QWidget
+{
+public:
+    TipsBox() { setObjectName(QStringLiteral("tipsBox")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(brandBlue());
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+};
+
+// One line of text whose font shrinks (never grows) until the line fits.
+class ShrinkToFitText final : public QWidget
+{
+public:
+    ShrinkToFitText(QString text, const TextStyle &style)
+        : m_text(std::move(text))
+        , m_font(InterText::fontFor(style))
+        , m_colour(style.color.value_or(Qt::black))
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(QFontMetrics(m_font).height());
+    }
+    QString text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QFont font = m_font;
+        const int natural = QFontMetrics(font).horizontalAdvance(m_text);
+        if (natural > width() && natural > 0) {
+            const qreal scale = qreal(width()) / natural;
+            if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, int(font.pixelSize() * scale)));
+            else
+                font.setPointSizeF(std::max(1.0, font.pointSizeF() * scale));
+        }
+        QPainter painter(this);
+        painter.setFont(font);
+        painter.setPen(m_colour);
+        // Placed on the side the other texts of the row take; read in the
+        // text's own direction, so a year before a Latin name stays in front.
+        QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+        option.setTextDirection(m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        painter.drawText(QRectF(rect()), m_text, option);
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+    QColor m_colour;
+};
+
+QPushButton *flatButton(const char *objectName)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    return button;
+}
+
+// The live chat opens in the browser; a failure to open it reaches only the console.
+QCoro::Task<> startChat(AppProvider *app)
+{
+    try {
+        co_await app->startLiveChat();
+    } catch (const std::exception &failure) {
+        printl(QStringLiteral("Live chat not opened: ") + QString::fromUtf8(failure.what()), LogType::error);
+    }
+}
+
+} // namespace
+
 ErrorVinScreen::ErrorVinScreen(QWidget *parent)
     : sardel::View(parent)
+    , m_app(sharedState())
 {
     setObjectName(QStringLiteral("ErrorVinScreen"));
+    m_tips << sardel::tr("VIN number must contain 17 characters")
+           << sardel::tr("The VIN number cannot contain the letters i (I), o (O), q (Q)")
+           << sardel::tr("Write the VIN number in groups of 3 with no spaces to avoid typos");
+
+    m_scroll = keep(new sardel::ScrollArea);
+    m_scroll->setObjectName(QStringLiteral("errorVinScroll"));
+    m_field = keep(new LookupLineEdit(QString()));
+    m_field->setObjectName(QStringLiteral("vinfield"));
+    installFormatters(m_field, vinFieldFormatters());
+    // The counter under the field follows every edit.
+    connect(m_field, &QLineEdit::textChanged, this, [this] { markNeedsBuild(); });
+
+    // Opening step.
+    if (m_app && !m_app->vin.isEmpty()) {
+        FormatterChainValidator::setTextUnformatted(m_field, m_app->vin);
+        m_failedVin = m_app->vin;
+    }
+    // Once the opener has put the screen on its stack: the loading flag is only
+    // set while the screen is on show.
+    QTimer::singleShot(0, this, &ErrorVinScreen::opening);
 }
+
+ErrorVinScreen::~ErrorVinScreen() = default;
+
+void ErrorVinScreen::opening()
+{
+    if (m_app)
+        getSuggestions(QPointer<ErrorVinScreen>(this), m_app);
+}
+
+bool ErrorVinScreen::isShowing() const
+{
+    return isOnShow(this);
+}
+
+QCoro::Task<> ErrorVinScreen::getSuggestions(QPointer<ErrorVinScreen> self, AppProvider *app)
+{
+    if (!self)
+        co_return;
+    self->setLoading(true);
+    try {
+        auto call = app->getSagecore();
+        co_await std::move(call);
+    } catch (const std::exception &failure) {
+        printl(QStringLiteral("Suggestions not loaded: ") + QString::fromUtf8(failure.what()), LogType::error);
+    }
+    if (!self)
+        co_return;
+    if (!app->suggestions.empty()) {
+        const std::string failed = app->vin.toStdString();
+        std::erase_if(app->suggestions, [&failed](const Suggestion &s) { return s.vin == failed; });
+        self->m_suggestions = app->suggestions;
+    }
+    self->setLoading(false);
+}
+
+// ---- Setters
+
+void ErrorVinScreen::setLoading(bool loading)
+{
+    if (!isShowing())
+        return;
+    m_loadingSuggestions = loading;
+    markNeedsBuild();
+}
+
+void ErrorVinScreen::setInvalid(bool invalid)
+{
+    if (!isShowing())
+        return;
+    m_invalid = invalid;
+    markNeedsBuild();
+}
+
+void ErrorVinScreen::setLoadingDecode(bool checking)
+{
+    if (!isShowing())
+        return;
+    m_checking = checking;
+    markNeedsBuild();
+}
+
+void ErrorVinScreen::setErrorMessage(const QString &message)
+{
+    if (!isShowing())
+        return;
+    m_message = message;
+    markNeedsBuild();
+}
+
+// ---- Validation
+
+void ErrorVinScreen::vinValidator(const QString &text)
+{
+    const int n = int(text.size());
+    if (n == 0) {
+        setInvalid(true);
+        setErrorMessage(sardel::tr("enter_text"));
+    } else if (n <= 4) {
+        setInvalid(true);
+        setErrorMessage(sardel::tr("enter_valid_vin"));
+    } else if (n <= 13) {
+        setInvalid(true);
+    } else if (n <= 16) {
+        setInvalid(true);
+        setErrorMessage(sardel::tr("whoops_missing_nums"));
+    } else if (n == 17) {
+        if (text == m_failedVin) {
+            setInvalid(true);
+            setErrorMessage(sardel::tr("enter_valid_vin"));
+        } else {
+            setErrorMessage(QString());
+        }
+    } else {
+        setInvalid(true);
+        setErrorMessage(sardel::tr("vin_must_have") + QStringLiteral(" - ") + QString::number(n));
+    }
+}
+
+bool ErrorVinScreen::checkChangedVin(const Json &map)
+{
+    if (!map.is_object())
+        return false;
+    const auto code = map.find("Error Code");
+    return code != map.end() && code->is_string() && code->get_ref<const std::string &>() == "0";
+}
+
+// ---- Actions
+
+void ErrorVinScreen::pickSuggestion(int position)
+{
+    if (position < 0 || position >= int(m_suggestions.size()))
+        return;
+    m_selectedSuggestion = position;
+    markNeedsBuild();
+    const QString suggested = QString::fromStdString(m_suggestions[std::size_t(position)].vin);
+    if (!suggested.isEmpty()) {
+        setInvalid(false);
+        setErrorMessage(QString());
+        FormatterChainValidator::setTextUnformatted(m_field, suggested);
+    } else {
+        setInvalid(true);
+        setErrorMessage(sardel::tr("entered_invalid_vin"));
+        FormatterChainValidator::setTextUnformatted(m_field, m_app ? m_app->vin : QString());
+    }
+}
+
+QCoro::Task<> ErrorVinScreen::search()
+{
+    return runSearch(QPointer<ErrorVinScreen>(this), m_app);
+}
+
+QCoro::Task<> ErrorVinScreen::runSearch(QPointer<ErrorVinScreen> self, AppProvider *app)
+{
+    if (!self || !app)
+        co_return;
+    self->vinValidator(self->m_field->text());
+    if (!app->isOnline) {
+        const sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
+        if (!snackbars || !snackbars->hasSnackbars())
+            showOfflineModal();
+        co_return;
+    }
+    if (!self->m_message.isEmpty())
+        co_return;
+
+    const QString validating = sardel::tr("validating");
+    self->setErrorMessage(validating);
+    self->setLoadingDecode(true);
+    // The VIN that is checked is the one searched, whatever is typed meanwhile.
+    const QString vin = self->m_field->text();
+    bool valid = true;
+    if (self->m_invalid) {
+        try {
+            auto call = app->rawVinDecode(vin);
+            const Json answer = co_await std::move(call);
+            valid = checkChangedVin(answer);
+        } catch (const std::exception &failure) {
+            // An answer that cannot be read is no confirmation.
+            printl(QStringLiteral("VIN check failed: ") + QString::fromUtf8(failure.what()), LogType::error);
+            valid = false;
+        }
+        // Gone back meanwhile, or a second press already went ahead.
+        if (!self || !self->isShowing())
+            co_return;
+    }
+    self->setLoadingDecode(false);
+
+    if (!valid) {
+        sardel::SnackbarOptions options;
+        options.title = QStringLiteral("Invalid VIN");
+        options.message = QStringLiteral("Please enter correct VIN");
+        options.durationMs = kInvalidSnackbarMs;
+        if (sardel::SnackbarLayer *layer = sardel::SnackbarLayer::root())
+            layer->show(options);
+        // The check is over: its line must not stay (the validator leaves the
+        // line of a short classic number as it is).
+        if (self->m_message == validating)
+            self->setErrorMessage(QString());
+        self->vinValidator(self->m_field->text());
+        co_return;
+    }
+
+    self->setInvalid(false);
+    app->setIncorrectVin(false);
+    app->setVin(vin);
+    app->setLoading(true);
+    navigateTo(self, new SearchScreen(), /*replace=*/true);
+    // The screen is on its way out: only the shared state from here on.
+    try {
+        auto lookup = app->searchCar(vin);
+        co_await std::move(lookup);
+    } catch (const std::exception &failure) {
+        printl(QStringLiteral("Lookup failed: ") + QString::fromUtf8(failure.what()), LogType::error);
+    }
+}
+
+void ErrorVinScreen::openLiveChat()
+{
+    if (m_app)
+        startChat(m_app);
+}
+
+// ---- Build
 
 QWidget *ErrorVinScreen::build()
 {
-    auto *content = new QWidget();
+    auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
-    auto *title = new QLabel(sardel::tr("Incorrect VIN Detected"), content);
-    title->setObjectName(QStringLiteral("errorVinTitle"));
-    layout->addWidget(title);
-    layout->addStretch();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildKorvoAppbar(this, sardel::tr("Incorrect VIN Detected")));
+    layout->addWidget(m_scroll, 1);
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("errorVinContent"));
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(15, 24, 15, 24);
+    auto *columnWidget = new QWidget;
+    columnWidget->setMaximumWidth(kMaxContentWidth);
+    auto *column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    centre->addStretch(1);
+    centre->addWidget(columnWidget, 100, Qt::AlignTop);
+    centre->addStretch(1);
+
+    auto *heading = new InterText(sardel::tr("Enter VIN below or see options"), styled(22, QFont::Bold, Qt::black),
+                                  Qt::AlignCenter);
+    heading->setObjectName(QStringLiteral("errorVinHeading"));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    column->addWidget(_buildVinForm());
+    column->addWidget(_buildTipsSection());
+    column->addWidget(_buildChat());
+    column->addWidget(new OrDivider(QStringLiteral("or")));
+    auto *suggestionsTitle =
+        new InterText(sardel::tr("See possible VIN suggestion(s) below:"), styled(18, QFont::Bold, Qt::black));
+    suggestionsTitle->setObjectName(QStringLiteral("suggestionsTitle"));
+    suggestionsTitle->setWordWrap(true);
+    column->addWidget(suggestionsTitle);
+    column->addWidget(_buildSuggestions());
+    column->addWidget(_buildSearchButton());
+    column->addStretch();
+
+    m_scroll->setContent(page);
     return content;
+}
+
+QWidget *ErrorVinScreen::_buildVinForm()
+{
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *box = new FieldBox;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(8);
+    row->addWidget(m_field, 1);
+    row->addWidget(_buildResultIcons());
+    column->addWidget(box);
+
+    if (!m_field->text().isEmpty())
+        column->addWidget(new VinCharsCount(false, m_field));
+
+    TextStyle messageStyle = styled(15, QFont::Medium, m_checking ? darkGrey() : QColor(kRed));
+    auto *message = new InterText(m_message, messageStyle, Qt::AlignCenter);
+    message->setObjectName(QStringLiteral("errorVinMessage"));
+    message->setWordWrap(true);
+    message->setVisible(!m_message.isEmpty());
+    column->addWidget(message);
+    return form;
+}
+
+QWidget *ErrorVinScreen::_buildResultIcons()
+{
+    if (m_checking)
+        return new Spinner(22, brandBlue());
+    if (m_invalid) {
+        QPushButton *clear = flatButton("clearVinButton");
+        clear->setAccessibleName(QStringLiteral("clear"));
+        auto *icon = makeIconLabel(IconGlyph{glyphs::named("close-circle")}, kResultIconSize, kRed);
+        auto *inside = new QHBoxLayout(clear);
+        inside->setContentsMargins(0, 0, 0, 0);
+        inside->addWidget(icon);
+        clear->setFixedSize(kResultIconSize + 8, kResultIconSize + 8);
+        connect(clear, &QPushButton::clicked, this, [this] { FormatterChainValidator::setTextUnformatted(m_field, {}); });
+        return clear;
+    }
+    auto *done = makeIconLabel(IconGlyph{glyphs::named("check-circle")}, kResultIconSize, kGreen);
+    done->setObjectName(QStringLiteral("vinDoneIcon"));
+    return done;
+}
+
+QWidget *ErrorVinScreen::_buildTipsSection()
+{
+    auto *box = new TipsBox;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(8);
+    auto *title = new InterText(sardel::tr("Try these helpful tips") + QStringLiteral(":"),
+                                styled(18, QFont::Bold, Qt::white));
+    title->setObjectName(QStringLiteral("tipsTitle"));
+    title->setWordWrap(true);
+    column->addWidget(title);
+    for (const QString &tip : m_tips) {
+        auto *line = new InterText(QStringLiteral("\u2022 ") + tip, styled(16, QFont::Normal, Qt::white));
+        line->setObjectName(QStringLiteral("tip"));
+        line->setWordWrap(true);
+        column->addWidget(line);
+    }
+    return box;
+}
+
+QWidget *ErrorVinScreen::_buildChat()
+{
+    auto *rowWidget = new QWidget;
+    rowWidget->setObjectName(QStringLiteral("liveChatRow"));
+    auto *row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto *text = new InterText(sardel::tr("If the vehicle is from Europe or overseas or\nIf the vehicle is older than "
+                                          "1981 (classic)"),
+                               styled(16, QFont::Normal, kGrey));
+    text->setObjectName(QStringLiteral("liveChatText"));
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    // Points from the text to the button, whichever side the button is on.
+    const char *arrow = layoutDirection() == Qt::RightToLeft ? "arrow-left" : "arrow-right";
+    row->addWidget(makeIconLabel(IconGlyph{glyphs::named(arrow)}, 24, kGrey));
+
+    constexpr int kChatButtonSize = 56;
+    QPushButton *chat = flatButton("liveChatButton");
+    chat->setAccessibleName(sardel::tr("live_chat"));
+    chat->setFixedSize(kChatButtonSize, kChatButtonSize);
+    chat->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }")
+                            .arg(brandBlue().name())
+                            .arg(kChatButtonSize / 2));
+    auto *inside = new QHBoxLayout(chat);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addWidget(makeIconLabel(IconGlyph{glyphs::chat()}, 26, Qt::white));
+    connect(chat, &QPushButton::clicked, this, [this] { openLiveChat(); });
+    row->addWidget(chat);
+    return rowWidget;
+}
+
+QWidget *ErrorVinScreen::_buildSuggestions()
+{
+    if (m_loadingSuggestions) {
+        auto *loading = new QWidget;
+        loading->setObjectName(QStringLiteral("suggestionsLoading"));
+        auto *column = new QVBoxLayout(loading);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        column->addWidget(new Spinner(32, brandBlue()), 0, Qt::AlignHCenter);
+        auto *text = new InterText(sardel::tr("loading_suggestions"), styled(16, QFont::Normal, darkGrey()),
+                                   Qt::AlignCenter);
+        text->setObjectName(QStringLiteral("loadingSuggestionsText"));
+        column->addWidget(text);
+        return loading;
+    }
+    if (m_suggestions.empty()) {
+        auto *none = new InterText(sardel::tr("no_suggestion"), styled(16, QFont::Normal, darkGrey()), Qt::AlignCenter);
+        none->setObjectName(QStringLiteral("noSuggestions"));
+        return none;
+    }
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("suggestionsList"));
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (int i = 0; i < int(m_suggestions.size()); ++i)
+        column->addWidget(_buildSuggestionItem(i, m_suggestions[std::size_t(i)]));
+    list->setFixedHeight(kSuggestionRowHeight * int(m_suggestions.size()));
+    return list;
+}
+
+QWidget *ErrorVinScreen::_buildSuggestionItem(int position, const Suggestion &suggestion)
+{
+    QPushButton *item = flatButton("suggestionItem");
+    item->setProperty("position", position);
+    item->setAccessibleName(QString::fromStdString(suggestion.vin));
+    item->setFixedHeight(kSuggestionRowHeight);
+    item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const bool picked = position == m_selectedSuggestion;
+    item->setProperty("picked", picked);
+
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(12);
+    auto *radio = makeIconLabel(IconGlyph{picked ? glyphs::radioOn() : glyphs::radioOff()}, 24,
+                                picked ? brandBlue() : kGrey);
+    radio->setObjectName(QStringLiteral("suggestionRadio"));
+    row->addWidget(radio);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *vin = new InterText(QString::fromStdString(suggestion.vin), styled(18, QFont::Bold, brandBlue()));
+    vin->setObjectName(QStringLiteral("suggestionVin"));
+    texts->addWidget(vin);
+    auto *name = new ShrinkToFitText(QString::fromStdString(suggestion.vehicleName),
+                                     styled(15, QFont::Normal, darkGrey()));
+    name->setObjectName(QStringLiteral("suggestionName"));
+    texts->addWidget(name);
+    row->addLayout(texts, 1);
+    connect(item, &QPushButton::clicked, this, [this, position] { pickSuggestion(position); });
+    return item;
+}
+
+QWidget *ErrorVinScreen::_buildSearchButton()
+{
+    auto *button = new PrimaryButton([this] { search(); }, std::nullopt, std::nullopt, sardel::tr("search"));
+    button->setObjectName(QStringLiteral("searchButton"));
+    if (QWidget *window = this->window(); window && window != this)
+        button->setMaximumWidth(std::max(0, window->width() - 30));
+    return button;
 }
 
 } // namespace korvo
