@@ -45,7 +45,7 @@ TabBarButton::TabBarButton(const QString &text, bool selected, std::function<voi
 bool TabBarButton::roundsLeft() const
 {
     const bool leading = m_radius == Radius::Leading;
-    return layoutDirection() == Qt::RightToLeft ? !leading : leading;
+    return isRightToLeft() ? !leading : leading;
 }
 
 void TabBarButton::setSelected(bool selected)

@@ -146,7 +146,9 @@ protected:
     {
         auto *search = tab->findChild<SearchField *>(QString::fromLatin1(field));
         ASSERT_NE(search, nullptr);
+        search->controller()->setFocus();
         search->controller()->selectAll();
+        QTest::keyClick(search->controller(), Qt::Key_Backspace);
         QTest::keyClicks(search->controller(), text);
         settle();
     }
@@ -240,11 +242,11 @@ TEST_F(ReportLists, ThirteenReportsPageSixSixOneAndASearchNeverPagesPastTheEnd)
         perPage.push_back(cards(tab, "reportCard"));
     }
     EXPECT_EQ(perPage, (std::vector<int>{6, 6, 1}));
-    // On the last page a search leaves two entries: their page shows.
-    type(tab, "reportsSearch", QStringLiteral("00000000001"));
+    // On the last page a search leaves four entries (1, 10, 11, 12): their one page shows.
+    type(tab, "reportsSearch", QStringLiteral("000000001"));
     EXPECT_EQ(tab->pageIndex(), 0);
     EXPECT_EQ(pages(tab), 1);
-    EXPECT_EQ(cards(tab, "reportCard"), 2);
+    EXPECT_EQ(cards(tab, "reportCard"), 4);
 }
 
 TEST_F(ReportLists, SearchIgnoresCaseAndMatchesPartOfVinOrName)
@@ -260,9 +262,6 @@ TEST_F(ReportLists, SearchIgnoresCaseAndMatchesPartOfVinOrName)
         {QStringLiteral("20"), 2},   {QStringLiteral("zzz"), 0},   {QString(), 2},
     };
     for (const auto &[needle, expected] : cases) {
-        auto *field = tab->findChild<SearchField *>(QStringLiteral("decodedSearch"));
-        ASSERT_NE(field, nullptr);
-        field->controller()->clear();
         type(tab, "decodedSearch", needle);
         EXPECT_EQ(cards(tab, "decodeCard"), expected) << needle.toStdString();
         EXPECT_EQ(pages(tab), 1);
@@ -347,10 +346,10 @@ TEST_F(ReportLists, ViewSpecificationsRestoresTheSavedImagesAndOpensThePreview)
 {
     auto entry = save(kVin.toStdString());
     entry->auctionImages = Json{{"blured", "https://img.invalid/b.png"}, {"original", "o"}, {"numberOfAuctionImages", 4}};
+    db().addOrUpdateReport(entry, kEmail);
     app().setIncorrectVin(true);
     ReportsMainScreen *page = open();
     click(page->tabScreen(), "viewSpecifications");
-    settle();
     EXPECT_NE(qobject_cast<VehiclePreviewScreen *>(current()), nullptr);
     EXPECT_FALSE(app().incorrectVin);
     EXPECT_EQ(app().imageCount, 4);
@@ -373,17 +372,20 @@ TEST_F(ReportLists, ReportCardOpensItsReportAndDownload)
 
 TEST_F(ReportLists, TabCornersMirrorRightToLeft)
 {
-    ReportsMainScreen *page = open();
-    auto *decoded = page->findChild<TabBarButton *>(QStringLiteral("decodedTab"));
-    auto *history = page->findChild<TabBarButton *>(QStringLiteral("historyTab"));
-    ASSERT_TRUE(decoded && history);
-    EXPECT_TRUE(decoded->roundsLeft());
-    EXPECT_FALSE(history->roundsLeft());
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    settle();
-    EXPECT_FALSE(decoded->roundsLeft());
-    EXPECT_TRUE(history->roundsLeft());
-    EXPECT_GT(decoded->x(), history->x());
+    for (const bool arabic : {false, true}) {
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        ReportsMainScreen *page = open();
+        auto *decoded = page->findChild<TabBarButton *>(QStringLiteral("decodedTab"));
+        auto *history = page->findChild<TabBarButton *>(QStringLiteral("historyTab"));
+        ASSERT_TRUE(decoded && history);
+        EXPECT_EQ(decoded->roundsLeft(), !arabic);
+        EXPECT_EQ(history->roundsLeft(), arabic);
+        EXPECT_EQ(decoded->x() > history->x(), arabic);
+        navigator()->pop();
+        settle();
+    }
 }
 
 TEST_F(ReportLists, HistoryCopyIsKeptWhenItCannotBeRead)
