@@ -47,7 +47,7 @@ DecodeReportItem::DecodeReportItem(std::shared_ptr<DecodeReport> report, QWidget
     , m_report(std::move(report))
 {
     setObjectName(QStringLiteral("decodeCard"));
-    QTimer::singleShot(0, this, &cardOpening);
+    cardOpening();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);

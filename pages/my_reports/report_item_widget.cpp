@@ -13,6 +13,7 @@
 #include "widgets/primary_button.h"
 #include "widgets/secondary_button.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,13 +27,21 @@ namespace korvo {
 
 void cardOpening()
 {
-    try {
-        auto &providers = sardel::Providers::instance();
-        providers.lookup<DBProvider>().getDecodeReports();
-        providers.lookup<AppProvider>().resetAuction();
-    } catch (const std::exception &error) {
-        printl(std::string("A report card could not reset the auction images: ") + error.what(), LogType::error);
-    }
+    // The cards of one page open together: one reading of the saved list serves them all.
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, qApp, [] {
+        pending = false;
+        try {
+            auto &providers = sardel::Providers::instance();
+            providers.lookup<DBProvider>().getDecodeReports();
+            providers.lookup<AppProvider>().resetAuction();
+        } catch (const std::exception &error) {
+            printl(std::string("A report card could not reset the auction images: ") + error.what(), LogType::error);
+        }
+    });
 }
 
 void paintCard(QWidget *card)
@@ -49,7 +58,7 @@ ReportItemWidget::ReportItemWidget(Report report, QWidget *parent)
     , m_report(std::move(report))
 {
     setObjectName(QStringLiteral("reportCard"));
-    QTimer::singleShot(0, this, &cardOpening);
+    cardOpening();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
