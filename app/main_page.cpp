@@ -2,6 +2,7 @@
 
 #include "pages/auth/login_widget.h"
 #include "pages/home.h"
+#include "pages/my_reports/reports_main_screen.h"
 #include "sardel/ui/app_host.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
@@ -250,6 +251,8 @@ QWidget *pageFor(int index, bool withSharedState)
     // The home page works on the shared state; a frame without it shows its title.
     if (safe == 0 && withSharedState)
         return new Home();
+    if (safe == 1 && withSharedState)
+        return new ReportsMainScreen();
     auto *page = new PagePlaceholder(text(kTitles[safe]));
     page->setObjectName(QStringLiteral("page%1").arg(safe));
     return page;

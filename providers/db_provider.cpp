@@ -130,20 +130,21 @@ QCoro::Task<> DBProvider::getDecodeReports(QString email)
 
 QCoro::Task<> DBProvider::getHistoryReports()
 {
-    if (userEmail.isEmpty())
+    // Without an open store, or when the stored value cannot be read, the copy
+    // already held stays: a passing failure must not show "no records".
+    if (userEmail.isEmpty() || !database || !database->userReports)
         co_return;
     std::vector<Report> reports;
     try {
-        if (database && database->userReports) {
-            if (const kelt::Value *stored = database->userReports->find(textKey(userEmail))) {
-                if (const kelt::List *list = stored->ifList()) {
-                    for (const kelt::Value &element : *list)
-                        reports.push_back(element.asRecord<Report>());
-                }
-            }
+        if (const kelt::Value *stored = database->userReports->find(textKey(userEmail))) {
+            const kelt::List *list = stored->ifList();
+            if (!list)
+                co_return;
+            for (const kelt::Value &element : *list)
+                reports.push_back(element.asRecord<Report>());
         }
     } catch (const std::exception &) {
-        reports.clear();
+        co_return;
     }
     historyReports = std::move(reports);
     notifyListeners();

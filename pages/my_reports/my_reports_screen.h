@@ -1,0 +1,75 @@
+#pragma once
+// The history tab: the user's purchased history reports as the back end lists
+// them (or the stored copy when the list cannot be fetched), searchable, six
+// cards a page. Showing it removes the saved decoded VINs that now have a report.
+
+#include "models/report.h"
+#include "sardel/ui/view.h"
+
+#include <QCoroTask>
+
+#include <vector>
+
+namespace korvo {
+
+class AppProvider;
+class DBProvider;
+class SearchField;
+
+// The empty state of the history tab.
+class WhoopsColumn final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WhoopsColumn)
+
+public:
+    explicit WhoopsColumn(QWidget *parent = nullptr);
+};
+
+class MyReportsScreen final : public sardel::View
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MyReportsScreen)
+
+public:
+    explicit MyReportsScreen(QWidget *parent = nullptr);
+    ~MyReportsScreen() override;
+
+    QCoro::Task<> getAndSetReports();
+    void setError(bool value);
+    void setIsLoading(bool value);
+    void search(const QString &text);
+    void choosePage(int index);
+
+    bool isEmpty() const { return m_empty; }
+    bool isLoading() const { return m_loading; }
+    int pageIndex() const { return m_pageIndex; }
+    const std::vector<Report> &fullList() const { return m_full; }
+    // The entries of the full list the search keeps, in order.
+    std::vector<const Report *> shownList() const;
+
+    static constexpr int kCellHeight = 260;
+    static constexpr int kShowReportsDelayMs = 2000;
+
+protected:
+    QWidget *build() override;
+
+private:
+    void opening();
+    // Makes `reports` the full list and shows it as the search text filters it.
+    void setReports(std::vector<Report> reports);
+    QWidget *buildTitleSection();
+    QWidget *buildUserReportsList();
+
+    AppProvider *m_app;
+    DBProvider *m_db;
+    bool m_empty = true;
+    SearchField *m_search;
+    QString m_needle;
+    std::vector<int> m_shown;
+    std::vector<Report> m_full;
+    bool m_loading = false;
+    int m_pageIndex = 0;
+};
+
+} // namespace korvo
