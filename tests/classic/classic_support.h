@@ -57,14 +57,26 @@ protected:
         return screen;
     }
 
+    // What shows: a rebuild's earlier content may still wait for its deletion.
+    template<class T>
+    static QList<T *> shown(QWidget *screen, const char *name)
+    {
+        QList<T *> found;
+        for (T *widget : screen->findChildren<T *>(QString::fromLatin1(name)))
+            if (widget->isVisible())
+                found.append(widget);
+        return found;
+    }
     static CustomDropdown *dropdown(QWidget *screen, const char *name)
     {
-        return screen->findChild<CustomDropdown *>(QString::fromLatin1(name));
+        const auto found = shown<CustomDropdown>(screen, name);
+        return found.isEmpty() ? nullptr : found.first();
     }
 
     // Opens the drop-down and clicks the entry that reads `shown`.
     static void pick(QWidget *screen, const char *name, const QString &shown)
     {
+        settle(); // lists that have just come in show after the rebuild
         CustomDropdown *box = dropdown(screen, name);
         ASSERT_NE(box, nullptr) << name;
         QTest::mouseClick(box, Qt::LeftButton);
@@ -78,7 +90,7 @@ protected:
 
     static QList<ModelCard *> cards(QWidget *screen)
     {
-        return screen->findChildren<ModelCard *>(QStringLiteral("modelCard"));
+        return shown<ModelCard>(screen, "modelCard");
     }
 
     std::size_t requestsTo(const QByteArray &target) const

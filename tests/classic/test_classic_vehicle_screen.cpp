@@ -143,8 +143,8 @@ TEST_F(ClassicPicker, OpensEmptyWithoutAVehicleAndTheYearSearchCountsLetterCase)
     QTest::keyClicks(makes->searchBox(), QStringLiteral("ro"));
     EXPECT_EQ(makes->shownItems(), QStringList{QStringLiteral("Rolls royce")});
     makes->searchBox()->clear();
-    QTest::keyClicks(makes->searchBox(), QStringLiteral("RO"));
-    EXPECT_EQ(makes->shownItems(), QStringList{QStringLiteral("Ford")}) << "FORD contains RO";
+    QTest::keyClicks(makes->searchBox(), QStringLiteral("OR"));
+    EXPECT_EQ(makes->shownItems(), QStringList{QStringLiteral("Ford")}) << "FORD contains OR";
     makes->popup()->close();
 }
 
@@ -204,8 +204,9 @@ TEST_F(ClassicPicker, ChangingYearMakeOrSeriesDropsTheChosenModel)
             EXPECT_EQ(toasts(), QStringList{QStringLiteral("Model is required!")});
             EXPECT_FALSE(app().classicVehicle && !app().classicVehicle->modelId.empty());
         }
-        if (change.dropdown == std::string("yearDropdown"))
+        if (change.dropdown == std::string("yearDropdown")) {
             EXPECT_TRUE(screen->make().isEmpty());
+        }
         EXPECT_EQ(current(), screen);
         navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
         settle();

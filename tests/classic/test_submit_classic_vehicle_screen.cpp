@@ -6,6 +6,7 @@
 
 #include "pages/classic/submit_classic_vehicle_screen.h"
 #include "pages/success_screen.h"
+#include "widgets/primary_button.h"
 
 using namespace korvo;
 using namespace korvo::test;
