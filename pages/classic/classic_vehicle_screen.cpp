@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -429,6 +430,8 @@ QWidget *ClassicVehicleScreen::buildPicker()
         m_logo->show();
         auto *name = new InterText(QStringList{m_year, m_make, m_series}.join(QLatin1Char(' ')), styled(20, QFont::DemiBold));
         name->setObjectName(QStringLiteral("choiceText"));
+        // Beside the picture, on the reading side.
+        name->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
         row->addWidget(name, 1);
         column->addLayout(row);
     }
@@ -470,7 +473,7 @@ QWidget *ClassicVehicleScreen::buildPicker()
     auto *trouble = new InterText(sardel::tr("Trouble finding your vehicle?"), styled(18), Qt::AlignCenter);
     trouble->setObjectName(QStringLiteral("troubleText"));
     column->addWidget(trouble);
-    auto *clickHere = iconTextButton("gesture-tap", 24, sardel::tr("Click here"), styled(18, QFont::Medium, brandBlue()),
+    auto *clickHere = iconTextButton("hand-pointing-right", 24, sardel::tr("Click here"), styled(18, QFont::Medium, brandBlue()),
                                      std::nullopt, [self] {
                                          if (self)
                                              self->openRequestForm();

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace korvo {
@@ -54,11 +55,28 @@ CustomTextField::CustomTextField(const QString &label, QLineEdit *controller, co
         connect(m_field, &QLineEdit::textEdited, this, [onChanged = std::move(onChanged)](const QString &text) {
             onChanged(text);
         });
+    alignToDirection();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kFieldPadding, 6, kFieldPadding, 6);
     column->setSpacing(0);
     column->addWidget(m_label);
     column->addWidget(m_field, 1);
+}
+
+// Label and text start on the reading side, also when they hold only Latin
+// letters and digits (a VIN) while the app reads right to left.
+void CustomTextField::alignToDirection()
+{
+    const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute;
+    m_label->setAlignment(start | Qt::AlignVCenter);
+    m_field->setAlignment(start | Qt::AlignVCenter);
+}
+
+void CustomTextField::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignToDirection();
+    QWidget::changeEvent(event);
 }
 
 void CustomTextField::setLabel(const QString &label)

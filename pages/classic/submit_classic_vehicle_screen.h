@@ -44,8 +44,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void alignToDirection();
+
     QLabel *m_label;
     QLineEdit *m_field;
 };
