@@ -68,8 +68,15 @@ QWidget *ReportsMainScreen::build()
     column->setContentsMargins(0, 16, 0, 0);
     column->setSpacing(8);
     column->addWidget(buildTabBar());
-    column->addWidget(m_tab, 1);
+    if (!m_scroll)
+        m_scroll = keep(new sardel::ScrollArea());
+    if (m_scroll->widget() != m_tab) {
+        m_scroll->takeWidget();
+        m_scroll->setWidget(m_tab);
+    }
+    column->addWidget(m_scroll, 1);
     m_tab->show();
+    m_scroll->show();
     return content;
 }
 

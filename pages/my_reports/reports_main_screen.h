@@ -2,6 +2,7 @@
 // The reports page (page 1 of the frame): a bar of two tabs above the chosen
 // tab's list, the saved decoded VINs or the purchased history reports.
 
+#include "sardel/ui/scroll_area.h"
 #include "sardel/ui/view.h"
 
 #include <QPointer>
@@ -40,6 +41,8 @@ private:
     TabBarButton *m_decodedTab;
     TabBarButton *m_historyTab;
     QPointer<QWidget> m_tab;
+    // The tab's content scrolls when the window is too short for its cards.
+    sardel::ScrollArea *m_scroll = nullptr;
 };
 
 } // namespace korvo
