@@ -37,7 +37,7 @@ class DecodeReport;
 // digits stay as they are; the result is trimmed.
 QString formatAmount(const QString &text);
 
-// One tile of the specification grid: a white card with a brand-blue strip on
+// One tile of the vehicle's facts grid: a white card with a brand-blue strip on
 // the leading side, the title over the value.
 class SpecItem final : public QWidget
 {
@@ -104,9 +104,9 @@ public:
         QString value;
         bool operator==(const Spec &) const = default;
     };
-    // The rows of the specification grid: the vehicle's decode map when it has
-    // one (titles from the keys), else its JSON form (titles from the
-    // specification labels); empty without a vehicle. Empty and "N/A" values
+    // The rows of the facts grid: the vehicle's decode map when it has one
+    // (titles from the keys), else its JSON form (titles from the built-in
+    // fact labels); empty without a vehicle. Empty and "N/A" values
     // and the identity keys (VIN, year, make, model...) are left out.
     static std::vector<Spec> _vehicleSpecsToList(const AppProvider &provider);
 

@@ -1,4 +1,5 @@
 #include "pages/error_vin/error_vin_screen.h"
+#include "widgets/rounded_box.h"
 
 #include "pages/screen_support.h"
 #include "pages/search/search_screen.h"
@@ -87,43 +88,7 @@ private:
     double m_angle = 0;
 };
 
-// The white box the VIN field sits in.
-class FieldBox final : public QWidget
-{
-public:
-    FieldBox()
-    {
-        setObjectName(QStringLiteral("errorVinFieldBox"));
-        setFixedHeight(kFieldBoxHeight);
-    }
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(lightGrey(), 1));
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
-
-// The brand-blue box of the tips.
-class TipsBox final : public QWidget
-{
-public:
-    TipsBox() { setObjectName(QStringLiteral("tipsBox")); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(brandBlue());
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-};
 
 // One line of text whose font shrinks (never grows) until the line fits.
 class ShrinkToFitText final : public QWidget
@@ -471,7 +436,9 @@ QWidget *ErrorVinScreen::_buildVinForm()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto *box = new FieldBox;
+    auto *box = new RoundedBox(Qt::white, lightGrey());
+    box->setObjectName(QStringLiteral("errorVinFieldBox"));
+    box->setFixedHeight(kFieldBoxHeight);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
@@ -513,7 +480,8 @@ QWidget *ErrorVinScreen::_buildResultIcons()
 
 QWidget *ErrorVinScreen::_buildTipsSection()
 {
-    auto *box = new TipsBox;
+    auto *box = new RoundedBox(brandBlue());
+    box->setObjectName(QStringLiteral("tipsBox"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(8);

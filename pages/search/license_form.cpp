@@ -1,4 +1,5 @@
 #include "pages/search/license_form.h"
+#include "widgets/rounded_box.h"
 
 #include "app/data_and_patterns.h"
 #include "pages/search/search_screen.h"
@@ -46,38 +47,6 @@ TextStyle sized(qreal size, const QColor &colour)
     return style;
 }
 
-// A box with a 1-pixel border, radius 10, and the given fill.
-class Box final : public QWidget
-{
-public:
-    Box(const QColor &border, const QColor &fill)
-        : m_border(border)
-        , m_fill(fill)
-    {
-    }
-    void setBorder(const QColor &border)
-    {
-        if (border != m_border) {
-            m_border = border;
-            update();
-        }
-    }
-    QColor border() const { return m_border; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_border, 1));
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-
-private:
-    QColor m_border;
-    QColor m_fill;
-};
 
 // The closed picker without an underline: the chosen state in dark grey, or
 // the hint shrunk to fit, and the drop-down arrow at the end.
@@ -219,7 +188,7 @@ StatesDropDown::StatesDropDown(QWidget *parent)
 
 QWidget *StatesDropDown::build()
 {
-    auto *box = new Box(lightDarkGrey(), Qt::white);
+    auto *box = new RoundedBox(Qt::white, lightDarkGrey());
     box->setObjectName(QStringLiteral("dropdownBox"));
     box->setMinimumHeight(kBoxHeight);
     auto *layout = new QHBoxLayout(box);
@@ -246,7 +215,7 @@ LicenseForm::LicenseForm(QWidget *parent)
     m_controller = field;
     connect(field, &QLineEdit::textEdited, this, &LicenseForm::onChanged);
 
-    auto *box = new Box(QColor(0xFF9E9E9E), Qt::white);
+    auto *box = new RoundedBox(Qt::white, QColor(0xFF9E9E9E));
     box->setObjectName(QStringLiteral("licenseBox"));
     box->setFixedHeight(kBoxHeight);
     auto *row = new QHBoxLayout(box);
@@ -294,7 +263,7 @@ QWidget *LicenseForm::build()
         layout->addStretch();
         return part;
     };
-    static_cast<Box *>(m_plateBox)->setBorder(m_isPlateValid ? QColor(0xFF9E9E9E) : QColor(Qt::red));
+    static_cast<RoundedBox *>(m_plateBox)->setBorder(m_isPlateValid ? QColor(0xFF9E9E9E) : QColor(Qt::red));
     if (auto *field = qobject_cast<LookupLineEdit *>(m_controller))
         field->setHint(sardel::tr("enter_plate"));
     auto *stateArea = new QWidget;

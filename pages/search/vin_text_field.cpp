@@ -1,4 +1,5 @@
 #include "pages/search/vin_text_field.h"
+#include "widgets/rounded_box.h"
 
 #include "pages/search/search_screen.h"
 #include "providers/app_provider.h"
@@ -35,26 +36,6 @@ const QColor kGrey200(0xFFEEEEEE);
 const QColor kGrey300(0xFFE0E0E0);
 constexpr int kIconSize = 28;
 
-// The white box the field sits in.
-class FieldBox final : public QWidget
-{
-public:
-    FieldBox()
-    {
-        setObjectName(QStringLiteral("vinFieldBox"));
-        setFixedHeight(VinTextField::kBoxHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(lightGrey(), 1));
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
 
 // The yes/no question for a possible classic vehicle. Closes its dialog with
 // true or false; a tap beside it closes it without an answer.
@@ -238,7 +219,9 @@ VinTextField::VinTextField(QLineEdit *controller, std::function<void(bool)> setC
     setObjectName(QStringLiteral("VinTextField"));
     m_app = &sardel::Providers::instance().lookup<AppProvider>();
 
-    m_box = keep(new FieldBox);
+    m_box = keep(new RoundedBox(Qt::white, lightGrey()));
+    m_box->setObjectName(QStringLiteral("vinFieldBox"));
+    m_box->setFixedHeight(kBoxHeight);
     auto *row = new QHBoxLayout(m_box);
     row->setContentsMargins(20, 0, 12, 0);
     row->setSpacing(8);

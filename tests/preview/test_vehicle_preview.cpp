@@ -1,4 +1,4 @@
-// The vehicle preview: its specification list, image texts and amounts, the
+// The vehicle preview: its list of decoded facts, image texts and amounts, the
 // photo cache, the layout rules, Save / Delete and the routes of "Check records".
 //
 // With KORVO_LOOK_DIR set, the tests that show a screen also save a picture of
