@@ -156,10 +156,13 @@ int main(int argc, char **argv)
         vehicle.year = std::to_string(1990 + i % 30);
         vehicle.make = i % 2 ? "Buick" : "Ford";
         vehicle.model = "M";
-        store.addOrUpdateReport(std::make_shared<DecodeReport>(DecodeReport::create(
-                                    kEmail.toStdString(), *vehicle.vin, *vehicle.year + " " + *vehicle.make + " M",
-                                    vehicle, start.addSecs(-i))),
-                                kEmail);
+        auto entry = std::make_shared<DecodeReport>(DecodeReport::create(
+            kEmail.toStdString(), *vehicle.vin, *vehicle.year + " " + *vehicle.make + " M", vehicle, start.addSecs(-i)));
+        // One write of the whole list at the end: saving them one by one rewrites it a thousand times.
+        if (i + 1 < kCount)
+            store.decodeReports.push_back(std::move(entry));
+        else
+            store.addOrUpdateReport(entry, kEmail);
     }
     store.setHistoryReports(reports);
     test::await(store.getHistoryReports());

@@ -6,6 +6,8 @@
 #include "utils/preferences.h"
 
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
 
 namespace korvo {
 
@@ -107,17 +109,19 @@ QCoro::Task<> DBProvider::getDecodeReports(QString email)
         // Entries are told apart by identity, and screens hold the entries they
         // show: an entry that was already loaded keeps its object (updated from
         // the store), so saving or deleting it after a reload still finds it.
-        std::vector<bool> taken(decodeReports.size(), false);
+        // Held entries by VIN and user, in held order, so a long list is matched in one pass.
+        std::unordered_map<std::string, std::deque<std::shared_ptr<DecodeReport>>> held;
+        for (const auto &entry : decodeReports)
+            if (entry)
+                held[entry->vin + '\n' + entry->userEmail].push_back(entry);
         for (auto &report : reports) {
-            for (std::size_t i = 0; i < decodeReports.size(); ++i) {
-                const auto &held = decodeReports[i];
-                if (taken[i] || !held || held->vin != report->vin || held->userEmail != report->userEmail)
-                    continue;
-                taken[i] = true;
-                *held = std::move(*report);
-                report = held;
-                break;
-            }
+            const auto found = held.find(report->vin + '\n' + report->userEmail);
+            if (found == held.end() || found->second.empty())
+                continue;
+            std::shared_ptr<DecodeReport> kept = std::move(found->second.front());
+            found->second.pop_front();
+            *kept = std::move(*report);
+            report = std::move(kept);
         }
         std::stable_sort(reports.begin(), reports.end(),
                          [](const auto &a, const auto &b) { return a->date > b->date; });

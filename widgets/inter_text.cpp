@@ -1,5 +1,6 @@
 #include "widgets/inter_text.h"
 
+#include <QEvent>
 #include <QPalette>
 
 namespace korvo {
@@ -8,19 +9,16 @@ TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &d
 {
     if (!style)
         return defaults;
-    TextStyle merged = *style;
-    if (!merged.size)
-        merged.size = defaults.size;
-    if (!merged.weight)
-        merged.weight = defaults.weight;
-    if (!merged.color)
-        merged.color = defaults.color;
-    if (!merged.letterSpacing)
-        merged.letterSpacing = defaults.letterSpacing;
-    if (!merged.wordSpacing)
-        merged.wordSpacing = defaults.wordSpacing;
-    if (!merged.family)
-        merged.family = defaults.family;
+    TextStyle merged;
+    merged.size = style->size ? style->size : defaults.size;
+    merged.weight = style->weight ? style->weight : defaults.weight;
+    merged.color = style->color ? style->color : defaults.color;
+    merged.letterSpacing = style->letterSpacing ? style->letterSpacing : defaults.letterSpacing;
+    merged.wordSpacing = style->wordSpacing ? style->wordSpacing : defaults.wordSpacing;
+    // emplace rather than copying the optional: GCC 12 takes the copy of an
+    // empty optional QString for a read of uninitialised memory at -O2.
+    if (const auto &family = style->family ? style->family : defaults.family)
+        merged.family.emplace(*family);
     return merged;
 }
 
@@ -52,8 +50,28 @@ InterText::InterText(const QString &text, const std::optional<TextStyle> &style,
         palette.setColor(QPalette::WindowText, *style->color);
         setPalette(palette);
     }
-    if (alignment)
+    const Qt::Alignment asked = alignment.value_or(Qt::AlignLeft | Qt::AlignVCenter);
+    const Qt::Alignment horizontal = asked & Qt::AlignHorizontal_Mask;
+    // A Latin name or VIN in an Arabic screen would otherwise sit at the left,
+    // because a label aligns plain text by the text's own direction.
+    m_leading = horizontal == Qt::AlignLeft || horizontal == Qt::AlignLeading;
+    m_vertical = asked & Qt::AlignVertical_Mask;
+    if (m_leading)
+        alignToLeadingEdge();
+    else if (alignment)
         setAlignment(*alignment);
+}
+
+void InterText::alignToLeadingEdge()
+{
+    setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | m_vertical);
+}
+
+void InterText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange && m_leading)
+        alignToLeadingEdge();
+    QLabel::changeEvent(event);
 }
 
 } // namespace korvo

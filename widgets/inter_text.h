@@ -39,6 +39,17 @@ public:
     static QFont fontFor(const std::optional<TextStyle> &style = std::nullopt);
 
     static constexpr qreal kDefaultSize = 16;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void alignToLeadingEdge();
+
+    // Set when the text starts at the leading edge (no alignment asked for, or a
+    // left one): that edge follows the layout's direction, not the text's own.
+    bool m_leading = false;
+    Qt::Alignment m_vertical;
 };
 
 } // namespace korvo

@@ -3,6 +3,7 @@
 #include "sardel/ui/animation.h"
 #include "sardel/ui/app_host.h"
 
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -58,7 +59,18 @@ NetworkImage::Picture NetworkImage::loadAsset(const QString &name)
         if (svg->isValid())
             picture.svg = std::move(svg);
     } else {
-        picture.image = QImage(path);
+        // Many pictures show the same asset (a page of cards, each with the logo
+        // as placeholder): decode each file once; the image data is shared.
+        static QHash<QString, QImage> decoded;
+        const auto found = decoded.constFind(path);
+        if (found != decoded.constEnd()) {
+            picture.image = *found;
+        } else {
+            // Painted in the format the painter draws without converting each time.
+            picture.image = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            if (!picture.image.isNull())
+                decoded.insert(path, picture.image);
+        }
     }
     if (picture.isNull())
         qWarning("The picture %s cannot be read", qPrintable(path));

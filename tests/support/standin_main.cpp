@@ -12,6 +12,10 @@
 //       Writes the preferences of a signed-in user into HOME (HOME/.local/share
 //       and HOME/.config), with the user id protected as the program keeps it.
 //
+//   korvo-standin --seed-decoded EMAIL COUNT HOME
+//       Saves COUNT decoded VINs for EMAIL in the local store under HOME, as
+//       the vehicle preview's Save would (for looking at long saved lists).
+//
 // Scenario file:
 //   {"routes": [{"service": "backend", "method": "POST", "path": "//api/search-page",
 //                "status": 200, "body": {...} or "text", "delay_ms": 0}, ...],
@@ -23,7 +27,11 @@
 // "{{backend}}" in a body stands for the back end's own address, so an answer
 // can point at a picture the stand-in serves.
 
+#include "database/database.h"
+#include "models/decode_report.h"
 #include "providers/app_provider.h"
+#include "providers/db_provider.h"
+#include "tests/support/test_support.h"
 #include "tests/support/standin.h"
 #include "utils/preferences.h"
 
@@ -51,7 +59,8 @@ constexpr const char *kServices[] = {"backend", "middleware", "helpdesk", "card_
 int usage()
 {
     std::fprintf(stderr, "usage: korvo-standin SCENARIO.json DEPLOYMENT.json\n"
-                         "       korvo-standin --seed-signed-in EMAIL UID HOME\n");
+                         "       korvo-standin --seed-signed-in EMAIL UID HOME\n"
+                         "       korvo-standin --seed-decoded EMAIL COUNT HOME\n");
     return 2;
 }
 
@@ -211,12 +220,70 @@ int seedSignedIn(int argc, char **argv)
     return 0;
 }
 
+int seedDecoded(int argc, char **argv)
+{
+    const QString email = QString::fromLocal8Bit(argv[2]);
+    const int count = std::atoi(argv[3]);
+    const QByteArray home = QDir(QString::fromLocal8Bit(argv[4])).absolutePath().toLocal8Bit();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    QCoreApplication app(argc, argv);
+    if (count <= 0) {
+        std::fprintf(stderr, "korvo-standin: COUNT must be a positive number\n");
+        return 2;
+    }
+    struct Known
+    {
+        const char *vin, *year, *make, *model;
+    };
+    static const Known known[] = {
+        {"1HGCM82633A004352", "2003", "Honda", "Accord"},   {"5GAKRBKD0HJ216562", "2017", "Buick", "Enclave"},
+        {"1FTFW1ET5DFC10312", "2013", "Ford", "F-150"},     {"2T1BURHE0JC034512", "2018", "Toyota", "Corolla"},
+        {"3VWDX7AJ5BM339496", "2011", "Volkswagen", "Jetta"}, {"1C4RJFAG0FC625797", "2015", "Jeep", "Grand Cherokee"},
+        {"WBA3A5C51CF256651", "2012", "BMW", "328i"},       {"JN1AZ4EH7DM430111", "2013", "Nissan", "370Z"},
+        {"KNDJP3A57H7891234", "2017", "Kia", "Soul"},       {"1G1ZD5ST0JF123456", "2018", "Chevrolet", "Malibu"},
+    };
+    korvo::DBProvider store;
+    try {
+        store.setDatabase(korvo::test::await(korvo::Database::bootstrap()));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "korvo-standin: the store cannot be opened: %s\n", error.what());
+        return 1;
+    }
+    store.setUserEmail(email);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < count; ++i) {
+        const Known &entry = known[i % std::size(known)];
+        // Past the table's end the same vehicles come back under serials of their own.
+        std::string vin = entry.vin;
+        if (i >= int(std::size(known)))
+            vin.replace(11, 6, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')).toStdString());
+        korvo::Vehicle vehicle;
+        vehicle.vin = vin;
+        vehicle.year = entry.year;
+        vehicle.make = entry.make;
+        vehicle.model = entry.model;
+        const std::string name = std::string(entry.year) + " " + entry.make + " " + entry.model;
+        auto report = std::make_shared<korvo::DecodeReport>(
+            korvo::DecodeReport::create(email.toStdString(), vin, name, vehicle, now.addSecs(-60 * i)));
+        if (i + 1 < count)
+            store.decodeReports.push_back(std::move(report));
+        else
+            store.addOrUpdateReport(report, email);
+    }
+    std::printf("saved %d decoded VINs for %s\n", count, email.toStdString().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--seed-signed-in")
         return seedSignedIn(argc, argv);
+    if (argc == 5 && std::string(argv[1]) == "--seed-decoded")
+        return seedDecoded(argc, argv);
     if (argc == 3 && argv[1][0] != '-')
         return serve(argc, argv);
     return usage();

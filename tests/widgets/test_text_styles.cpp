@@ -74,3 +74,24 @@ TEST(TextStyles, WindowSizeStylesAreFixedAtTheirFirstUse)
     EXPECT_EQ(searchingTextStyleSW().color, darkGrey());
     resetScreenTextStylesForTests();
 }
+
+// A Latin name in a right-to-left screen starts at the screen's leading edge,
+// and follows the direction when the language changes; a centred text stays centred.
+TEST(TextStyles, LeadingTextFollowsTheLayoutDirectionNotTheText)
+{
+    QWidget parent;
+    parent.setLayoutDirection(Qt::RightToLeft);
+    auto *name = new InterText(QStringLiteral("Fastback 2+2"), std::nullopt, std::nullopt, &parent);
+    auto *left = new InterText(QStringLiteral("1HGCM82633A004352"), std::nullopt, Qt::AlignLeft, &parent);
+    auto *centred = new InterText(QStringLiteral("Ford"), std::nullopt, Qt::AlignCenter, &parent);
+    const auto horizontal = [](const InterText *text) { return text->alignment() & Qt::AlignHorizontal_Mask; };
+    EXPECT_EQ(horizontal(name), Qt::AlignRight | Qt::AlignAbsolute);
+    EXPECT_EQ(horizontal(left), Qt::AlignRight | Qt::AlignAbsolute);
+    EXPECT_EQ(name->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+    EXPECT_EQ(horizontal(centred), Qt::AlignHCenter);
+
+    parent.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(horizontal(name), Qt::AlignLeft | Qt::AlignAbsolute);
+    EXPECT_EQ(horizontal(left), Qt::AlignLeft | Qt::AlignAbsolute);
+    EXPECT_EQ(horizontal(centred), Qt::AlignHCenter);
+}

@@ -5,6 +5,7 @@
 # The pictures of a run go to OUTDIR/NAME; the stand-ins' log to OUTDIR-standin-NAME.log.
 # LOOK_SCENARIO names another scenario of tests/fixtures/standin (default signed_in.json);
 # LOOK_OFFLINE=1 starts the program with no network interface up.
+# LOOK_SEED_DECODED=N saves N decoded VINs for the user before the program starts.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$1"
@@ -16,6 +17,9 @@ for run in "$@"; do
   home="$out/home-$name"
   rm -rf "$home"
   "$bin/tests/bin/korvo-standin" --seed-signed-in ann@example.com uid-ann-lee "$home" >/dev/null
+  if [ "${LOOK_SEED_DECODED:-0}" != 0 ]; then
+    "$bin/tests/bin/korvo-standin" --seed-decoded ann@example.com "$LOOK_SEED_DECODED" "$home" >/dev/null
+  fi
   "$bin/tests/bin/korvo-standin" "$repo/tests/fixtures/standin/${LOOK_SCENARIO:-signed_in.json}" "$home/.config/korvo/deployment.json" \
     >"$out-standin-$name.log" 2>&1 &
   standin=$!
