@@ -66,6 +66,32 @@ inline Json paymentAnswer(const std::string &status, const std::string &msg = {}
     return json;
 }
 
+// A text given as UTF-8 or as a QString, for tables of expected texts.
+struct Text
+{
+    Text(const char *text) : value(QString::fromUtf8(text)) {}
+    Text(QString text) : value(std::move(text)) {}
+    QString value;
+};
+
+inline QStringList strings(std::initializer_list<Text> texts)
+{
+    QStringList list;
+    for (const Text &text : texts)
+        list << text.value;
+    return list;
+}
+
+using Form = std::vector<std::pair<QString, QString>>;
+
+inline Form form(std::initializer_list<std::pair<const char *, Text>> fields)
+{
+    Form result;
+    for (const auto &[key, value] : fields)
+        result.emplace_back(QString::fromLatin1(key), value.value);
+    return result;
+}
+
 // The card typed in the tests: none of it may reach the back end, the console or a log.
 inline const QString kCardNumber = QStringLiteral("4242 4242 4242 4242");
 inline const QString kCardDigits = QStringLiteral("4242424242424242");

@@ -18,16 +18,6 @@ using namespace korvo::test;
 
 namespace {
 
-using Form = std::vector<std::pair<QString, QString>>;
-
-Form form(std::initializer_list<std::pair<const char *, QString>> fields)
-{
-    Form result;
-    for (const auto &[key, value] : fields)
-        result.emplace_back(QString::fromLatin1(key), value);
-    return result;
-}
-
 QString summaryPrice(CheckoutScreen *screen)
 {
     auto *row = screen->findChild<QWidget *>(QStringLiteral("summaryPrice"));
@@ -65,7 +55,7 @@ protected:
 TEST_F(Checkout, ACreditPurchaseSendsEachRequestAsGivenAndEndsOnTheFrame)
 {
     CheckoutScreen *screen = openCheckout(plan(20));
-    EXPECT_EQ(summaryLabels(screen), (QStringList{"Type:", "Price:", "CREDIT", "$20.0"}));
+    EXPECT_EQ(summaryLabels(screen), strings({"Type:", "Price:", "CREDIT", "$20.0"}));
 
     const std::vector<RecordedRequest> registrations = requestsTo(backend, kRegister);
     ASSERT_EQ(registrations.size(), 1u);
@@ -121,7 +111,7 @@ TEST_F(Checkout, AVinPurchaseWithACouponChargesTheRoundedPriceAndGoesOnToTheRepo
     app().setShowingVehicle(buick());
     backend.on("POST", kCoupon, answer(couponAnswer("valid coupon", "25")));
     CheckoutScreen *screen = openCheckout(plan(19.99));
-    EXPECT_EQ(summaryLabels(screen), (QStringList{"VIN:", "Vehicle:", "Price:", kVin, "2017 Buick Enclave", "$19.99"}));
+    EXPECT_EQ(summaryLabels(screen), strings({"VIN:", "Vehicle:", "Price:", kVin, "2017 Buick Enclave", "$19.99"}));
 
     applyCoupon(screen, QStringLiteral(" SAVE25"));
     ASSERT_TRUE(waitUntil([&] { return screen->couponApplied() && !screen->isValidating(); }));

@@ -76,7 +76,7 @@ TEST_F(Plans, LoadedPlansShowAtOnceWithoutARequest)
     settle();
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->findChild<QProgressBar *>(QStringLiteral("plansSpinner")), nullptr);
-    EXPECT_EQ(cardTexts(page, "planCredits"), (QStringList{"1 Report credit", "5 Report credits"}));
+    EXPECT_EQ(cardTexts(page, "planCredits"), strings({"1 Report credit", "5 Report credits"}));
     EXPECT_EQ(count(backend, kPlans), 0u);
     EXPECT_EQ(textOf(page, "plansTitle"), QStringLiteral("Purchase more credits and save!"));
 }
@@ -91,7 +91,7 @@ TEST_F(Plans, EmptyPlansAreFetchedUnderASpinner)
     EXPECT_NE(page->findChild<QProgressBar *>(QStringLiteral("plansSpinner")), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
     settle();
-    EXPECT_EQ(cardTexts(page, "planPrice"), (QStringList{"20.0", "19.99"}));
+    EXPECT_EQ(cardTexts(page, "planPrice"), strings({"20.0", "19.99"}));
     EXPECT_EQ(requestsTo(backend, kPlans).front().header("User-Agent"), "Korvo test agent");
 }
 
