@@ -255,7 +255,6 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
     net::Request request;
     request.method = "POST";
     request.headers = {{"User-Agent", m_userAgent.toUtf8()}};
-    bool overlayCleared = false;
     try {
         request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/landing/app-customer-register");
         const User &profile = app.userProfile;
@@ -302,7 +301,6 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
         m_currencySign = QString::fromStdString(m_plan.currencySign);
         m_userId = textAt(*user, "firebase_uid");
         setOverlay(false);
-        overlayCleared = true;
         if (!m_userId || m_userId->isEmpty())
             throw net::AnswerError("the registration answer has no user id");
         app.setFirebaseUid(*m_userId);
@@ -358,7 +356,6 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
         if (!self || !isOnShow(self) || registration != m_registrations)
             co_return;
         setLoading(false);
-        Q_UNUSED(overlayCleared)
         showAlertDialog(sardel::tr("error"), sardel::tr("error_occured"),
                         dialogAction("errbtn", sardel::tr("go_back"), "arrow-left", brandBlue(),
                                      [self] {

@@ -141,7 +141,7 @@ protected:
         auto *screen = new CheckoutScreen(credit);
         navigator()->push(screen);
         if (waitForRegistration) {
-            EXPECT_TRUE(waitUntil([&] { return !requestsTo(backend, kRegister).empty() && !screen->overlayShown(); }));
+            EXPECT_TRUE(waitUntil([&] { return screen->discountedPrice().has_value() && !screen->overlayShown(); }));
             settle();
         }
         return screen;
@@ -181,7 +181,7 @@ protected:
     QString dialogText(const char *part) const
     {
         QWidget *shown = dialog();
-        auto *d = shown ? qobject_cast<PlatformAwareDialog *>(shown) : nullptr;
+        auto *d = shown ? shown->findChild<PlatformAwareDialog *>() : nullptr;
         if (!d)
             return QStringLiteral("<no dialog>");
         if (std::string(part) == "title")

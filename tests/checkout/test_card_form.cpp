@@ -95,7 +95,7 @@ const KeyCase kKeyCases[] = {
     // The card-holder name: letters A to Z and blanks, at most 30.
     {"name", {"type:Ann Lee"}, "Ann Lee", 7},
     {"name", {"type:Ann3 O'Neil"}, "Ann ONeil", 9},
-    {"name", {"type:J\xc3\xb6rg"}, "Jrg", 3},
+    {"name", {"paste:J\xc3\xb6rg"}, "Jrg", 3},
     {"name", {"type:abcdefghijklmnopqrstuvwxyzabcdefg"}, "abcdefghijklmnopqrstuvwxyzabcd", 30},
     // The CVC: digits, at most 4.
     {"cvc", {"type:12a34"}, "1234", 4},

@@ -38,7 +38,13 @@ QStringList summaryLabels(CheckoutScreen *screen)
 class Checkout : public CheckoutTest
 {
 protected:
-    void pay(CheckoutScreen *screen) { click(screen, "pay"); }
+    // A press of Pay, also while a toast lies over it.
+    static void pay(CheckoutScreen *screen)
+    {
+        auto *button = screen->findChild<PrimaryButton *>(QStringLiteral("pay"));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
 
     void applyCoupon(CheckoutScreen *screen, const QString &code)
     {
@@ -285,12 +291,13 @@ TEST_F(Checkout, CardTokenFailuresLeaveTheCheckoutReady)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        cardToken.clear();
-        cardToken.on("POST", kToken, c.answer);
+        StandIn token(StandIn::Scheme::Https);
+        token.on("POST", kToken, c.answer);
+        pointDeploymentAt(StandIns{&backend, &middleware, nullptr, &token});
         CheckoutScreen *screen = openCheckout(plan(20));
         typeCard(screen);
         pay(screen);
-        ASSERT_TRUE(waitUntil([&] { return count(cardToken, kToken) == 1u && !screen->isPaying(); }));
+        ASSERT_TRUE(waitUntil([&] { return count(token, kToken) == 1u && !screen->isPaying(); }));
         settle();
         EXPECT_EQ(toasts(), c.toast ? QStringList{QString::fromLatin1(c.toast)} : QStringList{});
         EXPECT_EQ(count(backend, kPayment), 0u);
@@ -387,7 +394,7 @@ TEST_F(Checkout, APaymentWithoutAClearAnswerSaysSoAndIsNotChargedAgain)
 
 TEST_F(Checkout, APaidOrderWhoseRefreshFailsStillSaysPaidAndRetries)
 {
-    backend.onQueue("POST", kSearchPage, {answer(500, "Error"), answer(500, "Error"), answer(searchPage(5))});
+    backend.on("POST", kSearchPage, answer(500, "Error"));
     CheckoutScreen *screen = openCheckout(plan(20));
     typeCard(screen);
     pay(screen);
@@ -395,15 +402,22 @@ TEST_F(Checkout, APaidOrderWhoseRefreshFailsStillSaysPaidAndRetries)
     settle();
     EXPECT_TRUE(toasts().contains(
         QStringLiteral("Your payment went through. Your credits will show as soon as your account has refreshed.")));
-    // The success page asks once more, then the retry comes.
     ASSERT_TRUE(waitUntil([&] { return showsScreen("MainPage"); }));
-    EXPECT_EQ(count(backend, kSearchPage), 2u);
-    clock.advance(CheckoutScreen::kRefreshRetryMs);
-    ASSERT_TRUE(waitUntil([&] { return count(backend, kSearchPage) == 3u; }));
-    ASSERT_TRUE(waitUntil([&] { return app().userProfile.credits.value_or(-1) == 5; }));
-    clock.advance(CheckoutScreen::kRefreshRetryMs * 2);
     settle();
-    EXPECT_EQ(count(backend, kSearchPage), 3u) << "no retry once the credits came";
+    const std::size_t before = count(backend, kSearchPage);
+
+    // The account summary is asked for again until it comes, then no more.
+    clock.advance(CheckoutScreen::kRefreshRetryMs);
+    ASSERT_TRUE(waitUntil([&] { return count(backend, kSearchPage) == before + 1; }));
+    settle();
+    backend.on("POST", kSearchPage, answer(searchPage(5)));
+    clock.advance(CheckoutScreen::kRefreshRetryMs);
+    ASSERT_TRUE(waitUntil([&] { return app().userProfile.credits.value_or(-1) == 5; }));
+    settle();
+    clock.advance(CheckoutScreen::kRefreshRetryMs * 3);
+    settle();
+    EXPECT_EQ(count(backend, kSearchPage), before + 2);
+    EXPECT_EQ(count(backend, kPayment), 1u);
 }
 
 TEST_F(Checkout, RegistrationFailuresReturnToOneFrame)

@@ -31,6 +31,8 @@ protected:
         auto *page = new SelectPackageScreen;
         navigator()->pushAndRemoveAll(page);
         settle();
+        // Contents replaced by a rebuild go at the next turn of the loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return page;
     }
 
