@@ -422,6 +422,10 @@ static constexpr Entry arAREntries[] = {
     {"make", "الشركة المصنّعة"},
     {"mi", "ميل"},
     {"km", "كم"},
+    // Card checkout: a payment whose refresh or outcome is not known yet.
+    {"payment_refresh_pending", "تمت عملية الدفع. ستظهر أرصدتك فور تحديث حسابك."},
+    {"payment_outcome_unknown_title", "حالة الدفع غير معروفة"},
+    {"payment_outcome_unknown", "تعذّر علينا التأكد من إتمام عملية الدفع. يرجى عدم الدفع مرة أخرى: تحقّق من أرصدتك أو تواصل مع فريق الدعم."},
 };
 
 constinit const Table arAR{arAREntries};

@@ -422,6 +422,10 @@ static constexpr Entry chZHEntries[] = {
     {"You haven't generated any reports yet.", "您还没有生成任何报告。"},
     {"at_the_mileage", "在以下里程时"},
     {"againt_vin", "对应 VIN 码"},
+    // Card checkout: a payment whose refresh or outcome is not known yet.
+    {"payment_refresh_pending", "您的付款已完成。账户刷新后，您的点数将立即显示。"},
+    {"payment_outcome_unknown_title", "付款状态未知"},
+    {"payment_outcome_unknown", "我们无法确认您的付款是否成功。请勿再次付款：请查看您的点数或联系我们的支持团队。"},
 };
 
 constinit const Table chZH{chZHEntries};

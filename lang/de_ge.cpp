@@ -423,6 +423,10 @@ static constexpr Entry deGEEntries[] = {
     {"images_for", "Bilder für"},
     {"Show Password", "Passwort anzeigen"},
     {"wird erstellt.\nBitte warten Sie, während der Bericht erstellt wird.", "wird erstellt.\nBitte warten Sie, während der Bericht erstellt wird."},
+    // Card checkout: a payment whose refresh or outcome is not known yet.
+    {"payment_refresh_pending", "Ihre Zahlung ist eingegangen. Ihr Guthaben erscheint, sobald Ihr Konto aktualisiert ist."},
+    {"payment_outcome_unknown_title", "Zahlungsstatus unbekannt"},
+    {"payment_outcome_unknown", "Wir konnten nicht bestätigen, ob Ihre Zahlung eingegangen ist. Bitte zahlen Sie nicht erneut: Prüfen Sie Ihr Guthaben oder wenden Sie sich an unser Support-Team."},
 };
 
 constinit const Table deGE{deGEEntries};

@@ -334,6 +334,10 @@ static constexpr Entry enUSEntries[] = {
     {"trim", "trim"},
     {"bravo", "Bravo!"},
     {"engine", "Engine"},
+    // Card checkout: a payment whose refresh or outcome is not known yet.
+    {"payment_refresh_pending", "Your payment went through. Your credits will show as soon as your account has refreshed."},
+    {"payment_outcome_unknown_title", "Payment status unknown"},
+    {"payment_outcome_unknown", "We could not confirm whether your payment went through. Please do not pay again: check your credits or contact our support team."},
 };
 
 constinit const Table enUS{enUSEntries};

@@ -423,6 +423,10 @@ static constexpr Entry esESEntries[] = {
     {"at_the_mileage", "con un kilometraje de"},
     {"againt_vin", "para el VIN"},
     {"Your account deleted successfully", "Tu cuenta se ha eliminado correctamente"},
+    // Card checkout: a payment whose refresh or outcome is not known yet.
+    {"payment_refresh_pending", "Su pago se ha realizado. Sus créditos aparecerán en cuanto se actualice su cuenta."},
+    {"payment_outcome_unknown_title", "Estado del pago desconocido"},
+    {"payment_outcome_unknown", "No pudimos confirmar si su pago se realizó. No vuelva a pagar: compruebe sus créditos o contacte con nuestro equipo de soporte."},
 };
 
 constinit const Table esES{esESEntries};

@@ -422,6 +422,10 @@ static constexpr Entry frFREntries[] = {
     {"You haven't generated any reports yet.", "Vous n'avez encore généré aucun rapport."},
     {"at_the_mileage", "au kilométrage de"},
     {"againt_vin", "pour le VIN"},
+    // Card checkout: a payment whose refresh or outcome is not known yet.
+    {"payment_refresh_pending", "Votre paiement a été effectué. Vos crédits apparaîtront dès que votre compte sera actualisé."},
+    {"payment_outcome_unknown_title", "Statut du paiement inconnu"},
+    {"payment_outcome_unknown", "Nous n'avons pas pu confirmer si votre paiement a abouti. Ne payez pas une seconde fois : vérifiez vos crédits ou contactez notre équipe d'assistance."},
 };
 
 constinit const Table frFR{frFREntries};

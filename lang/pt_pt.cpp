@@ -418,6 +418,10 @@ static constexpr Entry ptPTEntries[] = {
     {"VIN Error", "Erro de VIN"},
     {"License plate", "Matrícula"},
     {"Member since", "Membro desde"},
+    // Card checkout: a payment whose refresh or outcome is not known yet.
+    {"payment_refresh_pending", "O seu pagamento foi efetuado. Os seus créditos aparecerão assim que a sua conta for atualizada."},
+    {"payment_outcome_unknown_title", "Estado do pagamento desconhecido"},
+    {"payment_outcome_unknown", "Não foi possível confirmar se o seu pagamento foi efetuado. Não pague novamente: verifique os seus créditos ou contacte a nossa equipa de apoio."},
 };
 
 constinit const Table ptPT{ptPTEntries};

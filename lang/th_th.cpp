@@ -384,6 +384,10 @@ static constexpr Entry thTHEntries[] = {
     {"trim", "รุ่นย่อย"},
     {"You haven't generated any report(s) yet.", "คุณยังไม่ได้สร้างรายงานใดๆ"},
     {"VIN Reports", "รายงาน VIN"},
+    // Card checkout: a payment whose refresh or outcome is not known yet.
+    {"payment_refresh_pending", "การชำระเงินของคุณสำเร็จแล้ว เครดิตของคุณจะแสดงทันทีที่บัญชีของคุณรีเฟรช"},
+    {"payment_outcome_unknown_title", "ไม่ทราบสถานะการชำระเงิน"},
+    {"payment_outcome_unknown", "เราไม่สามารถยืนยันได้ว่าการชำระเงินของคุณสำเร็จหรือไม่ โปรดอย่าชำระเงินซ้ำ: ตรวจสอบเครดิตของคุณหรือติดต่อทีมสนับสนุนของเรา"},
 };
 
 constinit const Table thTH{thTHEntries};

@@ -1,16 +1,1004 @@
 #include "pages/checkout_screen.h"
 
+#include "app/data_and_patterns.h"
+#include "app/main_page.h"
+#include "config/config.h"
+#include "models/record_error.h"
+#include "pages/classic/classic_vehicle_screen.h"
+#include "pages/generate_report_screen.h"
+#include "pages/korvo_support_screen.h"
+#include "pages/screen_support.h"
+#include "pages/success_page.h"
+#include "providers/app_provider.h"
+#include "providers/db_provider.h"
+#include "sardel/ui/app_host.h"
+#include "sardel/ui/clock.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/scroll_area.h"
 #include "sardel/ui/translations.h"
+#include "services/toaster.h"
+#include "stripe/card_token.h"
+#include "stripe/custom_stripe_form.h"
+#include "utils/data_validator.h"
+#include "utils/helpers.h"
+#include "utils/http_client.h"
+#include "utils/text_styles.h"
+#include "utils/url_opener.h"
+#include "widgets/custom_container.h"
+#include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
+#include "widgets/korvo_appbar.h"
+#include "widgets/platform_aware_dialog.h"
+#include "widgets/primary_button.h"
+#include "widgets/processing_overlay.h"
 
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
 #include <utility>
 
 namespace korvo {
 
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QColor kRed(0xFFF44336);
+const QColor kGreen(0xFF4CAF50);
+const QColor kGrey(0xFF616161);
+const QString kTokenFailure = QStringLiteral("An error occured, try again later.");
+
+// A value of an answer as text: none when absent or null.
+std::optional<QString> textAt(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return std::nullopt;
+    return QString::fromStdString(record::textForm(*found));
+}
+
+QString realText(double value)
+{
+    return QString::fromStdString(record::realText(value));
+}
+
+// "off_on_purchase" read as a real number from its text; none when it holds none.
+std::optional<double> percentOf(const Json &value)
+{
+    double percent = 0;
+    if (value.is_string()) {
+        bool ok = false;
+        percent = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else if (value.is_number()) {
+        percent = value.get<double>();
+    } else {
+        return std::nullopt;
+    }
+    return std::isfinite(percent) ? std::optional<double>(percent) : std::nullopt;
+}
+
+QPushButton *dialogAction(const char *objectName, const QString &text, const char *iconName, const QColor &colour,
+                          std::function<void()> onPressed)
+{
+    QPushButton *button = iconTextButton(iconName, 20, text, styled(16, QFont::Medium, colour), std::nullopt,
+                                         std::move(onPressed));
+    button->setObjectName(QString::fromLatin1(objectName));
+    return button;
+}
+
+// Back to the app frame as the only screen: the frame below the checkout is
+// not kept, so no second frame piles up on it.
+void showFrameAlone(QWidget *context)
+{
+    if (sardel::Navigator *navigator = sardel::Navigator::of(context))
+        navigator->pushAndRemoveAll(new MainPage);
+}
+
+// The account summary once more, a few times, until the back end gives it:
+// after a payment the credits must come.
+QCoro::Task<> refreshAttempt(QPointer<AppProvider> app, int attemptsLeft);
+
+void scheduleRefresh(AppProvider *app, int attemptsLeft)
+{
+    if (!app || attemptsLeft <= 0)
+        return;
+    QPointer<AppProvider> guard(app);
+    sardel::Clock::current().singleShot(CheckoutScreen::kRefreshRetryMs, app, [guard, attemptsLeft] {
+        if (guard)
+            refreshAttempt(guard, attemptsLeft);
+    });
+}
+
+QCoro::Task<> refreshAttempt(QPointer<AppProvider> app, int attemptsLeft)
+{
+    bool ok = false;
+    try {
+        auto refreshing = app->getSearchPage();
+        ok = co_await std::move(refreshing);
+    } catch (const std::exception &failure) {
+        printl(QStringLiteral("Account summary after a payment: ") + QString::fromUtf8(failure.what()), LogType::error);
+    }
+    if (!app)
+        co_return;
+    if (ok) {
+        try {
+            sardel::Providers::instance().lookup<DBProvider>().setUser(*app);
+        } catch (const std::exception &) {
+            // No local store in this run: the summary is in AppProvider all the same.
+        }
+        co_return;
+    }
+    scheduleRefresh(app, attemptsLeft - 1);
+}
+
+class ReviewCard final : public QWidget
+{
+public:
+    ReviewCard()
+    {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(8);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 60));
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(rect(), 4, 4);
+    }
+};
+
+} // namespace
+
+OrderSummaryRowItem::OrderSummaryRowItem(const QString &label, const QString &value, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(0);
+    auto *name = new InterText(label + QStringLiteral(":"), styled(16, QFont::Medium, kGrey));
+    name->setObjectName(QStringLiteral("summaryLabel"));
+    row->addWidget(name, 3);
+    auto *shown = new InterText(value, styled(16, QFont::Light, kGrey), Qt::AlignRight | Qt::AlignVCenter);
+    shown->setObjectName(QStringLiteral("summaryValue"));
+    shown->setMinimumWidth(0);
+    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(shown, 7);
+}
+
 CheckoutScreen::CheckoutScreen(Credit plan, QWidget *parent)
-    : PagePlaceholder(sardel::tr(QStringLiteral("checkout")), true, parent)
+    : sardel::View(parent)
     , m_plan(std::move(plan))
+    , m_app(sardel::Providers::instance().lookup<AppProvider>())
+    , m_db(sardel::Providers::instance().lookup<DBProvider>())
+    , m_overlayCaption(sardel::tr("loading"))
 {
     setObjectName(QStringLiteral("CheckoutScreen"));
+    // A click outside the fields takes the keyboard focus off them.
+    setFocusPolicy(Qt::ClickFocus);
+    m_scroll = keep(new sardel::ScrollArea);
+    m_scroll->setObjectName(QStringLiteral("checkoutScroll"));
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_reviewScroll = keep(new sardel::ScrollArea(Qt::Horizontal));
+    m_reviewScroll->setObjectName(QStringLiteral("reviewStrip"));
+    m_reviewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_form = keep(new CustomStripeForm);
+    m_coupon = keep(new QLineEdit);
+    m_coupon->setObjectName(QStringLiteral("couponField"));
+    m_coupon->setMinimumHeight(55);
+    m_coupon->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 0 10px;"
+                                           " background: white; }")
+                                .arg(lightGrey().name()));
+    connect(m_coupon, &QLineEdit::textEdited, this, &CheckoutScreen::couponEdited);
+
+    // The opening step runs once the opener has put the screen on its stack,
+    // so that an answer that comes at once finds it there.
+    QTimer::singleShot(0, this, &CheckoutScreen::opening);
+}
+
+CheckoutScreen::~CheckoutScreen() = default;
+
+void CheckoutScreen::opening()
+{
+    startLog(m_app, QStringLiteral("Navigated to checkout screen"));
+    m_userAgent = m_app.userAgent;
+    m_vin = m_app.vin.isEmpty() ? QStringLiteral("CREDIT") : m_app.vin;
+    m_email = QString::fromStdString(m_app.userProfile.email);
+    setOverlay(true);
+    customerRegister(m_coupon->text().trimmed());
+}
+
+QString CheckoutScreen::calculateDiscount(double price, std::optional<double> discount)
+{
+    double value = price;
+    if (discount) {
+        const double percent = std::clamp(*discount, 0.0, 100.0);
+        value = price - price * percent / 100;
+    }
+    value = std::round(value * 100) / 100;
+    // Also catches a price that is not a number, and -0.
+    if (!(value > 0))
+        value = 0;
+    return realText(value);
+}
+
+QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
+{
+    const QPointer<CheckoutScreen> self(this);
+    const int registration = ++m_registrations;
+    AppProvider &app = m_app;
+    DBProvider &db = m_db;
+
+    net::Request request;
+    request.method = "POST";
+    request.headers = {{"User-Agent", m_userAgent.toUtf8()}};
+    try {
+        request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/landing/app-customer-register");
+        const User &profile = app.userProfile;
+        request.form = std::vector<std::pair<QString, QString>>{
+            {QStringLiteral("email"), m_email},
+            {QStringLiteral("vin"), m_vin},
+            {QStringLiteral("phone"), profile.phone ? QString::fromStdString(*profile.phone) : QStringLiteral("null")},
+            {QStringLiteral("lookup"), QStringLiteral("nolookup")},
+            {QStringLiteral("coupon"), coupon},
+            {QStringLiteral("discount"), m_discount ? realText(*m_discount) : QStringLiteral("null")},
+            {QStringLiteral("cart_plan"), QString::fromStdString(m_plan.code)},
+        };
+        auto sending = net::send(std::move(request));
+        const net::Response response = co_await std::move(sending);
+        if (!self || !isOnShow(self))
+            co_return;
+        // A later registration (a coupon, or one dropped) has the last word.
+        if (registration != m_registrations)
+            co_return;
+
+        if (response.status != 200) {
+            showAlertDialog(sardel::tr("error"), QStringLiteral("Email validation error ocurred."),
+                            dialogAction("goBackButton", sardel::tr("go_back"), "arrow-left", brandBlue(),
+                                         [self] {
+                                             if (self)
+                                                 showFrameAlone(self);
+                                         }),
+                            glyphs::named("alert-circle"), kRed, false);
+            co_return;
+        }
+
+        const Json answer = net::parseJson(response.body);
+        if (!answer.is_object())
+            throw net::AnswerError("the registration answer is not a map");
+        const auto user = answer.find("user");
+        if (user == answer.end() || !user->is_object())
+            throw net::AnswerError("the registration answer has no user");
+        m_trackingId = textAt(*user, "tracking_id");
+        m_txn = textAt(answer, "txn").value_or(QString());
+        printl(QStringLiteral("Transaction ") + *m_txn);
+        m_productType = textAt(answer, "cart_type").value_or(QString());
+        m_itemName = textAt(answer, "plan_name");
+        m_discountedPrice = calculateDiscount(m_plan.price, m_discount);
+        m_currencySign = QString::fromStdString(m_plan.currencySign);
+        m_userId = textAt(*user, "firebase_uid");
+        setOverlay(false);
+        if (!m_userId || m_userId->isEmpty())
+            throw net::AnswerError("the registration answer has no user id");
+        app.setFirebaseUid(*m_userId);
+        db.setUserEmail(QString::fromStdString(app.userProfile.email));
+
+        if (*m_txn != QStringLiteral("exists"))
+            co_return;
+
+        // The back end already has an order for this VIN.
+        auto reading = db.getHistoryReports();
+        co_await std::move(reading);
+        auto offline = DataValidator::checkReportExistsOffline(db, app.vin);
+        bool exists = co_await std::move(offline);
+        if (!exists) {
+            auto live = DataValidator::checkReportExistsLive(app);
+            exists = co_await std::move(live);
+        }
+        if (!self || !isOnShow(self))
+            co_return;
+        m_reportExists = exists;
+        setLoading(false);
+        AppProvider *state = &app;
+        auto toReports = [state] {
+            state->setSelectedIndex(1);
+            state->setShowReports(true);
+        };
+        if (exists) {
+            navigateTo(this,
+                       new SuccessPage(sardel::tr("report_exists") + QStringLiteral(" ") + m_vin + QStringLiteral("\n")
+                                           + sardel::tr("redirecting_to"),
+                                       sardel::tr("payment_done"), [] { return new MainPage; }, false, toReports),
+                       true);
+        } else {
+            QString message = sardel::tr("order_exists");
+            if (!m_vin.isEmpty())
+                message += QStringLiteral(" (") + m_vin + QStringLiteral(") ");
+            message += QStringLiteral("\n") + sardel::tr("continuing");
+            const bool classic = app.classicVehicle.has_value();
+            navigateTo(this,
+                       new SuccessPage(message, sardel::tr("payment_done"),
+                                       [classic]() -> QWidget * {
+                                           if (classic)
+                                               return new ClassicVehicleScreen;
+                                           return new GenerateReportScreen;
+                                       },
+                                       false, toReports),
+                       true);
+        }
+    } catch (const std::exception &failure) {
+        const QString text = QString::fromUtf8(failure.what());
+        printl(QStringLiteral("Customer registration: ") + text, LogType::error);
+        app.createCrashLog(QStringLiteral("payment error: ") + text);
+        if (!self || !isOnShow(self) || registration != m_registrations)
+            co_return;
+        setLoading(false);
+        showAlertDialog(sardel::tr("error"), sardel::tr("error_occured"),
+                        dialogAction("errbtn", sardel::tr("go_back"), "arrow-left", brandBlue(),
+                                     [self] {
+                                         if (self)
+                                             showFrameAlone(self);
+                                     }),
+                        glyphs::named("close-circle-outline"), kRed, false);
+    }
+}
+
+// ---- Coupon row
+
+void CheckoutScreen::couponEdited(const QString &text)
+{
+    if (!m_discount || text.trimmed() == m_appliedCoupon)
+        return;
+    // The discount belonged to the coupon that was in the field; the order is
+    // registered again without it before Pay can go on.
+    setDiscount(std::nullopt);
+    m_couponApplied = false;
+    m_appliedCoupon.clear();
+    m_discountedPrice = calculateDiscount(m_plan.price, std::nullopt);
+    m_txn = QString();
+    markNeedsBuild();
+    customerRegister(QString());
+}
+
+QCoro::Task<> CheckoutScreen::submitApply()
+{
+    if (m_validating)
+        co_return;
+    const QPointer<CheckoutScreen> self(this);
+    const QString text = m_coupon->text();
+    if (text.isEmpty()) {
+        setCouponError(sardel::tr("enter_code"));
+        setNotValid(true);
+        setValidateLoading(false);
+        co_return;
+    }
+    setSubmitted(true);
+    setValidateLoading(true);
+    bool valid = false;
+    try {
+        auto applying = applyCoupon(text);
+        valid = co_await std::move(applying);
+    } catch (const std::exception &failure) {
+        printl(QStringLiteral("Coupon: ") + QString::fromUtf8(failure.what()), LogType::error);
+        if (self) {
+            self->setCouponError(sardel::tr(kTokenFailure));
+            self->setNotValid(true);
+            self->setValidateLoading(false);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!valid) {
+        setCouponError(sardel::tr("invalid_coupon"));
+        // Whatever made the coupon fail, the field's end shows it failed.
+        setNotValid(true);
+    }
+    if (!m_couponError && valid) {
+        auto submitting = submitCoupon();
+        co_await std::move(submitting);
+    }
+    if (self)
+        self->setValidateLoading(false);
+}
+
+QCoro::Task<bool> CheckoutScreen::applyCoupon(QString coupon)
+{
+    const QPointer<CheckoutScreen> self(this);
+    net::Request request;
+    request.method = "POST";
+    request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("api/coupon_validation");
+    request.headers = {{"User-Agent", m_userAgent.toUtf8()}};
+    request.form = std::vector<std::pair<QString, QString>>{
+        {QStringLiteral("coupon"), coupon.trimmed()},
+        {QStringLiteral("email"), QString::fromStdString(m_app.userProfile.email)},
+    };
+    auto sending = net::send(std::move(request));
+    const net::Response response = co_await std::move(sending);
+    if (!self || response.status != 200)
+        co_return false;
+    const Json answer = net::parseJson(response.body);
+    std::optional<double> percent;
+    if (answer.is_object() && textAt(answer, "status") == QStringLiteral("success")) {
+        const auto data = answer.find("data");
+        if (data != answer.end() && textAt(*data, "coupon_status") == QStringLiteral("valid coupon")
+            && data->contains("off_on_purchase"))
+            percent = percentOf(data->at("off_on_purchase"));
+    }
+    if (!percent) {
+        setNotValid(true);
+        co_return false;
+    }
+    setCouponError(std::nullopt);
+    setNotValid(false);
+    setDiscount(*percent);
+    m_appliedCoupon = coupon.trimmed();
+    co_return true;
+}
+
+QCoro::Task<> CheckoutScreen::submitCoupon()
+{
+    const QPointer<CheckoutScreen> self(this);
+    auto registering = customerRegister(m_coupon->text().trimmed());
+    co_await std::move(registering);
+    if (self && isOnShow(self) && self->m_discount) {
+        self->m_couponApplied = true;
+        self->markNeedsBuild();
+    }
+}
+
+void CheckoutScreen::clearCoupon()
+{
+    FormatterChainValidator::setTextUnformatted(m_coupon, QString());
+    setCouponError(std::nullopt);
+    setNotValid(false);
+    setSubmitted(false);
+    // The discount goes with its coupon.
+    couponEdited(QString());
+}
+
+void CheckoutScreen::setDiscount(std::optional<double> value)
+{
+    if (!isOnShow(this))
+        return;
+    m_discount = value;
+    markNeedsBuild();
+}
+
+void CheckoutScreen::setNotValid(bool value)
+{
+    if (!isOnShow(this))
+        return;
+    m_couponInvalid = value;
+    markNeedsBuild();
+}
+
+void CheckoutScreen::setSubmitted(bool value)
+{
+    if (!isOnShow(this))
+        return;
+    m_submitted = value;
+    markNeedsBuild();
+}
+
+void CheckoutScreen::setValidateLoading(bool value)
+{
+    if (!isOnShow(this))
+        return;
+    m_validating = value;
+    markNeedsBuild();
+}
+
+void CheckoutScreen::setCouponError(std::optional<QString> value)
+{
+    if (!isOnShow(this))
+        return;
+    m_couponError = std::move(value);
+    markNeedsBuild();
+}
+
+QWidget *CheckoutScreen::_buildInvalidCoupon()
+{
+    auto *clear = new QPushButton;
+    clear->setObjectName(QStringLiteral("couponClear"));
+    clear->setFlat(true);
+    clear->setCursor(Qt::PointingHandCursor);
+    clear->setFixedSize(32, 32);
+    auto *layout = new QHBoxLayout(clear);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeIconLabel(IconGlyph{glyphs::named("close-circle")}, 22, kRed));
+    connect(clear, &QPushButton::clicked, this, [this] { clearCoupon(); });
+    return clear;
+}
+
+QWidget *CheckoutScreen::buildPromoCode()
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("couponRow"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(30, 0, 30, 0);
+    column->setSpacing(8);
+    auto *label = new InterText(sardel::tr("enter_promo"), styled(16, QFont::Medium, brandBlue()));
+    label->setObjectName(QStringLiteral("couponLabel"));
+    column->addWidget(label);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto *fieldColumn = new QVBoxLayout;
+    fieldColumn->setSpacing(4);
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(6);
+    fieldRow->addWidget(m_coupon, 1);
+    m_coupon->show();
+    if (m_submitted) {
+        if (m_validating) {
+            auto *spinner = new QProgressBar;
+            spinner->setObjectName(QStringLiteral("couponSpinner"));
+            spinner->setRange(0, 0);
+            spinner->setTextVisible(false);
+            spinner->setFixedSize(24, 6);
+            fieldRow->addWidget(spinner);
+        } else if (m_couponInvalid) {
+            fieldRow->addWidget(_buildInvalidCoupon());
+        } else {
+            QLabel *tick = makeIconLabel(IconGlyph{glyphs::named("check-circle")}, 22, kGreen);
+            tick->setObjectName(QStringLiteral("couponTick"));
+            fieldRow->addWidget(tick);
+        }
+    }
+    fieldColumn->addLayout(fieldRow);
+    if (m_couponError) {
+        auto *error = new InterText(*m_couponError, styled(12, std::nullopt, QColor(0xFFD32F2F)));
+        error->setObjectName(QStringLiteral("couponError"));
+        fieldColumn->addWidget(error);
+    }
+    row->addLayout(fieldColumn, 7);
+
+    auto *buttonColumn = new QVBoxLayout;
+    auto *apply = new PrimaryButton([this] { submitApply(); }, std::nullopt, 55,
+                                    m_validating ? sardel::tr("validating") : sardel::tr("apply"), false,
+                                    styled(18, QFont::Medium));
+    apply->setObjectName(QStringLiteral("applyCoupon"));
+    buttonColumn->addWidget(apply);
+    if (m_couponError)
+        buttonColumn->addSpacing(25);
+    row->addLayout(buttonColumn, 3);
+    auto *rowBox = new QWidget;
+    rowBox->setLayout(row);
+    rowBox->setMinimumHeight(80);
+    column->addWidget(rowBox);
+    return box;
+}
+
+// ---- Pay
+
+QWidget *CheckoutScreen::_buildPayButton()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 20, 0, 0);
+    layout->setSpacing(10);
+    auto *pay = new PrimaryButton([this] { _handlePayButton(); }, std::nullopt, 70, sardel::tr("confirm_payment"),
+                                  m_paying);
+    pay->setObjectName(QStringLiteral("pay"));
+    layout->addWidget(pay, 1);
+    auto *cards = new QLabel;
+    cards->setObjectName(QStringLiteral("cardBrands"));
+    const QPixmap picture(sardel::AppHost::assetPath(QStringLiteral("images/cards.png")));
+    if (!picture.isNull())
+        cards->setPixmap(picture.scaledToHeight(50, Qt::SmoothTransformation));
+    cards->setAlignment(Qt::AlignCenter);
+    layout->addWidget(cards, 1);
+    return row;
+}
+
+QCoro::Task<> CheckoutScreen::_handlePayButton()
+{
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    const bool formValid = m_form->validate();
+    if (!formValid || m_paying || !m_discountedPrice || m_txn.value_or(QString()).isEmpty())
+        co_return;
+    // A charge went through, or may have: a second press must not charge again.
+    if (m_charged) {
+        if (m_outcomeUnknown)
+            showOutcomeUnknown();
+        co_return;
+    }
+
+    const QPointer<CheckoutScreen> self(this);
+    AppProvider &app = m_app;
+    DBProvider &db = m_db;
+    CardDetails card{m_form->nameField()->text(), m_form->numberField()->text(), m_form->expiryField()->text(),
+                     m_form->cvcField()->text()};
+    setLoading(true);
+    try {
+        auto paying = pay(card);
+        const Charge charge = co_await std::move(paying);
+        // The card data is not needed any more.
+        card = CardDetails{};
+        if (charge != Charge::Paid) {
+            if (self)
+                self->setLoading(false);
+            co_return;
+        }
+        if (self)
+            self->m_charged = true;
+        bool refreshed = false;
+        try {
+            auto refreshing = app.getSearchPage();
+            refreshed = co_await std::move(refreshing);
+        } catch (const std::exception &failure) {
+            printl(QStringLiteral("Account summary after a payment: ") + QString::fromUtf8(failure.what()),
+                   LogType::error);
+        }
+        db.setUser(app);
+        auto limiting = db.setLimit(0);
+        co_await std::move(limiting);
+        if (!refreshed) {
+            // The payment went through: the user hears it, and the credits follow.
+            Toaster::showToast(sardel::tr("payment_refresh_pending"));
+            scheduleRefresh(&app, kRefreshRetries);
+        }
+        if (!self || !isOnShow(self)) {
+            // The checkout was left while the payment ran; the payment stands.
+            if (refreshed)
+                Toaster::showToast(sardel::tr("payment_done"));
+            co_return;
+        }
+        self->setLoading(false);
+        self->afterPayment(refreshed);
+    } catch (const std::exception &failure) {
+        const QString text = scrubCardDetails(QString::fromUtf8(failure.what()), card);
+        app.createCrashLog(QStringLiteral("payment btn error: ") + text);
+        if (self) {
+            self->setLoading(false);
+            if (!self->m_charged)
+                Toaster::showToast(sardel::tr(kTokenFailure), QStringLiteral("error"));
+        }
+    }
+}
+
+void CheckoutScreen::afterPayment(bool refreshed)
+{
+    AppProvider *state = &m_app;
+    auto toHome = [state] { state->setSelectedIndex(0); };
+    if (m_vin == QStringLiteral("CREDIT")) {
+        navigateTo(this,
+                   new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"), [] { return new MainPage; },
+                                   false, toHome),
+                   true);
+        return;
+    }
+    const bool classic = m_app.classicVehicle.has_value();
+    navigateTo(this,
+               new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"),
+                               [classic]() -> QWidget * {
+                                   if (classic)
+                                       return new ClassicVehicleScreen;
+                                   return new GenerateReportScreen;
+                               },
+                               false, toHome),
+               true);
+    if (refreshed)
+        refreshAttempt(QPointer<AppProvider>(state), 1);
+}
+
+QCoro::Task<CheckoutScreen::Charge> CheckoutScreen::pay(CardDetails card)
+{
+    const QPointer<CheckoutScreen> self(this);
+    auto tokening = getCardToken(card);
+    const std::optional<QString> token = co_await std::move(tokening);
+    if (!token || !self)
+        co_return Charge::NotPaid;
+    auto charging = completeStripePayment(*token);
+    co_return co_await std::move(charging);
+}
+
+QCoro::Task<std::optional<QString>> CheckoutScreen::getCardToken(CardDetails card)
+{
+    const QPointer<CheckoutScreen> self(this);
+    auto sending = postCardToken(card);
+    const net::Response response = co_await std::move(sending);
+    const Json answer = net::parseJson(response.body);
+    if (response.status == 500) {
+        if (self && isOnShow(self))
+            Toaster::showToast(textAt(answer, "message").value_or(kTokenFailure), QStringLiteral("error"));
+        co_return std::nullopt;
+    }
+    printl(QString::number(response.status));
+    if (response.status != 200)
+        co_return std::nullopt;
+    const std::optional<QString> id = textAt(answer, "id");
+    if (!id || id->isEmpty())
+        co_return std::nullopt;
+    co_return id;
+}
+
+QCoro::Task<CheckoutScreen::Charge> CheckoutScreen::completeStripePayment(QString token)
+{
+    const QPointer<CheckoutScreen> self(this);
+    net::Request request;
+    request.method = "POST";
+    request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/landing/app-stripe-payment");
+    request.headers = {{"User-Agent", m_userAgent.toUtf8()}};
+    request.form = std::vector<std::pair<QString, QString>>{
+        {QStringLiteral("price"), m_discountedPrice.value_or(realText(m_plan.price))},
+        {QStringLiteral("product_type"), m_productType.value_or(QString())},
+        {QStringLiteral("item_name"), m_itemName.value_or(QString())},
+        {QStringLiteral("email"), m_email},
+        {QStringLiteral("vin"), m_vin},
+        {QStringLiteral("txn"), m_txn.value_or(QString())},
+        {QStringLiteral("tracking_id"), m_trackingId.value_or(QString())},
+        {QStringLiteral("currency_sign"), m_currencySign.value_or(QString())},
+        {QStringLiteral("stripeToken"), token},
+    };
+    net::Response response;
+    Json answer;
+    try {
+        auto sending = net::send(std::move(request));
+        response = co_await std::move(sending);
+        if (response.status == 200)
+            answer = net::parseJson(response.body);
+    } catch (const std::exception &failure) {
+        // The request may have reached the back end and charged the card.
+        printl(QStringLiteral("Payment: ") + QString::fromUtf8(failure.what()), LogType::error);
+        if (self) {
+            self->m_charged = true;
+            self->m_outcomeUnknown = true;
+            self->showOutcomeUnknown();
+        }
+        co_return Charge::Unknown;
+    }
+    if (response.status != 200) {
+        // An answer of another status tells nothing of the charge either.
+        printl(QStringLiteral("Payment: status ") + QString::number(response.status), LogType::error);
+        if (self) {
+            self->m_charged = true;
+            self->m_outcomeUnknown = true;
+            self->showOutcomeUnknown();
+        }
+        co_return Charge::Unknown;
+    }
+    if (textAt(answer, "status") != QStringLiteral("success")) {
+        if (self && isOnShow(self)) {
+            self->setLoading(false);
+            QPointer<CheckoutScreen> screen = self;
+            showAlertDialog(QStringLiteral("Payment error"), textAt(answer, "msg").value_or(QString()),
+                            dialogAction("tryAnotherCard", sardel::tr("try_another_card"), nullptr, brandBlue(),
+                                         [screen] {
+                                             if (screen)
+                                                 if (sardel::Navigator *navigator = sardel::Navigator::of(screen))
+                                                     navigator->closeDialog();
+                                         }),
+                            glyphs::named("credit-card-off"), brandBlue(), true);
+        }
+        co_return Charge::NotPaid;
+    }
+    co_return Charge::Paid;
+}
+
+void CheckoutScreen::showOutcomeUnknown()
+{
+    if (!isOnShow(this))
+        return;
+    // The credits show at once if the charge went through after all.
+    refreshAttempt(QPointer<AppProvider>(&m_app), 1);
+    const QPointer<CheckoutScreen> screen(this);
+    showAlertDialog(sardel::tr("payment_outcome_unknown_title"), sardel::tr("payment_outcome_unknown"),
+                    dialogAction("contactSupport", sardel::tr("contact_korvo"), "message-text", brandBlue(),
+                                 [screen] {
+                                     if (!screen)
+                                         return;
+                                     if (sardel::Navigator *navigator = sardel::Navigator::of(screen)) {
+                                         navigator->closeDialog();
+                                         navigator->push(new KorvoSupportScreen(true));
+                                     }
+                                 }),
+                    glyphs::named("alert-circle"), brandBlue(), false);
+}
+
+void CheckoutScreen::setLoading(bool value)
+{
+    if (!isOnShow(this))
+        return;
+    m_paying = value;
+    markNeedsBuild();
+}
+
+void CheckoutScreen::setOverlay(bool value)
+{
+    if (!isOnShow(this))
+        return;
+    m_overlay = value;
+    markNeedsBuild();
+}
+
+void CheckoutScreen::showAlertDialog(const QString &title, const QString &message, QWidget *button, char32_t icon,
+                                     const QColor &iconColour, bool dismissible)
+{
+    sardel::Navigator *navigator = sardel::Navigator::of(this);
+    if (!navigator) {
+        delete button;
+        return;
+    }
+    auto *dialog = new PlatformAwareDialog(title, message, button, IconGlyph{icon}, iconColour, true);
+    dialog->setObjectName(QStringLiteral("checkoutDialog"));
+    navigator->showDialog(dialog, dismissible);
+}
+
+// ---- Page
+
+QWidget *CheckoutScreen::buildOrderSummary()
+{
+    auto *rows = new QWidget;
+    auto *column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!m_app.showingVehicle) {
+        column->addWidget(new OrderSummaryRowItem(capitalize(sardel::tr("type")), sardel::tr("CREDIT")));
+    } else {
+        column->addWidget(new OrderSummaryRowItem(QStringLiteral("VIN"), m_app.vin));
+        column->addWidget(new OrderSummaryRowItem(sardel::tr("Vehicle"), m_app.vehicleName()));
+    }
+    const QString price = m_couponApplied && m_discountedPrice ? *m_discountedPrice : realText(m_plan.price);
+    auto *priceRow = new OrderSummaryRowItem(sardel::tr("price"), QString::fromStdString(m_plan.currencySign) + price);
+    priceRow->setObjectName(QStringLiteral("summaryPrice"));
+    column->addWidget(priceRow);
+    auto *box = new CustomContainer(sardel::tr("order_summary"), rows, Qt::white);
+    box->setObjectName(QStringLiteral("orderSummary"));
+    return box;
+}
+
+QWidget *CheckoutScreen::buildReviewStarsRow(int index)
+{
+    const Json &review = reviews().at(std::size_t(index));
+    int stars = 0;
+    if (const auto value = review.find("stars"); value != review.end()) {
+        if (value->is_number())
+            stars = value->get<int>();
+        else if (value->is_string())
+            stars = QString::fromStdString(value->get<std::string>()).toInt();
+    }
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addStretch(1);
+    for (int i = 0; i < std::clamp(stars, 0, 5); ++i)
+        layout->addWidget(makeIconLabel(IconGlyph{glyphs::named("star")}, 20, kGreen));
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget *CheckoutScreen::buildTrustPilotReviews()
+{
+    const QWidget *window = this->window();
+    const bool roomy = window && window->height() > 800 && window->width() > 700;
+    const int height = roomy ? 320 : 250;
+    const int width = roomy ? 320 : 280;
+
+    auto *strip = new QWidget;
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(6, 6, 6, 12);
+    row->setSpacing(12);
+    const Json &list = reviews();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json &review = list[i];
+        auto *card = new ReviewCard;
+        card->setObjectName(QStringLiteral("reviewCard"));
+        card->setFixedSize(width, height - 30);
+        auto *cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(12, 12, 12, 12);
+        auto *inner = new QWidget;
+        auto *column = new QVBoxLayout(inner);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        column->addWidget(new InterText(textAt(review, "name").value_or(QString()), styled(18, QFont::Medium)));
+        column->addWidget(buildReviewStarsRow(int(i)));
+        column->addWidget(new InterText(textAt(review, "status").value_or(QString()), styled(14, QFont::Medium)));
+        auto *message = new InterText(textAt(review, "message").value_or(QString()), styled(14));
+        message->setWordWrap(true);
+        column->addWidget(message);
+        column->addStretch(1);
+        auto *scroller = new sardel::ScrollArea;
+        scroller->setContent(inner);
+        cardColumn->addWidget(scroller, 1);
+
+        auto *bottom = new QHBoxLayout;
+        bottom->setSpacing(4);
+        bottom->addWidget(makeIconLabel(IconGlyph{glyphs::named("map-marker")}, 16, kGrey));
+        bottom->addWidget(new InterText(textAt(review, "location").value_or(QString()), styled(13, QFont::DemiBold)));
+        bottom->addStretch(1);
+        const QString url = textAt(review, "url").value_or(QString());
+        QPushButton *open = iconTextButton("open-in-new", 16, QStringLiteral("Open in browser"),
+                                           styled(13, QFont::Medium, brandBlue()), std::nullopt, [url] {
+                                               if (isWebAddress(url))
+                                                   openInBrowser(url);
+                                           });
+        open->setObjectName(QStringLiteral("openReview"));
+        bottom->addWidget(open);
+        cardColumn->addLayout(bottom);
+        row->addWidget(card);
+    }
+    row->addStretch(1);
+    m_reviewScroll->setFixedHeight(height);
+    m_reviewScroll->setContent(strip);
+    return m_reviewScroll;
+}
+
+QWidget *CheckoutScreen::build()
+{
+    auto *content = new QWidget;
+    content->setAutoFillBackground(true);
+    fillBackground(content, Qt::white);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildKorvoAppbar(this, sardel::tr("checkout")));
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("checkoutPage"));
+    page->setMaximumWidth(860 + 40);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 40);
+    column->setSpacing(0);
+    column->addWidget(buildOrderSummary());
+    column->addSpacing(40);
+
+    auto *payment = new QWidget;
+    auto *paymentColumn = new QVBoxLayout(payment);
+    paymentColumn->setContentsMargins(0, 0, 0, 0);
+    paymentColumn->addWidget(m_form);
+    m_form->show();
+    paymentColumn->addWidget(_buildPayButton());
+    auto *paymentBox = new CustomContainer(sardel::tr("your_payment_details"), payment, Qt::white);
+    paymentBox->setObjectName(QStringLiteral("paymentDetails"));
+    column->addWidget(paymentBox);
+    column->addSpacing(30);
+    column->addWidget(buildPromoCode());
+    column->addSpacing(30);
+    auto *heading = new InterText(sardel::tr("top_reviews"), styled(22, QFont::Bold), Qt::AlignLeft | Qt::AlignVCenter);
+    heading->setObjectName(QStringLiteral("reviewsHeading"));
+    column->addWidget(heading);
+    column->addSpacing(10);
+    column->addWidget(buildTrustPilotReviews());
+
+    auto *centred = new QWidget;
+    auto *row = new QHBoxLayout(centred);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(page, 1, Qt::AlignTop);
+    m_scroll->setContent(centred);
+    layout->addWidget(m_scroll, 1);
+
+    if (m_overlay) {
+        auto *overlay = new ProcessingOverlay(m_overlayCaption, content);
+        overlay->setObjectName(QStringLiteral("checkoutOverlay"));
+    }
+    return content;
 }
 
 } // namespace korvo

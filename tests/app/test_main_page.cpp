@@ -3,6 +3,7 @@
 
 #include "app/main_page.h"
 #include "pages/auth/login_widget.h"
+#include "pages/select_package_screen.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
@@ -149,7 +150,7 @@ TEST_F(Frame, SignedOutAndSignedInLinksCreditsAndAvatar)
     settle();
     EXPECT_EQ(app().selectedIndex, 4);
     EXPECT_TRUE(app().vin.isEmpty());
-    EXPECT_EQ(find<PagePlaceholder>("page4")->title(), q("Pricing"));
+    EXPECT_NE(find<SelectPackageScreen>("SelectPackageScreen"), nullptr);
     EXPECT_TRUE(find<NavButton>("link_pricing")->isSelected());
     EXPECT_FALSE(find<NavButton>("link_search")->isSelected());
 }

@@ -23,7 +23,8 @@
 //    "fallbacks": {"backend": {"status": 404, "body": "not scripted"}, ...}}
 // "path" is the request target exactly as it arrives, query included (the
 // printed lines show it); "status" defaults to 200, "body" to empty,
-// "delay_ms" to 0. A service without a fallback answers 404 "not scripted".
+// "delay_ms" to 0; "drop": true closes the connection without a whole
+// answer. A service without a fallback answers 404 "not scripted".
 // "{{backend}}" in a body stands for the back end's own address, so an answer
 // can point at a picture the stand-in serves.
 
@@ -81,6 +82,7 @@ Answer answerOf(const Json &row, const std::filesystem::path &scenarioDir, const
     Answer answer;
     answer.status = row.value("status", 200);
     answer.delayMs = row.value("delay_ms", 0);
+    answer.drop = row.value("drop", false);
     if (const auto file = row.find("body_file"); file != row.end()) {
         const std::filesystem::path path = scenarioDir / file->get<std::string>();
         std::ifstream in(path, std::ios::binary);

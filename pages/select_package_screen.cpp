@@ -1,0 +1,320 @@
+#include "pages/select_package_screen.h"
+
+#include "models/record_error.h"
+#include "pages/checkout_screen.h"
+#include "pages/screen_support.h"
+#include "providers/app_provider.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/scroll_area.h"
+#include "sardel/ui/translations.h"
+#include "utils/helpers.h"
+#include "utils/text_styles.h"
+#include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
+#include "widgets/line_divider.h"
+#include "widgets/primary_button.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace korvo {
+
+namespace {
+
+// Lays its items out in centred rows that wrap, `gap` apart both ways.
+class WrapLayout final : public QLayout
+{
+public:
+    explicit WrapLayout(int gap, QWidget *parent = nullptr)
+        : QLayout(parent)
+        , m_gap(gap)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~WrapLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override { m_items.push_back(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override
+    {
+        return index >= 0 && index < count() ? m_items[std::size_t(index)] : nullptr;
+    }
+    QLayoutItem *takeAt(int index) override
+    {
+        if (index < 0 || index >= count())
+            return nullptr;
+        QLayoutItem *item = m_items[std::size_t(index)];
+        m_items.erase(m_items.begin() + index);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem *item : m_items)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    int arrange(const QRect &rect, bool place) const
+    {
+        const bool rightToLeft = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+        int y = rect.y();
+        std::size_t start = 0;
+        while (start < m_items.size()) {
+            // One row: as many items as fit.
+            int rowWidth = 0;
+            int rowHeight = 0;
+            std::size_t end = start;
+            while (end < m_items.size()) {
+                const QSize hint = m_items[end]->sizeHint();
+                const int wanted = rowWidth + (end > start ? m_gap : 0) + hint.width();
+                if (end > start && wanted > rect.width())
+                    break;
+                rowWidth = wanted;
+                rowHeight = std::max(rowHeight, hint.height());
+                ++end;
+            }
+            if (place) {
+                int x = rect.x() + std::max(0, (rect.width() - rowWidth) / 2);
+                for (std::size_t i = start; i < end; ++i) {
+                    const QSize hint = m_items[i]->sizeHint();
+                    QRect cell(x, y, hint.width(), rowHeight);
+                    if (rightToLeft)
+                        cell.moveLeft(rect.x() + rect.right() - cell.right());
+                    m_items[i]->setGeometry(cell);
+                    x += hint.width() + m_gap;
+                }
+            }
+            y += rowHeight + (end < m_items.size() ? m_gap : 0);
+            start = end;
+        }
+        return y - rect.y();
+    }
+
+    std::vector<QLayoutItem *> m_items;
+    int m_gap;
+};
+
+// A white card with rounded corners.
+class WhiteCard final : public QWidget
+{
+public:
+    WhiteCard()
+    {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(12);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 40));
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(rect(), 5, 5);
+    }
+};
+
+QWidget *detailRow(const char *iconName, const QString &text, const char *objectName)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(makeIconLabel(IconGlyph{glyphs::named(iconName)}, 20, brandBlue()));
+    auto *label = new InterText(text, styled(17, QFont::Normal, darkGrey()));
+    label->setObjectName(QString::fromLatin1(objectName));
+    // Shrinks to its space rather than widening the card.
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+} // namespace
+
+PlanItem::PlanItem(Credit plan, QWidget *parent)
+    : QWidget(parent)
+    , m_plan(std::move(plan))
+{
+    setObjectName(QStringLiteral("PlanItem"));
+    setFixedWidth(kWidth);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new WhiteCard;
+    outer->addWidget(card);
+
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+
+    auto *credits = new InterText(creditLine(m_plan), styled(20, QFont::DemiBold, darkGrey()), Qt::AlignLeft | Qt::AlignVCenter);
+    credits->setObjectName(QStringLiteral("planCredits"));
+    column->addWidget(credits);
+    column->addSpacing(8);
+    column->addWidget(new LineDivider);
+    column->addSpacing(8);
+
+    auto *priceRow = new QHBoxLayout;
+    priceRow->setSpacing(5);
+    priceRow->addStretch(1);
+    auto *sign = new InterText(QString::fromStdString(m_plan.currencySign), styled(20, QFont::Medium, darkGrey()));
+    sign->setObjectName(QStringLiteral("planCurrency"));
+    priceRow->addWidget(sign, 0, Qt::AlignVCenter);
+    auto *price = new InterText(priceText(m_plan), styled(33, QFont::Bold, brandBlue()));
+    price->setObjectName(QStringLiteral("planPrice"));
+    priceRow->addWidget(price, 0, Qt::AlignVCenter);
+    priceRow->addStretch(1);
+    column->addLayout(priceRow);
+
+    column->addSpacing(15);
+    column->addWidget(detailRow("arrow-down-drop-circle", sardel::tr("credits_not_expire"), "planNoExpiry"));
+    column->addSpacing(10);
+    column->addWidget(detailRow("magnify",
+                                sardel::tr("Search vehicles", {{QStringLiteral("credit"), QString::number(m_plan.credits)}}),
+                                "planSearches"));
+    column->addSpacing(27);
+    auto *buy = new PrimaryButton([this] { buyNow(); }, std::nullopt, std::nullopt, sardel::tr("Buy Now"));
+    buy->setObjectName(QStringLiteral("buyNow"));
+    column->addWidget(buy);
+}
+
+QString PlanItem::creditLine(const Credit &plan)
+{
+    return QString::number(plan.credits) + QStringLiteral(" ")
+           + sardel::tr(plan.credits == 1 ? "Report credit" : "Report credits");
+}
+
+QString PlanItem::priceText(const Credit &plan)
+{
+    return QString::fromStdString(record::realText(plan.price));
+}
+
+void PlanItem::buyNow()
+{
+    AppProvider &app = sardel::Providers::instance().lookup<AppProvider>();
+    app.setVin(QString());
+    app.setShowingVehicle(std::nullopt);
+    app.setClassicVehicle(std::nullopt);
+    navigateTo(this, new CheckoutScreen(m_plan));
+}
+
+SelectPackageScreen::SelectPackageScreen(QWidget *parent)
+    : sardel::View(parent)
+    , m_app(sardel::Providers::instance().lookup<AppProvider>())
+{
+    setObjectName(QStringLiteral("SelectPackageScreen"));
+    m_scroll = keep(new sardel::ScrollArea);
+    m_scroll->setObjectName(QStringLiteral("plansScroll"));
+    // Once the frame has put the page on show.
+    QTimer::singleShot(0, this, &SelectPackageScreen::opening);
+}
+
+SelectPackageScreen::~SelectPackageScreen() = default;
+
+void SelectPackageScreen::opening()
+{
+    getPlans();
+    startLog(m_app, QStringLiteral("Navigated to plans screen"));
+}
+
+QCoro::Task<> SelectPackageScreen::getPlans()
+{
+    if (!isOnShow(this))
+        co_return;
+    const QPointer<SelectPackageScreen> self(this);
+    AppProvider &app = m_app;
+    if (app.plans.empty()) {
+        setLoading(true);
+        try {
+            co_await app.getPlans();
+        } catch (const std::exception &failure) {
+            // The page shows what the list holds (nothing) instead of spinning on.
+            printl(QStringLiteral("Plans: ") + QString::fromUtf8(failure.what()), LogType::error);
+        }
+    }
+    if (self)
+        self->setLoading(false);
+}
+
+void SelectPackageScreen::setLoading(bool value)
+{
+    if (!isOnShow(this))
+        return;
+    m_loading = value;
+    markNeedsBuild();
+}
+
+QWidget *SelectPackageScreen::build()
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_loading) {
+        auto *spinner = new QProgressBar;
+        spinner->setObjectName(QStringLiteral("plansSpinner"));
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setFixedSize(120, 6);
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+        return content;
+    }
+
+    auto *page = new QWidget;
+    page->setMaximumWidth(kMaxWidth);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 0, 20, 0);
+    column->setSpacing(0);
+    column->addSpacing(53);
+    auto *title = new InterText(sardel::tr("choose_plan_title"), styled(27, QFont::Bold, darkGrey()), Qt::AlignCenter);
+    title->setObjectName(QStringLiteral("plansTitle"));
+    title->setWordWrap(true);
+    column->addWidget(title);
+    column->addSpacing(53);
+    auto *cards = new QWidget;
+    cards->setObjectName(QStringLiteral("planCards"));
+    auto *wrap = new WrapLayout(kCardGap, cards);
+    for (const Credit &plan : m_app.plans)
+        wrap->addWidget(new PlanItem(plan));
+    column->addWidget(cards);
+    column->addSpacing(200);
+
+    auto *centred = new QWidget;
+    auto *row = new QHBoxLayout(centred);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(page, 1, Qt::AlignTop);
+    m_scroll->setContent(centred);
+    layout->addWidget(m_scroll);
+    return content;
+}
+
+} // namespace korvo

@@ -1,0 +1,232 @@
+#include "stripe/custom_stripe_form.h"
+
+#include "pages/screen_support.h"
+#include "utils/text_styles.h"
+#include "widgets/inter_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace korvo {
+
+namespace {
+
+constexpr int kCardDigits = 16;
+const QColor kErrorRed(0xFFD32F2F);
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+int digitCount(const QString &text)
+{
+    return int(std::count_if(text.begin(), text.end(), isAsciiDigit));
+}
+
+} // namespace
+
+TextEditingValue CardNumberMaskFormatter::formatEditUpdate(const TextEditingValue &oldValue,
+                                                           const TextEditingValue &newValue) const
+{
+    QString text = newValue.text;
+    int cursor = std::clamp(newValue.selectionExtent < 0 ? int(text.size()) : newValue.selectionExtent, 0,
+                            int(text.size()));
+
+    // Only a blank went: the digit before it goes with it.
+    const QString &old = oldValue.text;
+    if (old.size() == text.size() + 1) {
+        for (int i = 0; i < old.size(); ++i) {
+            if (old.at(i) != QLatin1Char(' ') || old.left(i) + old.mid(i + 1) != text)
+                continue;
+            if (i > 0) {
+                text.remove(i - 1, 1);
+                cursor = i - 1;
+            }
+            break;
+        }
+    }
+
+    QString digits;
+    int digitsBeforeCursor = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (!isAsciiDigit(text.at(i)))
+            continue;
+        digits += text.at(i);
+        if (i < cursor)
+            ++digitsBeforeCursor;
+    }
+    // A full number takes no more digits: the edit is refused rather than
+    // pushing the last digit out.
+    if (digits.size() > kCardDigits && digitCount(old) >= kCardDigits)
+        return oldValue;
+    digits.truncate(kCardDigits);
+    digitsBeforeCursor = std::min(digitsBeforeCursor, int(digits.size()));
+
+    QString masked;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0 && i % 4 == 0)
+            masked += QLatin1Char(' ');
+        masked += digits.at(i);
+    }
+    const int position = digitsBeforeCursor == 0 ? 0 : digitsBeforeCursor + (digitsBeforeCursor - 1) / 4;
+    return TextEditingValue::collapsed(masked, position);
+}
+
+std::optional<QString> rewriteExpiry(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (isAsciiDigit(c))
+            digits += c;
+    if (text.size() < 2) {
+        if (text.size() == 1 && isAsciiDigit(text.at(0)))
+            return QStringLiteral("0") + text + QStringLiteral("/");
+        return std::nullopt;
+    }
+    if (digits.size() >= 2 && !text.contains(QLatin1Char('/')))
+        return digits.left(2) + QStringLiteral("/");
+    return std::nullopt;
+}
+
+TextEditingValue ExpiryRewriteFormatter::formatEditUpdate(const TextEditingValue &, const TextEditingValue &newValue) const
+{
+    const std::optional<QString> rewritten = rewriteExpiry(newValue.text);
+    if (!rewritten)
+        return newValue;
+    return TextEditingValue::collapsed(*rewritten, int(rewritten->size()));
+}
+
+FormatterChain cardNameFormatters()
+{
+    return {std::make_shared<AllowCharactersFormatter>(QStringLiteral("[A-Za-z ]")),
+            std::make_shared<LengthLimitingTextInputFormatter>(30)};
+}
+
+FormatterChain cardNumberFormatters()
+{
+    return {std::make_shared<CardNumberMaskFormatter>(), std::make_shared<AllowCharactersFormatter>(QStringLiteral("[0-9 ]")),
+            std::make_shared<LengthLimitingTextInputFormatter>(19)};
+}
+
+FormatterChain cardExpiryFormatters()
+{
+    return {std::make_shared<AllowCharactersFormatter>(QStringLiteral("[0-9 /]")),
+            std::make_shared<LengthLimitingTextInputFormatter>(5), std::make_shared<ExpiryRewriteFormatter>()};
+}
+
+FormatterChain cardCvcFormatters()
+{
+    return {std::make_shared<AllowCharactersFormatter>(QStringLiteral("[0-9]")),
+            std::make_shared<LengthLimitingTextInputFormatter>(4)};
+}
+
+CardTextField::CardTextField(const QString &label, const QString &hint, int maxLength, FormatterChain formatters,
+                             const QString &emptyMessage, QWidget *parent)
+    : QWidget(parent)
+    , m_emptyMessage(emptyMessage)
+    , m_maxLength(maxLength)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_label = new InterText(label, styled(14, QFont::Medium, darkGrey()));
+    m_label->setObjectName(QStringLiteral("cardFieldLabel"));
+    column->addWidget(m_label);
+
+    m_edit = new QLineEdit;
+    m_edit->setPlaceholderText(hint);
+    m_edit->setMaxLength(maxLength);
+    m_edit->setMinimumHeight(44);
+    m_edit->setFont(InterText::fontFor(styled(16)));
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 0 10px;"
+                                         " background: white; }")
+                              .arg(lightGrey().name()));
+    installFormatters(m_edit, std::move(formatters));
+    column->addWidget(m_edit);
+
+    m_error = new InterText(QString(), styled(12, std::nullopt, kErrorRed));
+    m_error->setObjectName(QStringLiteral("cardFieldError"));
+    m_error->setVisible(false);
+    column->addWidget(m_error);
+}
+
+QString CardTextField::text() const
+{
+    return m_edit->text();
+}
+
+bool CardTextField::validate()
+{
+    const bool ok = !m_edit->text().isEmpty();
+    m_error->setText(ok ? QString() : m_emptyMessage);
+    m_error->setVisible(!ok);
+    return ok;
+}
+
+QString CardTextField::error() const
+{
+    return m_error->text();
+}
+
+CustomStripeForm::CustomStripeForm(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CustomStripeForm"));
+    m_name = new CardTextField(QStringLiteral("Name on card"), QStringLiteral("John Smith"), 30, cardNameFormatters(),
+                               QStringLiteral("Enter card owner name"));
+    m_name->setObjectName(QStringLiteral("cardName"));
+    m_number = new CardTextField(QStringLiteral("Card Number"), QStringLiteral("1234 5678 7654 3210"), 19,
+                                 cardNumberFormatters(), QStringLiteral("Enter a card number"));
+    m_number->setObjectName(QStringLiteral("cardNumber"));
+    m_expiry = new CardTextField(QStringLiteral("Expiry Date"), QStringLiteral("MM/YY"), 5, cardExpiryFormatters(),
+                                 QStringLiteral("Enter expiry date"));
+    m_expiry->setObjectName(QStringLiteral("cardExpiry"));
+    m_cvc = new CardTextField(QStringLiteral("CVC"), QStringLiteral("CVC"), 4, cardCvcFormatters(),
+                              QStringLiteral("Enter CVC"));
+    m_cvc->setObjectName(QStringLiteral("cardCvc"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    column->addWidget(m_name);
+    column->addWidget(m_number);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(20);
+    row->addWidget(m_expiry, 1, Qt::AlignTop);
+    row->addWidget(m_cvc, 1, Qt::AlignTop);
+    auto *rowBox = new QWidget;
+    rowBox->setLayout(row);
+    rowBox->setMinimumHeight(80);
+    column->addWidget(rowBox);
+}
+
+CustomStripeForm::~CustomStripeForm()
+{
+    clear();
+}
+
+bool CustomStripeForm::validate()
+{
+    bool ok = true;
+    for (CardTextField *field : {m_name, m_number, m_expiry, m_cvc})
+        ok = field->validate() && ok;
+    return ok;
+}
+
+void CustomStripeForm::clear()
+{
+    for (CardTextField *field : {m_name, m_number, m_expiry, m_cvc}) {
+        FormatterChainValidator::setTextUnformatted(field->lineEdit(), QString());
+        field->lineEdit()->setModified(false);
+    }
+}
+
+} // namespace korvo

@@ -1,0 +1,493 @@
+// The card checkout against the stand-in services: the requests of every path
+// as they arrive (paths, headers, fields), the price and coupon arithmetic, the
+// routes after a paid, an existing or a failed order, and that card data goes
+// only to the card-token endpoint over HTTPS.
+
+#include "tests/checkout/checkout_support.h"
+
+#include "app/main_page.h"
+#include "models/report.h"
+#include "pages/generate_report_screen.h"
+#include "pages/korvo_support_screen.h"
+#include "pages/success_page.h"
+
+#include "widgets/primary_button.h"
+
+using namespace korvo;
+using namespace korvo::test;
+
+namespace {
+
+QString summaryPrice(CheckoutScreen *screen)
+{
+    auto *row = screen->findChild<QWidget *>(QStringLiteral("summaryPrice"));
+    auto *value = row ? row->findChild<QLabel *>(QStringLiteral("summaryValue")) : nullptr;
+    return value ? value->text() : QStringLiteral("<absent>");
+}
+
+QStringList summaryLabels(CheckoutScreen *screen)
+{
+    QStringList labels;
+    for (QLabel *label : screen->findChildren<QLabel *>(QStringLiteral("summaryLabel")))
+        labels << label->text();
+    for (QLabel *label : screen->findChildren<QLabel *>(QStringLiteral("summaryValue")))
+        labels << label->text();
+    return labels;
+}
+
+class Checkout : public CheckoutTest
+{
+protected:
+    // A press of Pay, also while a toast lies over it.
+    static void pay(CheckoutScreen *screen)
+    {
+        auto *button = screen->findChild<PrimaryButton *>(QStringLiteral("pay"));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+
+    void applyCoupon(CheckoutScreen *screen, const QString &code)
+    {
+        screen->couponField()->setFocus();
+        QTest::keyClicks(screen->couponField(), code);
+        click(screen, "applyCoupon");
+    }
+
+    bool showsScreen(const char *name) const { return current() && current()->objectName() == QLatin1String(name); }
+};
+
+} // namespace
+
+TEST_F(Checkout, ACreditPurchaseSendsEachRequestAsGivenAndEndsOnTheFrame)
+{
+    CheckoutScreen *screen = openCheckout(plan(20));
+    EXPECT_EQ(summaryLabels(screen), strings({"Type:", "Price:", "CREDIT", "$20.0"}));
+
+    const std::vector<RecordedRequest> registrations = requestsTo(backend, kRegister);
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].method, "POST");
+    EXPECT_EQ(registrations[0].header("User-Agent"), "Korvo test agent");
+    EXPECT_FALSE(registrations[0].hasHeader("bearer"));
+    EXPECT_EQ(registrations[0].form(), form({{"email", kEmail},
+                                             {"vin", "CREDIT"},
+                                             {"phone", "5551234"},
+                                             {"lookup", "nolookup"},
+                                             {"coupon", ""},
+                                             {"discount", "null"},
+                                             {"cart_plan", "P5"}}));
+    EXPECT_EQ(app().firebaseUid, QStringLiteral("uid-new"));
+
+    typeCard(screen);
+    pay(screen);
+    ASSERT_TRUE(waitUntil([&] { return showsScreen("MainPage"); }));
+
+    const std::vector<RecordedRequest> tokens = requestsTo(cardToken, kToken);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_TRUE(cardToken.url().startsWith(QStringLiteral("https://")));
+    EXPECT_NE(tokens[0].header("User-Agent"), "Korvo test agent");
+    EXPECT_FALSE(tokens[0].hasHeader("bearer"));
+    EXPECT_EQ(tokens[0].form(), form({{"card_number", kCardDigits},
+                                      {"name", "Ann Lee"},
+                                      {"cvc", kCvc},
+                                      {"exp_month", "12"},
+                                      {"exp_year", "27"}}));
+
+    const std::vector<RecordedRequest> payments = requestsTo(backend, kPayment);
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(payments[0].header("User-Agent"), "Korvo test agent");
+    EXPECT_EQ(payments[0].form(), form({{"price", "20.0"},
+                                        {"product_type", "credit"},
+                                        {"item_name", "5 credits"},
+                                        {"email", kEmail},
+                                        {"vin", "CREDIT"},
+                                        {"txn", "txn-1"},
+                                        {"tracking_id", "trk-9"},
+                                        {"currency_sign", "$"},
+                                        {"stripeToken", "tok_1"}}));
+    EXPECT_EQ(navigator()->depth(), 2) << "the frame below the checkout stays below the new frame";
+    EXPECT_EQ(app().selectedIndex, 0);
+    EXPECT_EQ(db().lookupCount, 0);
+    EXPECT_EQ(app().userProfile.credits.value_or(-1), 5);
+    expectNoCardDataLeft();
+}
+
+TEST_F(Checkout, AVinPurchaseWithACouponChargesTheRoundedPriceAndGoesOnToTheReport)
+{
+    app().setVin(kVin);
+    app().setShowingVehicle(buick());
+    backend.on("POST", kCoupon, answer(couponAnswer("valid coupon", "25")));
+    CheckoutScreen *screen = openCheckout(plan(19.99));
+    EXPECT_EQ(summaryLabels(screen), strings({"VIN:", "Vehicle:", "Price:", kVin, "2017 Buick Enclave", "$19.99"}));
+
+    applyCoupon(screen, QStringLiteral(" SAVE25"));
+    ASSERT_TRUE(waitUntil([&] { return screen->couponApplied() && !screen->isValidating(); }));
+    settle();
+    const std::vector<RecordedRequest> coupons = requestsTo(backend, kCoupon);
+    ASSERT_EQ(coupons.size(), 1u);
+    EXPECT_EQ(coupons[0].header("User-Agent"), "Korvo test agent");
+    EXPECT_EQ(coupons[0].form(), form({{"coupon", "SAVE25"}, {"email", kEmail}}));
+    const std::vector<RecordedRequest> registrations = requestsTo(backend, kRegister);
+    ASSERT_EQ(registrations.size(), 2u);
+    EXPECT_EQ(registrations[1].form(), form({{"email", kEmail},
+                                             {"vin", kVin},
+                                             {"phone", "5551234"},
+                                             {"lookup", "nolookup"},
+                                             {"coupon", "SAVE25"},
+                                             {"discount", "25.0"},
+                                             {"cart_plan", "P5"}}));
+    // 19.99 less 25 % is 14.9925: the charge is in whole cents.
+    EXPECT_EQ(summaryPrice(screen), QStringLiteral("$14.99"));
+    EXPECT_NE(screen->findChild<QLabel *>(QStringLiteral("couponTick")), nullptr);
+
+    typeCard(screen);
+    pay(screen);
+    ASSERT_TRUE(waitUntil([&] { return showsScreen("GenerateReportScreen"); }));
+    const std::vector<RecordedRequest> payments = requestsTo(backend, kPayment);
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(formValue(payments[0], QStringLiteral("price")), QStringLiteral("14.99"));
+    EXPECT_EQ(formValue(payments[0], QStringLiteral("vin")), kVin);
+    EXPECT_EQ(app().selectedIndex, 0);
+    expectNoCardDataLeft();
+}
+
+TEST_F(Checkout, PriceArithmetic)
+{
+    const struct
+    {
+        double price;
+        std::optional<double> discount;
+        const char *expected;
+    } cases[] = {
+        {20, std::nullopt, "20.0"}, {19.99, std::nullopt, "19.99"}, {19.99, 25, "14.99"}, {19.99, 100, "0.0"},
+        {20, 150, "0.0"},           {20, -10, "20.0"},              {10, 33.333, "6.67"}, {0.005, std::nullopt, "0.01"},
+        {19.999, std::nullopt, "20.0"}, {-5, std::nullopt, "0.0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CheckoutScreen::calculateDiscount(c.price, c.discount), QString::fromLatin1(c.expected))
+            << c.price << " less " << c.discount.value_or(0);
+}
+
+TEST_F(Checkout, CouponAnswersAndWhatTheRowShows)
+{
+    const struct
+    {
+        const char *name;
+        QString typed;
+        std::optional<Answer> answer;
+        const char *error;
+        const char *fieldEnd; // the control at the field's end
+        bool applied;
+    } cases[] = {
+        {"valid", QStringLiteral("SAVE"), answer(couponAnswer("valid coupon", 100)), nullptr, "couponTick", true},
+        {"refused", QStringLiteral("SAVE"), answer(couponAnswer("expired", "10")), "Invalid coupon", "couponClear", false},
+        {"status 500", QStringLiteral("SAVE"), answer(500, "oops"), "Invalid coupon", "couponClear", false},
+        {"dropped", QStringLiteral("SAVE"), dropped(), "An error occured, try again later.", "couponClear", false},
+        {"empty", QString(), std::nullopt, "Enter a coupon code.", nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clear();
+        if (c.answer)
+            backend.on("POST", kCoupon, *c.answer);
+        CheckoutScreen *screen = openCheckout(plan(20));
+        applyCoupon(screen, c.typed);
+        ASSERT_TRUE(waitUntil([&] { return !screen->isValidating() && count(backend, kRegister) == (c.applied ? 2u : 1u); }));
+        settle();
+        EXPECT_EQ(screen->couponError().value_or(QString()), c.error ? QString::fromLatin1(c.error) : QString());
+        EXPECT_EQ(count(backend, kCoupon), c.answer ? 1u : 0u);
+        for (const char *end : {"couponTick", "couponClear"})
+            EXPECT_EQ(screen->findChild<QWidget *>(QString::fromLatin1(end)) != nullptr,
+                      c.fieldEnd && std::string(c.fieldEnd) == end)
+                << end;
+        EXPECT_EQ(summaryPrice(screen), QString::fromLatin1(c.applied ? "$0.0" : "$20.0"));
+    }
+}
+
+TEST_F(Checkout, AClearedOrChangedCouponDropsItsDiscount)
+{
+    backend.on("POST", kCoupon, answer(couponAnswer("valid coupon", "50")));
+    for (const char *how : {"edited", "cleared"}) {
+        SCOPED_TRACE(how);
+        backend.clear();
+        CheckoutScreen *screen = openCheckout(plan(20));
+        applyCoupon(screen, QStringLiteral("HALF"));
+        ASSERT_TRUE(waitUntil([&] { return screen->couponApplied() && !screen->isValidating(); }));
+        settle();
+        EXPECT_EQ(summaryPrice(screen), QStringLiteral("$10.0"));
+
+        if (std::string(how) == "edited") {
+            QTest::keyClick(screen->couponField(), Qt::Key_Backspace);
+        } else {
+            // The clear button shows for a coupon that failed; a second, refused
+            // coupon puts it there.
+            backend.on("POST", kCoupon, answer(couponAnswer("expired", "0")));
+            screen->couponField()->setText(QStringLiteral("HALF"));
+            click(screen, "applyCoupon");
+            ASSERT_TRUE(waitUntil([&] { return !screen->isValidating(); }));
+            settle();
+            click(screen, "couponClear");
+            backend.on("POST", kCoupon, answer(couponAnswer("valid coupon", "50")));
+        }
+        ASSERT_TRUE(waitUntil([&] { return count(backend, kRegister) == 3u && !screen->transactionId().isEmpty(); }));
+        settle();
+        EXPECT_FALSE(screen->discount().has_value());
+        EXPECT_FALSE(screen->couponApplied());
+        EXPECT_EQ(summaryPrice(screen), QStringLiteral("$20.0"));
+        const RecordedRequest again = requestsTo(backend, kRegister).back();
+        EXPECT_EQ(formValue(again, QStringLiteral("coupon")), QString());
+        EXPECT_EQ(formValue(again, QStringLiteral("discount")), QStringLiteral("null"));
+
+        typeCard(screen);
+        pay(screen);
+        ASSERT_TRUE(waitUntil([&] { return count(backend, kPayment) == 1u; }));
+        EXPECT_EQ(formValue(requestsTo(backend, kPayment).front(), QStringLiteral("price")), QStringLiteral("20.0"));
+        ASSERT_TRUE(waitUntil([&] { return showsScreen("MainPage"); }));
+    }
+}
+
+TEST_F(Checkout, PayDoesNothingUntilTheFormAndTheRegistrationAreComplete)
+{
+    backend.on("POST", kRegister, hanging());
+    CheckoutScreen *screen = openCheckout(plan(20), false);
+    ASSERT_TRUE(waitUntil([&] { return count(backend, kRegister) == 1u; }));
+    pay(screen);
+    EXPECT_EQ(screen->cardForm()->numberField()->error(), QStringLiteral("Enter a card number"));
+    typeCard(screen);
+    pay(screen);
+    settle();
+    EXPECT_FALSE(screen->isPaying());
+    EXPECT_EQ(count(cardToken, kToken), 0u);
+}
+
+TEST_F(Checkout, ASecondPressWhilePayingDoesNothing)
+{
+    backend.on("POST", kPayment, hanging());
+    CheckoutScreen *screen = openCheckout(plan(20));
+    typeCard(screen);
+    pay(screen);
+    ASSERT_TRUE(waitUntil([&] { return count(backend, kPayment) == 1u; }));
+    settle();
+    EXPECT_TRUE(screen->findChild<PrimaryButton *>(QStringLiteral("pay"))->isLoading());
+    pay(screen);
+    settle();
+    EXPECT_EQ(count(cardToken, kToken), 1u);
+    EXPECT_EQ(count(backend, kPayment), 1u);
+}
+
+TEST_F(Checkout, CardTokenFailuresLeaveTheCheckoutReady)
+{
+    Json withMessage = Json::object();
+    withMessage["message"] = "Your card number is incorrect.";
+    const struct
+    {
+        const char *name;
+        Answer answer;
+        const char *toast;
+    } cases[] = {
+        {"500 with a message", answer(withMessage, 500), "Your card number is incorrect."},
+        {"500 without", answer(Json::object(), 500), "An error occured, try again later."},
+        {"402", answer(withMessage, 402), nullptr},
+        {"200 without id", answer(Json::object()), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIn token(StandIn::Scheme::Https);
+        token.on("POST", kToken, c.answer);
+        pointDeploymentAt(StandIns{&backend, &middleware, nullptr, &token});
+        CheckoutScreen *screen = openCheckout(plan(20));
+        typeCard(screen);
+        pay(screen);
+        ASSERT_TRUE(waitUntil([&] { return count(token, kToken) == 1u && !screen->isPaying(); }));
+        settle();
+        EXPECT_EQ(toasts(), c.toast ? QStringList{QString::fromLatin1(c.toast)} : QStringList{});
+        EXPECT_EQ(count(backend, kPayment), 0u);
+        EXPECT_EQ(current(), screen);
+        clock.advance(3000);
+    }
+    expectNoCardDataLeft();
+}
+
+TEST_F(Checkout, CardDataGoesNowhereButHttps)
+{
+    StandIn plain;
+    pointDeploymentAt(StandIns{&backend, &middleware, nullptr, &plain});
+    CheckoutScreen *screen = openCheckout(plan(20));
+    typeCard(screen);
+    pay(screen);
+    ASSERT_TRUE(waitUntil([&] { return count(backend, kCrashLog) == 1u && !screen->isPaying(); }));
+    settle();
+    EXPECT_TRUE(plain.requests().empty());
+    EXPECT_EQ(count(backend, kPayment), 0u);
+    EXPECT_TRUE(toasts().contains(QStringLiteral("An error occured, try again later.")));
+    EXPECT_TRUE(formValue(requestsTo(backend, kCrashLog).front(), QStringLiteral("log")).contains(QStringLiteral("payment btn error: ")));
+    expectNoCardDataLeft();
+}
+
+TEST_F(Checkout, AnAnswerEchoingTheCardIsScrubbedFromTheCrashLog)
+{
+    cardToken.on("POST", kToken, answer(200, "card 4242424242424242 cvc 987 exp 12/27 refused"));
+    CheckoutScreen *screen = openCheckout(plan(20));
+    typeCard(screen);
+    pay(screen);
+    ASSERT_TRUE(waitUntil([&] { return count(backend, kCrashLog) == 1u && !screen->isPaying(); }));
+    EXPECT_EQ(count(backend, kPayment), 0u);
+    expectNoCardDataLeft();
+}
+
+TEST_F(Checkout, ADeclinedCardKeepsTheCardDataForAnotherTry)
+{
+    backend.onQueue("POST", kPayment, {answer(paymentAnswer("failed", "Your card was declined.")),
+                                       answer(paymentAnswer("success"))});
+    CheckoutScreen *screen = openCheckout(plan(20));
+    typeCard(screen);
+    pay(screen);
+    ASSERT_TRUE(waitUntil([&] { return navigator()->hasDialog(); }));
+    EXPECT_EQ(dialogText("title"), QStringLiteral("Payment error"));
+    EXPECT_EQ(dialogText("message"), QStringLiteral("Your card was declined."));
+    EXPECT_FALSE(screen->isPaying());
+    EXPECT_EQ(screen->cardForm()->numberField()->text(), kCardNumber);
+    click(dialog(), "tryAnotherCard");
+    settle();
+    EXPECT_FALSE(navigator()->hasDialog());
+    EXPECT_EQ(current(), screen);
+
+    pay(screen);
+    ASSERT_TRUE(waitUntil([&] { return showsScreen("MainPage"); }));
+    EXPECT_EQ(count(backend, kPayment), 2u);
+}
+
+TEST_F(Checkout, APaymentWithoutAClearAnswerSaysSoAndIsNotChargedAgain)
+{
+    const struct
+    {
+        const char *name;
+        Answer answer;
+    } cases[] = {{"dropped", dropped()}, {"status 502", answer(502, "Bad gateway")}, {"not JSON", answer(200, "<html>")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clear();
+        backend.on("POST", kPayment, c.answer);
+        CheckoutScreen *screen = openCheckout(plan(20));
+        typeCard(screen);
+        pay(screen);
+        ASSERT_TRUE(waitUntil([&] { return navigator()->hasDialog(); }));
+        EXPECT_EQ(dialogText("title"), QStringLiteral("Payment status unknown"));
+        EXPECT_TRUE(dialogText("message").contains(QStringLiteral("do not pay again")));
+        EXPECT_FALSE(screen->isPaying());
+        // The credits are asked for at once, in case the charge went through.
+        EXPECT_TRUE(waitUntil([&] { return count(backend, kSearchPage) >= 1u; }));
+
+        click(dialog(), "contactSupport");
+        ASSERT_TRUE(waitUntil([&] { return current() && qobject_cast<KorvoSupportScreen *>(current()); }));
+        navigator()->pop();
+        settle();
+        ASSERT_EQ(current(), screen);
+        pay(screen);
+        settle();
+        EXPECT_TRUE(navigator()->hasDialog());
+        EXPECT_EQ(count(backend, kPayment), 1u);
+        EXPECT_EQ(count(cardToken, kToken), 1u);
+        navigator()->closeDialog();
+        cardToken.clear();
+    }
+}
+
+TEST_F(Checkout, APaidOrderWhoseRefreshFailsStillSaysPaidAndRetries)
+{
+    backend.on("POST", kSearchPage, answer(500, "Error"));
+    CheckoutScreen *screen = openCheckout(plan(20));
+    typeCard(screen);
+    pay(screen);
+    ASSERT_TRUE(waitUntil([&] { return count(backend, kSearchPage) >= 1u && current() != screen; }));
+    settle();
+    EXPECT_TRUE(toasts().contains(
+        QStringLiteral("Your payment went through. Your credits will show as soon as your account has refreshed.")));
+    ASSERT_TRUE(waitUntil([&] { return showsScreen("MainPage"); }));
+    settle();
+    const std::size_t before = count(backend, kSearchPage);
+
+    // The account summary is asked for again until it comes, then no more.
+    clock.advance(CheckoutScreen::kRefreshRetryMs);
+    ASSERT_TRUE(waitUntil([&] { return count(backend, kSearchPage) == before + 1; }));
+    settle();
+    backend.on("POST", kSearchPage, answer(searchPage(5)));
+    clock.advance(CheckoutScreen::kRefreshRetryMs);
+    ASSERT_TRUE(waitUntil([&] { return app().userProfile.credits.value_or(-1) == 5; }));
+    settle();
+    clock.advance(CheckoutScreen::kRefreshRetryMs * 3);
+    settle();
+    EXPECT_EQ(count(backend, kSearchPage), before + 2);
+    EXPECT_EQ(count(backend, kPayment), 1u);
+}
+
+TEST_F(Checkout, RegistrationFailuresReturnToOneFrame)
+{
+    Json noUser = registration();
+    noUser.erase("user");
+    const struct
+    {
+        const char *name;
+        Answer answer;
+        const char *message;
+        const char *button;
+        bool overlay;
+        bool crashLog;
+    } cases[] = {
+        {"status 500", answer(500, "Error"), "Email validation error ocurred.", "goBackButton", true, false},
+        {"dropped", dropped(), "error_occured", "errbtn", true, true},
+        {"not JSON", answer(200, "Error"), "error_occured", "errbtn", true, true},
+        {"no user", answer(noUser), "error_occured", "errbtn", true, true},
+        {"no user id", answer(registration("txn-1", nullptr)), "error_occured", "errbtn", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clear();
+        backend.on("POST", kRegister, c.answer);
+        navigator()->pushAndRemoveAll(new MainPage);
+        auto *screen = new CheckoutScreen(plan(20));
+        navigator()->push(screen);
+        ASSERT_TRUE(waitUntil([&] { return navigator()->hasDialog(); }));
+        settle();
+        EXPECT_EQ(dialogText("title"), QStringLiteral("Error"));
+        EXPECT_EQ(dialogText("message"), QString::fromLatin1(c.message));
+        EXPECT_EQ(screen->overlayShown(), c.overlay);
+        if (c.crashLog) {
+            ASSERT_TRUE(waitUntil([&] { return count(backend, kCrashLog) == 1u; }));
+            EXPECT_TRUE(formValue(requestsTo(backend, kCrashLog).front(), QStringLiteral("log")).contains(QStringLiteral("payment error: ")));
+        }
+        click(dialog(), c.button);
+        settle();
+        EXPECT_EQ(navigator()->depth(), 1);
+        EXPECT_TRUE(showsScreen("MainPage"));
+    }
+}
+
+TEST_F(Checkout, AnExistingOrderSkipsThePayment)
+{
+    app().setVin(kVin);
+    app().setShowingVehicle(buick());
+    backend.on("POST", kRegister, answer(registration("exists")));
+
+    // A report in the stored copy: to the reports page.
+    Report report;
+    report.vin = kVin.toStdString();
+    db().setHistoryReports({report});
+    CheckoutScreen *screen = openCheckout(plan(20), false);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SuccessPage *>(current()) != nullptr; }));
+    EXPECT_NE(textOf(current(), "successMessage").indexOf(QStringLiteral("Report exists ") + kVin + QStringLiteral("\n")), -1);
+    ASSERT_TRUE(waitUntil([&] { return showsScreen("MainPage"); }));
+    EXPECT_EQ(app().selectedIndex, 1);
+    EXPECT_TRUE(app().showReports);
+    EXPECT_EQ(count(cardToken, kToken), 0u);
+    Q_UNUSED(screen)
+
+    // No report anywhere: on to the report.
+    db().setHistoryReports({});
+    app().setShowReports(false);
+    openCheckout(plan(20), false);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SuccessPage *>(current()) != nullptr; }));
+    EXPECT_NE(textOf(current(), "successMessage").indexOf(QStringLiteral("(") + kVin + QStringLiteral(") \n")), -1);
+    ASSERT_TRUE(waitUntil([&] { return showsScreen("GenerateReportScreen"); }));
+    EXPECT_EQ(app().selectedIndex, 1);
+    EXPECT_EQ(count(backend, kPayment), 0u);
+}
