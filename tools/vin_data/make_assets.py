@@ -363,11 +363,11 @@ def main():
                     help="training VINs a trim or displacement table row needs")
     ap.add_argument("--model-leaves", type=int, default=11000,
                     help="leaf limit of the model tree (0: none)")
-    ap.add_argument("--model-bytes", type=float, default=18.0,
+    ap.add_argument("--model-bytes", type=float, default=22.0,
                     help="MB the model tree may take; its leaf limit is lowered to fit")
     ap.add_argument("--engine-leaves", type=int, default=30000,
                     help="leaf limit of the engine-type tree (0: none)")
-    ap.add_argument("--trim-leaves", type=int, default=6000,
+    ap.add_argument("--trim-leaves", type=int, default=5000,
                     help="leaf limit of the trim tree (0: none)")
     ap.add_argument("--knn-rows", type=int, default=110000,
                     help="row limit of the cylinders model (0: none)")
@@ -393,17 +393,17 @@ def main():
         digest[:12], args.seed, args.per_pattern, args.min_per_wmi))
     if os.path.exists(cache):
         with open(cache, "rb") as f:
-            data, passenger = pickle.load(f)
+            data = pickle.load(f)
         log("synthesised VINs read from %s" % cache)
     else:
         db = open_database(args.db, work)
         log("database %s (SHA-256 checked): %d WMIs, %d schemas"
             % (os.path.basename(args.db), len(db.wmis), len(db.patterns)))
         data = dict(vpic.synthesise(db, args.per_pattern, args.min_per_wmi, args.seed))
-        passenger = vpic.passenger_makes(db, data)
         with open(cache + ".tmp", "wb") as f:
-            pickle.dump((data, passenger), f)
+            pickle.dump(data, f)
         os.replace(cache + ".tmp", cache)
+    passenger = vpic.passenger_makes(data)
     groups = {v: ("passenger" if f["make"] in passenger else "commercial")
               for v, f in data.items()}
     # Today's light-vehicle held-out set stays out of training, for comparison.

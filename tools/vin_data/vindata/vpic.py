@@ -40,7 +40,7 @@ ALL_ELEMENTS = sorted(set(SHAPING_ELEMENTS) | set(LABEL_ELEMENTS) | {EL_MODEL})
 
 # Passenger cars, trucks and multipurpose vehicles: the light-vehicle types
 # whose makes form the passenger-car group of the accuracy figures.
-LIGHT_VEHICLE_TYPES = (2, 3, 7)
+LIGHT_VEHICLE_NAMES = ("Passenger Car", "Truck", "Multipurpose Passenger Vehicle (MPV)")
 
 ALPHABET_SET = frozenset(vinrules.VIN_ALPHABET)
 
@@ -171,9 +171,6 @@ class Database:
             if pat.satisfiable():
                 self.patterns[schema][element].append(pat)
 
-    def light_wmi(self, wmi):
-        return self.wmis[wmi][1] in LIGHT_VEHICLE_TYPES
-
     def schemas_for(self, wmi, year):
         return [s for s, yf, yt in self.wmi_schemas.get(wmi, ()) if yf <= year <= yt]
 
@@ -229,7 +226,7 @@ class Database:
         return out
 
 
-def passenger_makes(db, data):
+def passenger_makes(data):
     """The makes of the passenger-car group: makes with VINs under a WMI of a
     light-vehicle type, leaving out those whose VINs with a known weight class
     are mostly heavy (weight classes 4 to 8: truck and bus makers). Every
@@ -237,14 +234,16 @@ def passenger_makes(db, data):
     commercial group."""
     heavy = Counter()
     light = Counter()
-    for vin, facts in data.items():
-        if not db.light_wmi(vin[:3]):
+    for facts in data.values():
+        if facts["vehicle_type"] not in LIGHT_VEHICLE_NAMES:
             continue
         if facts["heavy"] is True:
             heavy[facts["make"]] += 1
-        else:
+        elif facts["heavy"] is False:
             light[facts["make"]] += 1
-    return {m for m in light if light[m] >= heavy[m]}
+        else:
+            light.setdefault(facts["make"], 0)
+    return {m for m in light if heavy[m] <= light[m]}
 
 
 def _lookup(table, attribute):
