@@ -54,6 +54,26 @@ def tree_map(model):
     ]
 
 
+def plain_tree_map(model):
+    """Model map of a tree built by the tool itself. A leaf's row is zeros up
+    to its class and 1.0 there: the predictor's argmax gives that class."""
+    t = model.estimator
+    rows = []
+    for node in range(t.node_count):
+        k = int(t.leaf_class[node])
+        rows.append("[" + "0.0," * k + "1.0]" if t.children_left[node] == -1 else "[]")
+    thresholds = [(-2.0 if t.children_left[n] == -1 else t.threshold[n])
+                  for n in range(t.node_count)]
+    return [
+        ("children_left", _int_list(t.children_left)),
+        ("children_right", _int_list(t.children_right)),
+        ("threshold", _real_list(thresholds)),
+        ("feature", _int_list(t.feature)),
+        ("value", "[" + ",".join(rows) + "]"),
+        ("classes_", _int_list(range(t.n_classes))),
+    ]
+
+
 def knn_map(model):
     est = model.estimator
     fit_x = est._fit_X
@@ -70,17 +90,18 @@ def knn_map(model):
     ]
 
 
-def write_model(path, model, cipher):
-    pairs = tree_map(model) if model.kind == "tree" else knn_map(model)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("{")
-        f.write(",".join(json.dumps(cipher.encrypt_text(k)) + ":" + v for k, v in pairs))
-        f.write("}")
+def model_text(model, cipher):
+    if model.kind == "tree":
+        pairs = tree_map(model)
+    elif model.kind == "plain_tree":
+        pairs = plain_tree_map(model)
+    else:
+        pairs = knn_map(model)
+    return "{" + ",".join(json.dumps(cipher.encrypt_text(k)) + ":" + v for k, v in pairs) + "}"
 
 
-def write_labels(path, labels, cipher):
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump([cipher.encrypt_text(label) for label in labels], f, separators=(",", ":"))
+def labels_text(labels, cipher):
+    return json.dumps([cipher.encrypt_text(label) for label in labels], separators=(",", ":"))
 
 
 def csv_text(rows):
@@ -93,9 +114,8 @@ def csv_text(rows):
     return out.getvalue()
 
 
-def write_table(path, rows, cipher):
-    with open(path, "w", encoding="ascii") as f:
-        f.write(cipher.encrypt_text(csv_text(rows)))
+def table_text(rows, cipher):
+    return cipher.encrypt_text(csv_text(rows))
 
 
 def ensure_dirs(root):

@@ -1,5 +1,6 @@
 """Trains the twelve decoder models and builds the three lookup tables."""
 
+import hashlib
 from collections import Counter, defaultdict
 
 import numpy as np
@@ -124,13 +125,19 @@ def constant_tree(slot, seed):
     return TrainedModel(slot, fact, "tree", features, label_file, clf, [NA], constant=True)
 
 
-def knn_rows(vins, values):
+def knn_rows(vins, values, max_rows=None):
     """One row per distinct positions 1 to 10 (check digit aside), labelled
-    with the most frequent answer; row order is fixed by the sorted keys."""
+    with the most frequent answer; row order is fixed by the sorted keys.
+    With `max_rows`, only the keys seen most often are kept (ties by key)."""
     groups = defaultdict(Counter)
     for vin, value in zip(vins, values):
         groups[vin[:8] + vin[9]][value] += 1
     keys = sorted(groups)
+    if max_rows and len(keys) > max_rows:
+        # Ties in support are broken by a hash of the key, so that the rows
+        # kept spread over every WMI rather than the first ones in order.
+        keys = sorted(sorted(keys, key=lambda k: (-sum(groups[k].values()),
+                                                  hashlib.sha1(k.encode()).digest()))[:max_rows])
     rows, answers = [], []
     n = len(keys)
     for r, key in enumerate(keys):
@@ -143,9 +150,9 @@ def knn_rows(vins, values):
     return np.array(rows, dtype=np.float64), answers
 
 
-def train_knn(slot, vins, values):
+def train_knn(slot, vins, values, max_rows=None):
     fact, _, features, label_file = SLOTS[slot]
-    x, answers = knn_rows(vins, values)
+    x, answers = knn_rows(vins, values, max_rows)
     labels = _frequency_labels(answers)
     index = {v: i for i, v in enumerate(labels)}
     y = np.array([index[v] for v in answers])
@@ -202,3 +209,171 @@ def vds_rows(vins, values, min_support):
             if value:
                 rows.append((value, vds))
     return rows
+
+
+# ---------------------------------------------------------- WMI-first trees
+
+class PlainTree:
+    """A tree held as the decoder's arrays: `leaf_class[n]` is the class a leaf
+    answers (-1 at inner nodes)."""
+
+    def __init__(self, left, right, threshold, feature, leaf_class, n_classes):
+        self.children_left = np.array(left, dtype=np.int64)
+        self.children_right = np.array(right, dtype=np.int64)
+        self.threshold = np.array(threshold, dtype=np.float64)
+        self.feature = np.array(feature, dtype=np.int64)
+        self.leaf_class = np.array(leaf_class, dtype=np.int64)
+        self.n_classes = n_classes
+        self.node_count = len(left)
+
+    def leaves(self):
+        return int((self.children_left == -1).sum())
+
+    def max_depth(self):
+        depth = np.zeros(self.node_count, dtype=np.int64)
+        for n in range(self.node_count):
+            if self.children_left[n] != -1:
+                depth[self.children_left[n]] = depth[n] + 1
+                depth[self.children_right[n]] = depth[n] + 1
+        return int(depth.max())
+
+    def predict(self, x):
+        node = np.zeros(len(x), dtype=np.int64)
+        rows = np.arange(len(x))
+        while True:
+            inner = self.children_left[node] != -1
+            if not inner.any():
+                break
+            r = rows[inner]
+            n = node[inner]
+            go_left = x[r, self.feature[n]] <= self.threshold[n]
+            node[r] = np.where(go_left, self.children_left[n], self.children_right[n])
+        return self.leaf_class[node]
+
+
+def _append_sklearn(nodes, tree, classes, at):
+    """Copies the fitted tree `tree` into `nodes` with its root at node `at`
+    (an existing leaf, which becomes the subtree's root); returns nothing."""
+    t = tree.tree_
+    index = {0: at}
+    for n in range(1, t.node_count):
+        index[n] = len(nodes["left"])
+        for key in ("left", "right", "threshold", "feature", "leaf"):
+            nodes[key].append(-1)
+    for n in range(t.node_count):
+        m = index[n]
+        if t.children_left[n] == -1:
+            nodes["left"][m] = nodes["right"][m] = -1
+            nodes["threshold"][m] = -2.0
+            nodes["feature"][m] = -2
+            nodes["leaf"][m] = int(classes[int(np.argmax(t.value[n][0]))])
+        else:
+            nodes["left"][m] = index[int(t.children_left[n])]
+            nodes["right"][m] = index[int(t.children_right[n])]
+            nodes["threshold"][m] = float(t.threshold[n])
+            nodes["feature"][m] = int(t.feature[n])
+            nodes["leaf"][m] = -1
+
+
+def fit_wmi_first(x, y, n_classes, seed, leaf_budget=None, answered=()):
+    """A tree whose first splits read only the WMI (characters 1 to 3) until
+    every leaf holds one WMI or one class; below each leaf that still holds
+    several classes, a tree over the whole VIN. So a VIN of a WMI seen in
+    training always gets an answer seen under that WMI. `leaf_budget` caps the
+    leaves of the whole tree; the leaves beyond the WMI splits go to the WMIs
+    in proportion to their training VINs outside their most frequent class.
+    A leaf of WMIs whose VINs never reach the tree (`answered`: WMI feature
+    triples that a table answers whole) gets class 0, the cheapest row."""
+    wmi_only = x.copy()
+    wmi_only[:, 3:] = 48.0
+    stage = DecisionTreeClassifier(random_state=seed).fit(wmi_only, y)
+    t = stage.tree_
+    nodes = {"left": list(t.children_left), "right": list(t.children_right),
+             "threshold": [(-2.0 if t.children_left[n] == -1 else float(t.threshold[n]))
+                           for n in range(t.node_count)],
+             "feature": list(t.feature), "leaf": [-1] * t.node_count}
+    leaf_of = stage.apply(wmi_only)
+    order = np.argsort(leaf_of, kind="stable")
+    bounds = np.flatnonzero(np.diff(leaf_of[order])) + 1
+    groups = np.split(order, bounds)
+    mixed = []
+    for idx in groups:
+        leaf = int(leaf_of[idx[0]])
+        counts = Counter(y[idx].tolist())
+        top = max(counts.values())
+        if all(tuple(w) in answered for w in x[idx, :3].tolist()):
+            nodes["leaf"][leaf] = 0
+        elif len(counts) == 1:
+            nodes["leaf"][leaf] = int(y[idx[0]])
+        else:
+            mixed.append((leaf, idx, len(idx) - top))
+    spare = None
+    if leaf_budget:
+        spare = max(0, leaf_budget - (t.node_count + 1) // 2)
+        weight = sum(w for _, _, w in mixed) or 1
+    for leaf, idx, w in mixed:
+        params = {}
+        if spare is not None:
+            params["max_leaf_nodes"] = max(2, 1 + int(spare * w / weight))
+        sub = DecisionTreeClassifier(random_state=seed, **params).fit(x[idx], y[idx])
+        _append_sklearn(nodes, sub, sub.classes_, leaf)
+    return PlainTree(nodes["left"], nodes["right"], nodes["threshold"], nodes["feature"],
+                     nodes["leaf"], n_classes)
+
+
+def train_wmi_first(slot, vins, values, seed, leaf_budget=None, answered_wmis=()):
+    fact, _, features, label_file = SLOTS[slot]
+    x = tree_matrix(vins, features)
+    labels = _frequency_labels(values)
+    index = {v: i for i, v in enumerate(labels)}
+    y = np.array([index[v] for v in values])
+    answered = {tuple(float(ord(c)) for c in w) for w in answered_wmis}
+    tree = fit_wmi_first(x, y, len(labels), seed, leaf_budget, answered)
+    # Classes numbered by the leaves they win, so that the leaf rows, which
+    # end at their winning class, stay short; classes that win no leaf can
+    # never be answered and are dropped from the label list.
+    wins = Counter(int(c) for c in tree.leaf_class if c >= 0)
+    freq = Counter(y.tolist())
+    order = sorted(wins, key=lambda c: (-wins[c], -freq.get(c, 0), c))
+    renumber = {c: i for i, c in enumerate(order)}
+    tree.leaf_class = np.array([renumber[int(c)] if c >= 0 else -1 for c in tree.leaf_class],
+                               dtype=np.int64)
+    tree.n_classes = len(order)
+    labels = [labels[c] for c in order]
+    return TrainedModel(slot, fact, "plain_tree", features, label_file, tree, labels)
+
+
+def wmi_prefix_rows(vins, facts, min_support):
+    """Make/model rows for WMIs the make and model trees do not learn: a row
+    for the WMI itself with its most frequent make and model, then rows for
+    longer prefixes (4 to 8 characters, seen at least `min_support` times)
+    whose most frequent make and model differ from those of the longest
+    shorter prefix that has a row. The decoder's first match is the longest
+    matching prefix when rows are written longest first."""
+    counts = defaultdict(Counter)
+    for vin, f in zip(vins, facts):
+        for length in range(3, 9):
+            counts[vin[:length]][(f["make"], f["model"])] += 1
+
+    def top(c):
+        return sorted(c.items(), key=lambda kv: (-kv[1], kv[0]))[0][0]
+
+    rows = []
+    answer = {}
+    for prefix in sorted(counts, key=lambda p: (len(p), p)):
+        c = counts[prefix]
+        best = top(c)
+        if len(prefix) == 3:
+            answer[prefix] = best
+            rows.append((prefix,) + best)
+            continue
+        parent = next(answer[prefix[:k]] for k in range(len(prefix) - 1, 2, -1)
+                      if prefix[:k] in answer)
+        if best != parent and sum(c.values()) >= min_support:
+            answer[prefix] = best
+            rows.append((prefix,) + best)
+    return rows
+
+
+def sort_prefix_rows(rows):
+    return sorted(rows, key=lambda r: (-len(r[0]), r[0]))

@@ -38,8 +38,9 @@ LABEL_ELEMENTS = [EL_MODEL, EL_TRIM, EL_CYLINDERS, EL_FUEL, EL_DISPLACEMENT_L,
                   EL_TRANSMISSION, EL_ENGINE_HP, EL_GVWR]
 ALL_ELEMENTS = sorted(set(SHAPING_ELEMENTS) | set(LABEL_ELEMENTS) | {EL_MODEL})
 
-# Light vehicles only: passenger cars, trucks and multipurpose vehicles.
-VEHICLE_TYPES = (2, 3, 7)
+# Passenger cars, trucks and multipurpose vehicles: the light-vehicle types
+# whose makes form the passenger-car group of the accuracy figures.
+LIGHT_VEHICLE_NAMES = ("Passenger Car", "Truck", "Multipurpose Passenger Vehicle (MPV)")
 
 ALPHABET_SET = frozenset(vinrules.VIN_ALPHABET)
 
@@ -119,35 +120,42 @@ class Pattern:
 class Database:
     def __init__(self, path):
         self.path = path
-        con = sqlite3.connect(path)
+        # Read only: opening the file must not change it, so that its checksum
+        # stays the one checked before the run.
+        con = sqlite3.connect("file:%s?mode=ro" % path, uri=True)
         self.con = con
-        self.make_names = dict(con.execute("select Id, Name from Make"))
-        self.model_names = dict(con.execute("select Id, Name from Model"))
-        self.model_make = dict(con.execute("select ModelId, MakeId from Make_Model"))
-        self.vehicle_types = dict(con.execute("select Id, Name from VehicleType"))
-        self.fuel_types = dict(con.execute("select Id, Name from FuelType"))
-        self.engine_configs = dict(con.execute("select Id, Name from EngineConfiguration"))
-        self.drive_types = dict(con.execute("select Id, Name from DriveType"))
-        self.transmissions = dict(con.execute("select Id, Name from Transmission"))
+        # Every query is ordered, so the same file always gives the same data.
+        self.make_names = dict(con.execute("select Id, Name from Make order by Id"))
+        self.model_names = dict(con.execute("select Id, Name from Model order by Id"))
+        self.model_make = dict(con.execute(
+            "select ModelId, MakeId from Make_Model order by Id"))
+        self.vehicle_types = dict(con.execute("select Id, Name from VehicleType order by Id"))
+        self.fuel_types = dict(con.execute("select Id, Name from FuelType order by Id"))
+        self.engine_configs = dict(con.execute(
+            "select Id, Name from EngineConfiguration order by Id"))
+        self.drive_types = dict(con.execute("select Id, Name from DriveType order by Id"))
+        self.transmissions = dict(con.execute("select Id, Name from Transmission order by Id"))
         # Engine horsepower reaches a VIN only through its engine model.
         self.engine_model_hp = {}
         for name, hp in con.execute(
                 "select m.Name, p.AttributeId from EngineModelPattern p "
-                "join EngineModel m on m.Id = p.EngineModelId where p.ElementId = ?",
-                (EL_ENGINE_HP,)):
+                "join EngineModel m on m.Id = p.EngineModelId where p.ElementId = ?"
+                " order by p.Id", (EL_ENGINE_HP,)):
             self.engine_model_hp.setdefault(name, hp)
 
+        # Every three-character WMI of every vehicle type. Six-character WMIs
+        # (small makers, told apart by the 12th to 14th characters) are not
+        # read: the decoder's prefix table sees the first 8 characters only.
         self.wmis = {}  # wmi text -> (make id, vehicle type id)
         self.wmi_schemas = defaultdict(list)  # wmi -> [(schema, from, to)]
         rows = con.execute(
             "select w.Wmi, w.MakeId, w.VehicleTypeId, v.VinSchemaId, v.YearFrom,"
             " coalesce(v.YearTo, 2027) from Wmi w join Wmi_VinSchema v on v.WmiId = w.Id"
-            " where length(w.Wmi) = 3 and w.VehicleTypeId in (%s)"
-            % ",".join(str(t) for t in VEHICLE_TYPES))
+            " where length(w.Wmi) = 3 order by w.Wmi, w.Id, v.Id")
         for wmi, make_id, vtype, schema, yfrom, yto in rows:
             if not all(c in ALPHABET_SET for c in wmi):
                 continue
-            self.wmis[wmi] = (make_id, vtype)
+            self.wmis.setdefault(wmi, (make_id, vtype))
             self.wmi_schemas[wmi].append((schema, yfrom, yto))
 
         schema_ids = sorted({s for lst in self.wmi_schemas.values() for s, _, _ in lst})
@@ -218,21 +226,24 @@ class Database:
         return out
 
 
-def light_vehicles(data):
-    """Drops heavy vehicles: VINs the database puts in weight classes 4 to 8,
-    and every VIN of a make whose VINs with a known weight class are mostly
-    heavy (truck and bus makers whose patterns often give no weight)."""
+def passenger_makes(data):
+    """The makes of the passenger-car group: makes with VINs under a WMI of a
+    light-vehicle type, leaving out those whose VINs with a known weight class
+    are mostly heavy (weight classes 4 to 8: truck and bus makers). Every
+    other make (heavy trucks, buses, trailers, motorcycles, ...) forms the
+    commercial group."""
     heavy = Counter()
     light = Counter()
     for facts in data.values():
+        if facts["vehicle_type"] not in LIGHT_VEHICLE_NAMES:
+            continue
         if facts["heavy"] is True:
             heavy[facts["make"]] += 1
         elif facts["heavy"] is False:
             light[facts["make"]] += 1
-    heavy_makes = {m for m in heavy if heavy[m] > light[m]}
-    kept = {v: f for v, f in data.items()
-            if f["heavy"] is not True and f["make"] not in heavy_makes}
-    return kept, heavy_makes
+        else:
+            light.setdefault(facts["make"], 0)
+    return {m for m in light if heavy[m] <= light[m]}
 
 
 def _lookup(table, attribute):
@@ -255,16 +266,22 @@ def _intersect(mask, other):
     return out
 
 
-def synthesise(db, per_pattern, seed, year_from=1990, year_to=2027):
-    """Yields (vin, facts) pairs: for every model pattern of every light-vehicle
-    schema, `per_pattern` VINs with a model year from the schema's range."""
+def synthesise(db, per_pattern, min_per_wmi, seed, year_from=1981, year_to=2027):
+    """Yields (vin, facts) pairs: for every model pattern of every schema,
+    `per_pattern` VINs with a model year from the schema's range; then more
+    VINs for every WMI that has fewer than `min_per_wmi`, drawn over its own
+    schemas' model patterns in turn, so that small makers are not left out."""
     rng = random.Random(seed)
     schema_users = defaultdict(list)  # schema -> [(wmi, from, to)]
+    wmi_ranges = defaultdict(list)  # wmi -> [(schema, from, to)]
     for wmi, lst in sorted(db.wmi_schemas.items()):
         for schema, yf, yt in lst:
             lo, hi = max(yf, year_from), min(yt, year_to)
             if lo <= hi:
                 schema_users[schema].append((wmi, lo, hi))
+                wmi_ranges[wmi].append((schema, lo, hi))
+    seen = set()
+    per_wmi = Counter()
     for schema in sorted(schema_users):
         by_element = db.patterns.get(schema)
         if not by_element:
@@ -273,12 +290,33 @@ def synthesise(db, per_pattern, seed, year_from=1990, year_to=2027):
         for model_pat in by_element.get(EL_MODEL, ()):
             for _ in range(per_pattern):
                 made = _one_vin(rng, by_element, model_pat, users)
-                if made is None:
+                if made is None or made[0] in seen:
                     continue
                 vin, year = made
                 facts = db.facts(vin, year)
                 if facts is not None:
+                    seen.add(vin)
+                    per_wmi[vin[:3]] += 1
                     yield vin, facts
+    for wmi in sorted(wmi_ranges):
+        pairs = [(db.patterns[s], p, [(wmi, lo, hi)])
+                 for s, lo, hi in wmi_ranges[wmi] if s in db.patterns
+                 for p in db.patterns[s].get(EL_MODEL, ())]
+        if not pairs:
+            continue
+        tries = 0
+        while per_wmi[wmi] < min_per_wmi and tries < 20 * min_per_wmi:
+            by_element, model_pat, users = pairs[tries % len(pairs)]
+            tries += 1
+            made = _one_vin(rng, by_element, model_pat, users)
+            if made is None or made[0] in seen:
+                continue
+            vin, year = made
+            facts = db.facts(vin, year)
+            if facts is not None:
+                seen.add(vin)
+                per_wmi[wmi] += 1
+                yield vin, facts
 
 
 def _one_vin(rng, by_element, model_pat, users):
