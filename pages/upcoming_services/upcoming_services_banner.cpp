@@ -2,7 +2,6 @@
 
 #include "models/vehicle.h"
 #include "pages/auth/create_account_screen.h"
-#include "pages/checkout_screen.h"
 #include "pages/generate_report_screen.h"
 #include "pages/screen_support.h"
 #include "providers/app_provider.h"
@@ -121,9 +120,28 @@ UpcomingServicesBanner::UpcomingServicesBanner(QWidget *parent)
 {
     setObjectName(QStringLiteral("UpcomingServicesBanner"));
     setFixedHeight(kCardHeight);
-    auto *texts = new QWidget(this);
-    texts->setObjectName(QStringLiteral("bannerTexts"));
-    auto *column = new QVBoxLayout(texts);
+    auto *button = new UpgradeButton;
+    button->setParent(this);
+    m_button = button;
+    QPointer<UpcomingServicesBanner> self(this);
+    connect(m_button, &QAbstractButton::clicked, this, [self] {
+        if (self)
+            self->upgradeToPremium();
+    });
+    // Kept across the result's rebuilds, the banner follows a language switch itself.
+    connect(&sardel::Translations::instance(), &sardel::Translations::localeChanged, this, [self] {
+        if (self)
+            self->buildTexts();
+    });
+    buildTexts();
+}
+
+void UpcomingServicesBanner::buildTexts()
+{
+    delete m_texts;
+    m_texts = new QWidget(this);
+    m_texts->setObjectName(QStringLiteral("bannerTexts"));
+    auto *column = new QVBoxLayout(m_texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(22);
     auto *title = new InterText(sardel::tr("Check Your Vehicle Today"), styled(25, QFont::Bold, QColor(Qt::white)));
@@ -139,17 +157,13 @@ UpcomingServicesBanner::UpcomingServicesBanner(QWidget *parent)
     grid->addWidget(feature("auction", sardel::tr("Auction Records")), 1, 1);
     column->addLayout(grid);
     column->addStretch();
-
-    auto *button = new UpgradeButton;
-    button->setParent(this);
-    button->setText(sardel::tr("Upgrade to premium today"));
-    m_button = button;
-    QPointer<UpcomingServicesBanner> self(this);
-    connect(m_button, &QAbstractButton::clicked, this, [self] {
-        if (self)
-            self->upgradeToPremium();
-    });
+    m_texts->show();
+    if (m_button) {
+        m_button->setText(sardel::tr("Upgrade to premium today"));
+        m_button->raise();
+    }
     placeButton();
+    update();
 }
 
 UpcomingServicesBanner::TitleParts UpcomingServicesBanner::parseTitle(const QString &title)
@@ -175,12 +189,13 @@ void UpcomingServicesBanner::placeButton()
 {
     const QRect card = cardRect();
     const int x = arabic() ? card.right() + 1 - kButtonInset - kButtonWidth : card.left() + kButtonInset;
-    m_button->move(x, card.bottom() + 1 - kButtonBottom - kButtonHeight);
+    if (m_button)
+        m_button->move(x, card.bottom() + 1 - kButtonBottom - kButtonHeight);
     // The texts keep to the side away from the picture.
-    if (auto *texts = findChild<QWidget *>(QStringLiteral("bannerTexts"), Qt::FindDirectChildrenOnly)) {
+    if (m_texts) {
         const int width = qMax(0, int(card.width() * 0.6) - kButtonInset);
         const int textX = arabic() ? card.right() + 1 - kButtonInset - width : card.left() + kButtonInset;
-        texts->setGeometry(textX, 24, width, card.height() - 24 - kButtonBottom - kButtonHeight - 12);
+        m_texts->setGeometry(textX, 24, width, card.height() - 24 - kButtonBottom - kButtonHeight - 12);
     }
 }
 
@@ -193,7 +208,7 @@ void UpcomingServicesBanner::resizeEvent(QResizeEvent *event)
 void UpcomingServicesBanner::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LayoutDirectionChange)
         placeButton();
 }
 
@@ -222,7 +237,7 @@ void UpcomingServicesBanner::paintEvent(QPaintEvent *)
 void UpcomingServicesBanner::setLoading(bool loading)
 {
     m_loading = loading;
-    static_cast<UpgradeButton *>(m_button)->setLoading(loading);
+    static_cast<UpgradeButton *>(m_button.data())->setLoading(loading);
 }
 
 QCoro::Task<> UpcomingServicesBanner::upgradeToPremium()
@@ -282,12 +297,7 @@ QCoro::Task<> UpcomingServicesBanner::run(QPointer<UpcomingServicesBanner> self)
         if (!self || !isOnShow(self))
             co_return;
     }
-    if (app.plans.empty()) {
-        // Without a plan there is nothing to pay for: say so rather than open an empty checkout.
-        Toaster::showToast(sardel::tr(QStringLiteral("The plans could not be loaded. Please try again later.")));
-        co_return;
-    }
-    navigateTo(self, new CheckoutScreen(app.plans.front()));
+    openFirstPlanCheckout(self, app);
 }
 
 } // namespace korvo

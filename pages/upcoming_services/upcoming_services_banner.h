@@ -48,12 +48,14 @@ protected:
 private:
     static QCoro::Task<> run(QPointer<UpcomingServicesBanner> self);
     void setLoading(bool loading);
+    void buildTexts();
     void placeButton();
     bool arabic() const;
     QRect cardRect() const;
 
     bool m_loading = false;
-    QAbstractButton *m_button;
+    QPointer<QWidget> m_texts;
+    QPointer<QAbstractButton> m_button;
 };
 
 } // namespace korvo
