@@ -138,6 +138,9 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
     installFormatters(m_vin, FormatterChain{std::make_shared<AllowCharactersFormatter>(QStringLiteral("[a-zA-Z0-9]")),
                                             std::make_shared<LengthLimitingTextInputFormatter>(kVinLength)});
     vinRow->addWidget(m_vin, 1);
+    // A click anywhere in the box is a click into its field.
+    m_vinBox->setFocusPolicy(Qt::ClickFocus);
+    m_vinBox->setFocusProxy(m_vin);
     m_listButton = new QToolButton(m_vinBox);
     m_listButton->setObjectName(QStringLiteral("upcomingListButton"));
     m_listButton->setAccessibleName(QStringLiteral("suggestions"));
@@ -162,6 +165,8 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
                                      std::make_shared<LengthLimitingTextInputFormatter>(kMileageDigits)});
     m_mileage->setInputMethodHints(Qt::ImhDigitsOnly);
     mileageRow->addWidget(m_mileage, 1);
+    m_mileageBox->setFocusPolicy(Qt::ClickFocus);
+    m_mileageBox->setFocusProxy(m_mileage);
     m_mileage->installEventFilter(this);
 
     // The store may be slow to answer: the loading starts once the form is placed.

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -100,10 +101,13 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        m_header = new InterText(header, styled(18, std::nullopt, QColor(Qt::white)), Qt::AlignCenter);
-        m_header->setObjectName(QStringLiteral("sectionHeader"));
-        m_header->setWordWrap(true);
-        m_header->setContentsMargins(20, 16, 20, 16 + kHeaderOverlap);
+        m_header = new QWidget;
+        auto *headerBox = new QVBoxLayout(m_header);
+        headerBox->setContentsMargins(20, 16, 20, 16);
+        m_text = new InterText(header, styled(18, std::nullopt, QColor(Qt::white)), Qt::AlignCenter);
+        m_text->setObjectName(QStringLiteral("sectionHeader"));
+        m_text->setWordWrap(true);
+        headerBox->addWidget(m_text);
         column->addWidget(m_header);
         content->setContentsMargins(0, 0, 0, 0);
         auto *inset = new QWidget;
@@ -114,6 +118,16 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        // The nested layouts size a wrapped text for the width it had first:
+        // its height follows the width it has now, so no line hides under the content.
+        const int needed = m_text->heightForWidth(width() - 40);
+        if (needed > 0 && needed != m_text->minimumHeight())
+            m_text->setMinimumHeight(needed);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -127,7 +141,8 @@ protected:
     }
 
 private:
-    InterText *m_header;
+    QWidget *m_header;
+    InterText *m_text;
 };
 
 // A section: its header row, and its body while open.
@@ -188,8 +203,10 @@ VehicleDetails::VehicleDetails(bool bold, const QString &text, QWidget *parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    // A Latin title or VIN would follow its own direction: the start is the page's.
+    const Qt::Alignment start = QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     auto *label = new InterText(text, styled(19, bold ? std::optional(QFont::Bold) : std::nullopt, darkGrey()),
-                                Qt::AlignLeading | Qt::AlignVCenter);
+                                start | Qt::AlignAbsolute | Qt::AlignVCenter);
     label->setObjectName(QStringLiteral("vehicleDetailsText"));
     label->setWordWrap(true);
     row->addWidget(label);

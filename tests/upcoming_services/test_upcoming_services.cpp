@@ -299,11 +299,14 @@ TEST_F(UpcomingServicesTest, SuggestionsListTheSavedAndReportedVins)
 {
     for (const char *vin : {"SAVED00000000000A", "SAVED00000000000B"})
         db().addOrUpdateReport(std::make_shared<DecodeReport>(DecodeReport::create(kEmail.toStdString(), vin, "v", buick(QString::fromLatin1(vin)))), kEmail);
-    backend.on("GET", kReportList, answer(reportListWith("REPORTED000000000")));
+    backend.on("GET", kReportList, answer(reportListWith("1FTFW1ET5DFC10009")));
     open();
     ASSERT_TRUE(waitUntil([&] { return form()->suggestions().size() == 3; }));
-    EXPECT_EQ(form()->suggestions(),
-              (QStringList{QStringLiteral("SAVED00000000000A"), QStringLiteral("SAVED00000000000B"), QStringLiteral("REPORTED000000000")}));
+    // The saved VINs in the store's order, then the reported one.
+    EXPECT_EQ(form()->suggestions(), savedVins() + QStringList{QStringLiteral("1FTFW1ET5DFC10009")});
+    EXPECT_EQ(savedVins().size(), 2);
+    // The fetched list is stored for the next time.
+    await(db().getHistoryReports());
     ASSERT_EQ(db().historyReports.size(), 1u);
 
     click(form(), "upcomingListButton");
@@ -314,12 +317,12 @@ TEST_F(UpcomingServicesTest, SuggestionsListTheSavedAndReportedVins)
     EXPECT_EQ(panel->height(), 210);
     const auto rows = panel->findChildren<QAbstractButton *>(QStringLiteral("suggestionRow"));
     ASSERT_EQ(rows.size(), 3);
-    QTest::mouseClick(rows[1], Qt::LeftButton);
+    QTest::mouseClick(rows[2], Qt::LeftButton);
     settle();
     EXPECT_FALSE(form()->isListShown());
-    EXPECT_EQ(search()->vinField()->text(), QStringLiteral("SAVED00000000000B"));
+    EXPECT_EQ(search()->vinField()->text(), QStringLiteral("1FTFW1ET5DFC10009"));
     EXPECT_EQ(search()->vinField()->cursorPosition(), 17);
-    EXPECT_EQ(app().vin, QStringLiteral("SAVED00000000000B"));
+    EXPECT_EQ(app().vin, QStringLiteral("1FTFW1ET5DFC10009"));
 
     // Focus on the field opens the list again; Enter closes it and moves on.
     search()->vinField()->clearFocus();
@@ -353,7 +356,7 @@ TEST_F(UpcomingServicesTest, GridsAreAsHighAsTheirRows)
 {
     // recalls 110 a row and 10 between rows; warranty 130 and 7; issues 410 and 10
     const std::vector<std::tuple<int, int, int, int>> cases = {
-        {3, 110, 137, 410}, {4, 230, 267, 830}, {7, 350, 404, 1250}, {9, 350, 404, 1250}};
+        {3, 110, 130, 410}, {4, 230, 267, 830}, {7, 350, 404, 1250}, {9, 350, 404, 1250}};
     for (const auto &[count, recalls, warranty, issues] : cases) {
         EXPECT_EQ(ServicesMainSection::recallsHeight(count), recalls) << count;
         EXPECT_EQ(ServicesMainSection::warrantyHeight(count), warranty) << count;
