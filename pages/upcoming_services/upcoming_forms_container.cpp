@@ -139,8 +139,7 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
                                             std::make_shared<LengthLimitingTextInputFormatter>(kVinLength)});
     vinRow->addWidget(m_vin, 1);
     // A click anywhere in the box is a click into its field.
-    m_vinBox->setFocusPolicy(Qt::ClickFocus);
-    m_vinBox->setFocusProxy(m_vin);
+    m_vinBox->installEventFilter(this);
     m_listButton = new QToolButton(m_vinBox);
     m_listButton->setObjectName(QStringLiteral("upcomingListButton"));
     m_listButton->setAccessibleName(QStringLiteral("suggestions"));
@@ -165,8 +164,7 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
                                      std::make_shared<LengthLimitingTextInputFormatter>(kMileageDigits)});
     m_mileage->setInputMethodHints(Qt::ImhDigitsOnly);
     mileageRow->addWidget(m_mileage, 1);
-    m_mileageBox->setFocusPolicy(Qt::ClickFocus);
-    m_mileageBox->setFocusProxy(m_mileage);
+    m_mileageBox->installEventFilter(this);
     m_mileage->installEventFilter(this);
 
     // The store may be slow to answer: the loading starts once the form is placed.
@@ -271,6 +269,10 @@ void UpcomingFormsContainer::onVinEdited(const QString &text)
 
 bool UpcomingFormsContainer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && (watched == m_vinBox || watched == m_mileageBox)) {
+        (watched == m_vinBox ? m_vin : m_mileage)->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
     if (watched == m_vin) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             markNeedsBuild(); // the button's colour follows the focus
