@@ -123,9 +123,11 @@ protected:
         QWidget::resizeEvent(event);
         // The nested layouts size a wrapped text for the width it had first:
         // its height follows the width it has now, so no line hides under the content.
-        const int needed = m_text->heightForWidth(width() - 40);
-        if (needed > 0 && needed != m_text->minimumHeight())
-            m_text->setMinimumHeight(needed);
+        const QRect lines = QFontMetrics(m_text->font())
+                                .boundingRect(QRect(0, 0, qMax(1, width() - 40), 100000),
+                                              Qt::TextWordWrap | Qt::AlignCenter, m_text->text());
+        if (lines.height() != m_text->minimumHeight())
+            m_text->setFixedHeight(lines.height());
     }
 
     void paintEvent(QPaintEvent *) override
