@@ -4,6 +4,7 @@
 #include "pages/home.h"
 #include "pages/my_reports/reports_main_screen.h"
 #include "pages/select_package_screen.h"
+#include "pages/upcoming_services/upcoming_services.h"
 #include "sardel/ui/app_host.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
@@ -254,6 +255,8 @@ QWidget *pageFor(int index, bool withSharedState)
         return new Home();
     if (safe == 1 && withSharedState)
         return new ReportsMainScreen();
+    if (safe == 2 && withSharedState)
+        return new UpcomingServices();
     if (safe == 4 && withSharedState)
         return new SelectPackageScreen();
     auto *page = new PagePlaceholder(text(kTitles[safe]));

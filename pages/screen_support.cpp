@@ -1,6 +1,9 @@
 #include "pages/screen_support.h"
 
+#include "pages/checkout_screen.h"
 #include "providers/app_provider.h"
+#include "sardel/ui/translations.h"
+#include "services/toaster.h"
 #include "sardel/ui/navigator.h"
 #include "utils/helpers.h"
 #include "widgets/icon_glyph.h"
@@ -11,6 +14,15 @@
 #include <exception>
 
 namespace korvo {
+
+void openFirstPlanCheckout(QWidget *context, const AppProvider &app)
+{
+    if (app.plans.empty()) {
+        Toaster::showToast(sardel::tr(QStringLiteral("The plans could not be loaded. Please try again later.")));
+        return;
+    }
+    navigateTo(context, new CheckoutScreen(app.plans.front()));
+}
 
 QWidget *screenHolding(const QWidget *widget)
 {

@@ -30,6 +30,10 @@ inline bool isOnShow(const QWidget *widget)
 // reaches only the console.
 void startLog(AppProvider &app, QString message);
 
+// Opens the card checkout of the first plan on top of `context`; without a
+// plan there is nothing to pay for, and a toast says so instead.
+void openFirstPlanCheckout(QWidget *context, const AppProvider &app);
+
 // Fills `widget`'s background with `colour`.
 void fillBackground(QWidget *widget, const QColor &colour);
 

@@ -1,7 +1,6 @@
 #include "pages/my_reports/decode_report_item.h"
 
 #include "models/classic_vehicle.h"
-#include "pages/checkout_screen.h"
 #include "pages/classic/classic_vehicle_screen.h"
 #include "pages/generate_report_screen.h"
 #include "pages/my_reports/report_item_widget.h"
@@ -13,7 +12,6 @@
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
-#include "services/toaster.h"
 #include "utils/helpers.h"
 #include "widgets/inter_text.h"
 #include "widgets/modals/offline_modal.h"
@@ -162,12 +160,7 @@ QCoro::Task<> DecodeReportItem::checkHistory()
 
 void DecodeReportItem::openCheckout(AppProvider &app)
 {
-    if (app.plans.empty()) {
-        // Without a plan there is nothing to pay for: say so rather than open an empty checkout.
-        Toaster::showToast(sardel::tr(QStringLiteral("The plans could not be loaded. Please try again later.")));
-        return;
-    }
-    navigateTo(this, new CheckoutScreen(app.plans.front()));
+    openFirstPlanCheckout(this, app);
 }
 
 void DecodeReportItem::viewSpecifications()

@@ -39,17 +39,6 @@ void urlLauncherStandIn(SardelMessengerRef messenger, const char *, const uint8_
     SardelMessengerSendResponse(messenger, reply, reinterpret_cast<const uint8_t *>(result.data()), result.size());
 }
 
-Json reportJson(const std::string &vin, const std::string &make = "Buick", const std::string &model = "Enclave")
-{
-    Json report;
-    report["vin"] = vin;
-    report["cdt"] = "2025-01-02 10:00:00";
-    report["download_url"] = "https://reports.invalid/download/" + vin;
-    report["url"] = "https://reports.invalid/view/" + vin;
-    report["report_type"] = "full";
-    report["decode"] = {{"year", "2017"}, {"make", make}, {"model", model}};
-    return report;
-}
 
 Json reportList(const std::vector<std::string> &vins)
 {
@@ -59,16 +48,6 @@ Json reportList(const std::vector<std::string> &vins)
     return Json{{"report", list}};
 }
 
-Json plansJson()
-{
-    Json plan;
-    plan["price"] = "9.99";
-    plan["name"] = "Plan p1";
-    plan["nos"] = "5";
-    plan["currency_sign"] = "$";
-    plan["code"] = "p1";
-    return Json{{"plans", Json{{"a", plan}}}};
-}
 
 std::vector<std::string> numberedVins(int count)
 {

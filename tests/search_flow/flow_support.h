@@ -55,6 +55,31 @@ inline Json searchPage(int credits)
     return json;
 }
 
+// The plans answer with one plan, "p1".
+inline Json plansJson()
+{
+    Json plan;
+    plan["price"] = "9.99";
+    plan["name"] = "Plan p1";
+    plan["nos"] = "5";
+    plan["currency_sign"] = "$";
+    plan["code"] = "p1";
+    return Json{{"plans", Json{{"a", plan}}}};
+}
+
+// A history report of the back end's list, of a 2017 Buick by default.
+inline Json reportJson(const std::string &vin, const std::string &make = "Buick", const std::string &model = "Enclave")
+{
+    Json report;
+    report["vin"] = vin;
+    report["cdt"] = "2025-01-02 10:00:00";
+    report["download_url"] = "https://reports.invalid/download/" + vin;
+    report["url"] = "https://reports.invalid/view/" + vin;
+    report["report_type"] = "full";
+    report["decode"] = {{"year", "2017"}, {"make", make}, {"model", model}};
+    return report;
+}
+
 inline Vehicle buick(const QString &vin = kVin)
 {
     Vehicle vehicle;

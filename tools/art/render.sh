@@ -33,3 +33,11 @@ render "$images/app_icon.svg" "$images/app_icon_48.png" 48 48
 for icon in auction_records title_records owner_records service_records; do
     render "$here/icons/$icon.svg" "$images/icons/$icon.png" 60 60
 done
+# The upcoming-services result: its vehicle (shown 120 high), the banner's
+# picture (shown as high as the 320 banner) and the repair-difficulty gauges
+# (shown 70 high), each at twice its size.
+render "$here/service_vehicle.svg" "$images/2.png" 480 240
+render "$here/recall_upsell.svg" "$images/recall-upsell.png" 600 640
+for level in good normal average poor; do
+    render "$here/difficulty/$level.svg" "$images/$level.png" 400 224
+done
