@@ -422,6 +422,9 @@ static constexpr Entry arAREntries[] = {
     {"make", "الشركة المصنّعة"},
     {"mi", "ميل"},
     {"km", "كم"},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "تعذّر إرسال رسالتك. يُرجى المحاولة مرة أخرى."},
+    {"ticket_needs_sign_in", "لم تُرسل رسالتك: سجّل الدخول لإرسالها، أو راسلنا على @mail."},
 };
 
 constinit const Table arAR{arAREntries};

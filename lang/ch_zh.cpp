@@ -422,6 +422,9 @@ static constexpr Entry chZHEntries[] = {
     {"You haven't generated any reports yet.", "您还没有生成任何报告。"},
     {"at_the_mileage", "在以下里程时"},
     {"againt_vin", "对应 VIN 码"},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "无法发送您的消息，请重试。"},
+    {"ticket_needs_sign_in", "您的消息未发送：请登录后发送，或发送电子邮件至 @mail。"},
 };
 
 constinit const Table chZH{chZHEntries};

@@ -423,6 +423,9 @@ static constexpr Entry deGEEntries[] = {
     {"images_for", "Bilder für"},
     {"Show Password", "Passwort anzeigen"},
     {"wird erstellt.\nBitte warten Sie, während der Bericht erstellt wird.", "wird erstellt.\nBitte warten Sie, während der Bericht erstellt wird."},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "Deine Nachricht konnte nicht gesendet werden. Bitte versuche es erneut."},
+    {"ticket_needs_sign_in", "Deine Nachricht wurde nicht gesendet: Melde dich an, um sie zu senden, oder schreib uns an @mail."},
 };
 
 constinit const Table deGE{deGEEntries};

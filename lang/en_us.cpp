@@ -334,6 +334,9 @@ static constexpr Entry enUSEntries[] = {
     {"trim", "trim"},
     {"bravo", "Bravo!"},
     {"engine", "Engine"},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "Your message could not be sent. Please try again."},
+    {"ticket_needs_sign_in", "Your message was not sent: sign in to send it, or write to us at @mail."},
 };
 
 constinit const Table enUS{enUSEntries};

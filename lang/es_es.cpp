@@ -423,6 +423,9 @@ static constexpr Entry esESEntries[] = {
     {"at_the_mileage", "con un kilometraje de"},
     {"againt_vin", "para el VIN"},
     {"Your account deleted successfully", "Tu cuenta se ha eliminado correctamente"},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "No se pudo enviar tu mensaje. Inténtalo de nuevo."},
+    {"ticket_needs_sign_in", "Tu mensaje no se ha enviado: inicia sesión para enviarlo o escríbenos a @mail."},
 };
 
 constinit const Table esES{esESEntries};

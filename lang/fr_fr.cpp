@@ -422,6 +422,9 @@ static constexpr Entry frFREntries[] = {
     {"You haven't generated any reports yet.", "Vous n'avez encore généré aucun rapport."},
     {"at_the_mileage", "au kilométrage de"},
     {"againt_vin", "pour le VIN"},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "Votre message n'a pas pu être envoyé. Veuillez réessayer."},
+    {"ticket_needs_sign_in", "Votre message n'a pas été envoyé : connectez-vous pour l'envoyer, ou écrivez-nous à @mail."},
 };
 
 constinit const Table frFR{frFREntries};

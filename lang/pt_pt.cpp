@@ -418,6 +418,9 @@ static constexpr Entry ptPTEntries[] = {
     {"VIN Error", "Erro de VIN"},
     {"License plate", "Matrícula"},
     {"Member since", "Membro desde"},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "Não foi possível enviar a sua mensagem. Tente novamente."},
+    {"ticket_needs_sign_in", "A sua mensagem não foi enviada: inicie sessão para a enviar ou escreva-nos para @mail."},
 };
 
 constinit const Table ptPT{ptPTEntries};

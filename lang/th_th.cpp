@@ -384,6 +384,9 @@ static constexpr Entry thTHEntries[] = {
     {"trim", "รุ่นย่อย"},
     {"You haven't generated any report(s) yet.", "คุณยังไม่ได้สร้างรายงานใดๆ"},
     {"VIN Reports", "รายงาน VIN"},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "ไม่สามารถส่งข้อความของคุณได้ โปรดลองอีกครั้ง"},
+    {"ticket_needs_sign_in", "ข้อความของคุณยังไม่ถูกส่ง: เข้าสู่ระบบเพื่อส่ง หรือเขียนถึงเราที่ @mail"},
 };
 
 constinit const Table thTH{thTHEntries};

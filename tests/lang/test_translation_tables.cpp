@@ -41,13 +41,13 @@ void PrintTo(const TableCase &c, std::ostream *os)
 // The sizes are written out here as well as in the fixture, so a fixture that
 // was regenerated wrongly cannot silently move them.
 const TableCase kTables[] = {
-    {"en_US", &korvo::lang::enUS, 328}, {"de_GE", &korvo::lang::deGE, 417},
-    {"es_ES", &korvo::lang::esES, 417}, {"fr_FR", &korvo::lang::frFR, 416},
-    {"ar_AR", &korvo::lang::arAR, 416}, {"ch_ZH", &korvo::lang::chZH, 416},
-    {"pt_PT", &korvo::lang::ptPT, 412}, {"th_TH", &korvo::lang::thTH, 378},
+    {"en_US", &korvo::lang::enUS, 330}, {"de_GE", &korvo::lang::deGE, 419},
+    {"es_ES", &korvo::lang::esES, 419}, {"fr_FR", &korvo::lang::frFR, 418},
+    {"ar_AR", &korvo::lang::arAR, 418}, {"ch_ZH", &korvo::lang::chZH, 418},
+    {"pt_PT", &korvo::lang::ptPT, 414}, {"th_TH", &korvo::lang::thTH, 380},
 };
 
-constexpr std::size_t kDistinctKeys = 431;
+constexpr std::size_t kDistinctKeys = 433;
 
 const nlohmann::json &fixture()
 {
