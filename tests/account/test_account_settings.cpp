@@ -7,6 +7,7 @@
 #include "pages/account/account_settings_screen.h"
 #include "pages/account/delete_account_sheet.h"
 #include "pages/auth/login_widget.h"
+#include "utils/helpers.h"
 #include "utils/preferences.h"
 
 #include <QLineEdit>
@@ -159,6 +160,8 @@ TEST_F(AccountSettings, SavingSendsTheSplitNameAndPhoneThenStoresTheProfile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         backend.clear();
+        // The refresh of the previous round brought a profile without a phone.
+        app().userProfile.phone = "5555550123";
         AccountSettingsScreen *page = open();
         QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
         QLineEdit *name = field(page, "nameRow");
@@ -172,7 +175,9 @@ TEST_F(AccountSettings, SavingSendsTheSplitNameAndPhoneThenStoresTheProfile)
         const auto updates = requestsTo(backend, kUpdate);
         ASSERT_EQ(updates.size(), 1u);
         EXPECT_EQ(updates[0].method, "POST");
-        expectHeaders(updates[0], {{"bearer", kUid.toUtf8()}, {"User-Agent", "Korvo test agent"}}, "update");
+        EXPECT_EQ(updates[0].header("bearer"), kUid.toUtf8());
+        EXPECT_EQ(updates[0].header("User-Agent"), "Korvo test agent");
+        EXPECT_FALSE(updates[0].hasHeader("x-AuthKey"));
         EXPECT_EQ(formValue(updates[0], QStringLiteral("first")), c.first);
         EXPECT_EQ(formValue(updates[0], QStringLiteral("last")), c.last);
         EXPECT_EQ(formValue(updates[0], QStringLiteral("phone")), QStringLiteral("5555550123"));
@@ -260,7 +265,7 @@ TEST_F(AccountSettings, ADeletedAccountSignsOutToTheSignInScreen)
     EXPECT_TRUE(app().firebaseUid.isEmpty());
     EXPECT_TRUE(app().userEmail.isEmpty());
     EXPECT_TRUE(app().userProfile.email.empty());
-    EXPECT_TRUE(Preferences::instance().getString("email").value_or(QString()).isEmpty());
+    EXPECT_TRUE(Preferences::instance().getString(QStringLiteral("email")).value_or(QString()).isEmpty());
     EXPECT_TRUE(db().userEmail.isEmpty());
     clock.advance(1000);
     settle();

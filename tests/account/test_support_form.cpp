@@ -41,7 +41,8 @@ protected:
     static void fill(QWidget *form, const QString &subject, const QString &message, const QString &phone = {})
     {
         QTest::keyClicks(field(form, "subjectField"), subject);
-        QTest::keyClicks(field<QPlainTextEdit>(form, "messageField"), message);
+        // Typed keys cannot carry a line break: the text goes in as pasted.
+        field<QPlainTextEdit>(form, "messageField")->insertPlainText(message);
         QTest::keyClicks(field(form, "phoneField"), phone);
     }
     static void send(QWidget *form)
