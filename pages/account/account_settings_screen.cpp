@@ -140,6 +140,12 @@ void AccountDetailRow::toggleEnabled()
 void AccountDetailRow::refresh()
 {
     m_labelText->setText(m_label + QStringLiteral(":"));
+    // An e-mail or a number starts on the reading side in Arabic as well.
+    const Qt::Alignment leading = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    m_labelText->setAlignment(leading);
+    m_display->setAlignment(leading);
+    if (m_controller)
+        m_controller->setAlignment(leading);
     const bool editing = m_editing && m_controller;
     m_display->setVisible(!editing);
     m_display->setText(m_controller ? m_controller->text() : m_value);
@@ -239,16 +245,17 @@ QWidget *AccountSettingsScreen::build()
     auto *details = new CustomContainer(textFor("account_details"), rows, Qt::white);
     details->setObjectName(QStringLiteral("accountDetails"));
     column->addWidget(details, 0, Qt::AlignHCenter);
-    column->addStretch(1);
     QPushButton *deleteButton = linkButton(textFor("Delete Account"), kDeleteRed, 18, false);
     deleteButton->setObjectName(QStringLiteral("deleteAccountButton"));
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteAccount(); });
-    column->addWidget(deleteButton, 0, Qt::AlignHCenter);
 
+    // The deletion sits at the bottom of the page, away from the details.
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AlignContainer(page), 1);
+    layout->setContentsMargins(0, 0, 0, 20);
+    layout->addWidget(new AlignContainer(page));
+    layout->addStretch(1);
+    layout->addWidget(deleteButton, 0, Qt::AlignHCenter);
     return content;
 }
 
