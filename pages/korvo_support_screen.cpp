@@ -206,9 +206,10 @@ QWidget *KorvoSupportScreen::build()
     column->addStretch(1);
 
     auto *scroll = static_cast<sardel::ScrollArea *>(m_scroll);
-    scroll->setContent(page);
+    // The page scrolls as a whole, its column centred inside.
+    scroll->setContent(new AlignContainer(page, QMargins(20, 0, 20, 0)));
     scroll->show();
-    layout->addWidget(new AlignContainer(scroll, QMargins(20, 0, 20, 0)), 1);
+    layout->addWidget(scroll, 1);
     return content;
 }
 

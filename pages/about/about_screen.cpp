@@ -124,9 +124,9 @@ QWidget *AboutScreen::build()
     column->addStretch(1);
 
     auto *scroll = static_cast<sardel::ScrollArea *>(m_scroll);
-    scroll->setContent(list);
+    scroll->setContent(new AlignContainer(list));
     scroll->show();
-    layout->addWidget(new AlignContainer(scroll), 1);
+    layout->addWidget(scroll, 1);
     return content;
 }
 
