@@ -1,7 +1,11 @@
 #include "app/main_page.h"
 
+#include "pages/about/about_screen.h"
+#include "pages/about/privacy_policy_screen.h"
+#include "pages/account/account_settings_screen.h"
 #include "pages/auth/login_widget.h"
 #include "pages/home.h"
+#include "pages/korvo_support_screen.h"
 #include "pages/my_reports/reports_main_screen.h"
 #include "pages/select_package_screen.h"
 #include "pages/upcoming_services/upcoming_services.h"
@@ -259,6 +263,12 @@ QWidget *pageFor(int index, bool withSharedState)
         return new UpcomingServices();
     if (safe == 4 && withSharedState)
         return new SelectPackageScreen();
+    if (safe == 3 && withSharedState)
+        return new AccountSettingsScreen();
+    if (safe == 6 && withSharedState)
+        return new KorvoSupportScreen(false);
+    if (safe == 7 && withSharedState)
+        return new AboutScreen();
     auto *page = new PagePlaceholder(text(kTitles[safe]));
     page->setObjectName(QStringLiteral("page%1").arg(safe));
     return page;
@@ -466,7 +476,7 @@ QWidget *MainPage::buildBottomBar()
     row->addWidget(help);
     auto *privacy = new TextButton(text("privacy_policy"), Qt::white, 16, [] {
         if (sardel::Navigator *navigator = sardel::Navigator::root())
-            navigator->push(new PagePlaceholder(text("privacy_policy"), true));
+            navigator->push(new PrivacyPolicyScreen());
     });
     privacy->setObjectName(QStringLiteral("footerPrivacy"));
     row->addWidget(privacy);

@@ -3,7 +3,7 @@
 #include "app/splash_screen.h"
 #include "database/database.h"
 #include "providers/db_provider.h"
-#include "pages/help/help_screen.h"
+#include "pages/about/help_screen.h"
 #include "sardel/ui/app_root.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"

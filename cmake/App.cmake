@@ -21,6 +21,12 @@ foreach(lib kelt quillon)
     target_link_libraries(app PUBLIC ${lib})
   endif()
 endforeach()
+# The country dial codes of the support form come from the phone-number
+# library, which ships no CMake package of its own.
+# Its headers are in the compiler's own include path.
+find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
+find_library(PHONENUMBER_LIBRARY NAMES phonenumber REQUIRED)
+target_link_libraries(app PRIVATE ${PHONENUMBER_LIBRARY})
 target_precompile_headers(app PRIVATE ${KORVO_PCH_HEADERS})
 
 # Asset files beside the library, refreshed at every build.

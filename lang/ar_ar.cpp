@@ -426,6 +426,9 @@ static constexpr Entry arAREntries[] = {
     {"payment_refresh_pending", "تمت عملية الدفع. ستظهر أرصدتك فور تحديث حسابك."},
     {"payment_outcome_unknown_title", "حالة الدفع غير معروفة"},
     {"payment_outcome_unknown", "تعذّر علينا التأكد من إتمام عملية الدفع. يرجى عدم الدفع مرة أخرى: تحقّق من أرصدتك أو تواصل مع فريق الدعم."},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "تعذّر إرسال رسالتك. يُرجى المحاولة مرة أخرى."},
+    {"ticket_needs_sign_in", "لم تُرسل رسالتك: سجّل الدخول لإرسالها، أو راسلنا على @mail."},
 };
 
 constinit const Table arAR{arAREntries};

@@ -426,6 +426,9 @@ static constexpr Entry chZHEntries[] = {
     {"payment_refresh_pending", "您的付款已完成。账户刷新后，您的点数将立即显示。"},
     {"payment_outcome_unknown_title", "付款状态未知"},
     {"payment_outcome_unknown", "我们无法确认您的付款是否成功。请勿再次付款：请查看您的点数或联系我们的支持团队。"},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "无法发送您的消息，请重试。"},
+    {"ticket_needs_sign_in", "您的消息未发送：请登录后发送，或发送电子邮件至 @mail。"},
 };
 
 constinit const Table chZH{chZHEntries};

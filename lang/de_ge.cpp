@@ -427,6 +427,9 @@ static constexpr Entry deGEEntries[] = {
     {"payment_refresh_pending", "Ihre Zahlung ist eingegangen. Ihr Guthaben erscheint, sobald Ihr Konto aktualisiert ist."},
     {"payment_outcome_unknown_title", "Zahlungsstatus unbekannt"},
     {"payment_outcome_unknown", "Wir konnten nicht bestätigen, ob Ihre Zahlung eingegangen ist. Bitte zahlen Sie nicht erneut: Prüfen Sie Ihr Guthaben oder wenden Sie sich an unser Support-Team."},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "Deine Nachricht konnte nicht gesendet werden. Bitte versuche es erneut."},
+    {"ticket_needs_sign_in", "Deine Nachricht wurde nicht gesendet: Melde dich an, um sie zu senden, oder schreib uns an @mail."},
 };
 
 constinit const Table deGE{deGEEntries};

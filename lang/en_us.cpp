@@ -338,6 +338,9 @@ static constexpr Entry enUSEntries[] = {
     {"payment_refresh_pending", "Your payment went through. Your credits will show as soon as your account has refreshed."},
     {"payment_outcome_unknown_title", "Payment status unknown"},
     {"payment_outcome_unknown", "We could not confirm whether your payment went through. Please do not pay again: check your credits or contact our support team."},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "Your message could not be sent. Please try again."},
+    {"ticket_needs_sign_in", "Your message was not sent: sign in to send it, or write to us at @mail."},
 };
 
 constinit const Table enUS{enUSEntries};

@@ -427,6 +427,9 @@ static constexpr Entry esESEntries[] = {
     {"payment_refresh_pending", "Su pago se ha realizado. Sus créditos aparecerán en cuanto se actualice su cuenta."},
     {"payment_outcome_unknown_title", "Estado del pago desconocido"},
     {"payment_outcome_unknown", "No pudimos confirmar si su pago se realizó. No vuelva a pagar: compruebe sus créditos o contacte con nuestro equipo de soporte."},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "No se pudo enviar tu mensaje. Inténtalo de nuevo."},
+    {"ticket_needs_sign_in", "Tu mensaje no se ha enviado: inicia sesión para enviarlo o escríbenos a @mail."},
 };
 
 constinit const Table esES{esESEntries};

@@ -426,6 +426,9 @@ static constexpr Entry frFREntries[] = {
     {"payment_refresh_pending", "Votre paiement a été effectué. Vos crédits apparaîtront dès que votre compte sera actualisé."},
     {"payment_outcome_unknown_title", "Statut du paiement inconnu"},
     {"payment_outcome_unknown", "Nous n'avons pas pu confirmer si votre paiement a abouti. Ne payez pas une seconde fois : vérifiez vos crédits ou contactez notre équipe d'assistance."},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "Votre message n'a pas pu être envoyé. Veuillez réessayer."},
+    {"ticket_needs_sign_in", "Votre message n'a pas été envoyé : connectez-vous pour l'envoyer, ou écrivez-nous à @mail."},
 };
 
 constinit const Table frFR{frFREntries};

@@ -422,6 +422,9 @@ static constexpr Entry ptPTEntries[] = {
     {"payment_refresh_pending", "O seu pagamento foi efetuado. Os seus créditos aparecerão assim que a sua conta for atualizada."},
     {"payment_outcome_unknown_title", "Estado do pagamento desconhecido"},
     {"payment_outcome_unknown", "Não foi possível confirmar se o seu pagamento foi efetuado. Não pague novamente: verifique os seus créditos ou contacte a nossa equipa de apoio."},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "Não foi possível enviar a sua mensagem. Tente novamente."},
+    {"ticket_needs_sign_in", "A sua mensagem não foi enviada: inicie sessão para a enviar ou escreva-nos para @mail."},
 };
 
 constinit const Table ptPT{ptPTEntries};

@@ -388,6 +388,9 @@ static constexpr Entry thTHEntries[] = {
     {"payment_refresh_pending", "การชำระเงินของคุณสำเร็จแล้ว เครดิตของคุณจะแสดงทันทีที่บัญชีของคุณรีเฟรช"},
     {"payment_outcome_unknown_title", "ไม่ทราบสถานะการชำระเงิน"},
     {"payment_outcome_unknown", "เราไม่สามารถยืนยันได้ว่าการชำระเงินของคุณสำเร็จหรือไม่ โปรดอย่าชำระเงินซ้ำ: ตรวจสอบเครดิตของคุณหรือติดต่อทีมสนับสนุนของเรา"},
+    // Support form (KorvoSupportScreen)
+    {"ticket_not_sent", "ไม่สามารถส่งข้อความของคุณได้ โปรดลองอีกครั้ง"},
+    {"ticket_needs_sign_in", "ข้อความของคุณยังไม่ถูกส่ง: เข้าสู่ระบบเพื่อส่ง หรือเขียนถึงเราที่ @mail"},
 };
 
 constinit const Table thTH{thTHEntries};

@@ -1,16 +1,78 @@
 #pragma once
-// The help-desk form. Its fields are still to come; it names itself so the
-// frame's help page and the links to it already work.
+// The help-desk form: subject, message and phone number (and an e-mail field
+// while nobody is signed in) filed as a ticket with the help desk; an accepted
+// ticket is confirmed by FreshdeskSuccessScreen on top of the form.
 
-#include "widgets/page_placeholder.h"
+#include "sardel/ui/view.h"
+
+#include <QCoroTask>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 
 namespace korvo {
 
-class KorvoSupportScreen : public PagePlaceholder
+class AppProvider;
+class CountryCodePicker;
+
+// Whether `text` is a syntactically valid e-mail address.
+bool isEmailAddress(const QString &text);
+
+// A box with a light grey 1-pixel border and corners of radius 5 around one child.
+class CustomFormContainer final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CustomFormContainer)
+
+public:
+    explicit CustomFormContainer(QWidget *child, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class KorvoSupportScreen : public sardel::View
 {
     Q_OBJECT
 public:
+    // With `showAppBar` the screen has its own app bar (opened on top of
+    // another screen); the frame's help page has none.
     explicit KorvoSupportScreen(bool showAppBar = true, QWidget *parent = nullptr);
+
+    bool showAppBar() const { return m_showAppBar; }
+    bool isSending() const { return m_sending; }
+    QString dialCode() const { return m_dialCode; }
+
+    void setLoading(bool flag);
+
+protected:
+    QWidget *build() override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *buildContactForm();
+    // Shows each invalid field's error under it; true when all are valid.
+    bool validate();
+    void onSendPressed();
+    QCoro::Task<> send(QString description, QString phone, QString subject);
+    void focusFirstField();
+
+    const bool m_showAppBar;
+    AppProvider &m_app;
+    bool m_sending = false;
+    QString m_dialCode = QStringLiteral("+1");
+    QLineEdit *m_email;
+    QLineEdit *m_subject;
+    QPlainTextEdit *m_message;
+    QLineEdit *m_phone;
+    CountryCodePicker *m_picker;
+    QWidget *m_scroll;
+    // The errors of the last Send, empty when the field was valid.
+    QString m_emailError;
+    QString m_subjectError;
+    QString m_messageError;
 };
 
 } // namespace korvo

@@ -1,6 +1,7 @@
 // The app frame: links, logo, credits, initials, the account menu and its
 // placement, the footer, and log out.
 
+#include "pages/korvo_support_screen.h"
 #include "app/main_page.h"
 #include "pages/auth/login_widget.h"
 #include "pages/select_package_screen.h"
@@ -181,7 +182,7 @@ TEST_F(Frame, HelpInTheFooterAndInTheMenuShowsTheSupportPage)
     QTest::mouseClick(find<QAbstractButton>("footerHelp"), Qt::LeftButton);
     settle();
     EXPECT_EQ(app().selectedIndex, 6);
-    ASSERT_NE(find<PagePlaceholder>("page6"), nullptr);
+    ASSERT_NE(find<KorvoSupportScreen>("KorvoSupportScreen"), nullptr);
 
     app().setSelectedIndex(0);
     settle();

@@ -1,0 +1,37 @@
+#pragma once
+// The privacy policy: the asset "assets/privacy-policy.html" shown as HTML
+// text, "Loading" until it has been read. Its links open as link_opener.h says.
+
+#include "sardel/ui/view.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+class QTextBrowser;
+class QTextDocument;
+
+namespace korvo {
+
+class PrivacyPolicyScreen final : public sardel::View
+{
+    Q_OBJECT
+public:
+    explicit PrivacyPolicyScreen(QWidget *parent = nullptr);
+
+    // Reads the asset as UTF-8 text and parses it into the document shown.
+    QCoro::Task<> parseHtml();
+    bool isLoaded() const { return m_document != nullptr; }
+
+    static constexpr const char *kAsset = "privacy-policy.html";
+
+protected:
+    QWidget *build() override;
+
+private:
+    // Owned by the text browser that shows it.
+    QPointer<QTextDocument> m_document;
+    QTextBrowser *m_browser;
+};
+
+} // namespace korvo

@@ -1,0 +1,340 @@
+#include "pages/account/account_settings_screen.h"
+
+#include "pages/account/account_notices.h"
+#include "pages/account/delete_account_sheet.h"
+#include "pages/auth/login_widget.h"
+#include "pages/screen_support.h"
+#include "providers/app_provider.h"
+#include "providers/db_provider.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/translations.h"
+#include "utils/helpers.h"
+#include "utils/text_styles.h"
+#include "widgets/align_container.h"
+#include "widgets/custom_container.h"
+#include "widgets/inter_text.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <string>
+
+namespace korvo {
+
+namespace {
+
+const QColor kDeleteRed(0xFFE53935);
+
+QString textFor(const char *key)
+{
+    return sardel::tr(QString::fromUtf8(key));
+}
+
+QString textOf(const std::optional<std::string> &value)
+{
+    return value ? QString::fromStdString(*value) : QString();
+}
+
+QPushButton *linkButton(const QString &text, const QColor &colour, int size, bool underline)
+{
+    auto *button = new QPushButton(text);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font = InterText::fontFor(styled(size));
+    font.setUnderline(underline);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 4px 0px; }")
+                              .arg(colour.name()));
+    return button;
+}
+
+} // namespace
+
+// ---- AccountDetailRow
+
+AccountDetailRow::AccountDetailRow(const QString &label, const QString &value, bool isLast, Keyboard keyboard,
+                                   QLineEdit *controller, std::function<void()> onSave, QWidget *parent)
+    : QWidget(parent)
+    , m_label(label)
+    , m_value(value)
+    , m_isLast(isLast)
+    , m_controller(controller)
+    , m_onSave(std::move(onSave))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(6);
+    m_labelText = new InterText(QString(), styled(14, QFont::DemiBold, darkGrey()));
+    m_labelText->setObjectName(QStringLiteral("rowLabel"));
+    column->addWidget(m_labelText);
+
+    auto *line = new QHBoxLayout;
+    line->setSpacing(12);
+    m_display = new InterText(QString(), styled(18));
+    m_display->setObjectName(QStringLiteral("rowValue"));
+    m_display->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->addWidget(m_display, 1);
+    if (m_controller) {
+        m_controller->setParent(this);
+        m_controller->setObjectName(QStringLiteral("rowField"));
+        m_controller->setFont(InterText::fontFor(styled(18)));
+        m_controller->setStyleSheet(QStringLiteral(
+            "QLineEdit { background: white; border: 1px solid #BDBDBD; border-radius: 8px; padding: 8px 10px; }"));
+        if (keyboard == Keyboard::number)
+            m_controller->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kMaxPhoneDigits)), m_controller));
+        connect(m_controller, &QLineEdit::returnPressed, this, [this] {
+            if (m_editing)
+                toggleEnabled();
+        });
+        line->addWidget(m_controller, 1);
+    }
+    m_link = linkButton(QString(), brandBlue(), 16, true);
+    m_link->setObjectName(QStringLiteral("rowLink"));
+    connect(m_link, &QPushButton::clicked, this, &AccountDetailRow::toggleEnabled);
+    line->addWidget(m_link);
+    column->addLayout(line);
+
+    m_divider = new QWidget;
+    m_divider->setFixedHeight(1);
+    fillBackground(m_divider, QColor(0xFFE0E0E0));
+    column->addSpacing(8);
+    column->addWidget(m_divider);
+    refresh();
+}
+
+void AccountDetailRow::setContent(const QString &label, const QString &value, bool readOnly)
+{
+    m_label = label;
+    m_value = value;
+    m_readOnly = readOnly;
+    if (m_readOnly)
+        m_editing = false;
+    refresh();
+}
+
+void AccountDetailRow::toggleEnabled()
+{
+    if (m_readOnly && !m_editing)
+        return;
+    // The row leaves editing as the save starts.
+    if (m_editing && m_onSave)
+        m_onSave();
+    m_editing = !m_editing;
+    refresh();
+    if (m_editing && m_controller)
+        m_controller->setFocus(Qt::OtherFocusReason);
+}
+
+void AccountDetailRow::refresh()
+{
+    m_labelText->setText(m_label + QStringLiteral(":"));
+    // An e-mail or a number starts on the reading side in Arabic as well.
+    const Qt::Alignment leading = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    m_labelText->setAlignment(leading);
+    m_display->setAlignment(leading);
+    if (m_controller)
+        m_controller->setAlignment(leading);
+    const bool editing = m_editing && m_controller;
+    m_display->setVisible(!editing);
+    m_display->setText(m_controller ? m_controller->text() : m_value);
+    if (m_controller) {
+        m_controller->setVisible(editing);
+        m_controller->setPlaceholderText(m_value);
+    }
+    m_link->setVisible(!m_readOnly);
+    m_link->setText(editing ? textFor("save") : textFor("edit"));
+    m_divider->setVisible(!m_isLast);
+}
+
+// ---- AccountSettingsScreen
+
+AccountSettingsScreen::AccountSettingsScreen(QWidget *parent)
+    : sardel::View(parent)
+    , m_app(sardel::Providers::instance().lookup<AppProvider>())
+    , m_emailController(new QLineEdit)
+    , m_nameController(new QLineEdit)
+    , m_phoneController(new QLineEdit)
+{
+    setObjectName(QStringLiteral("AccountSettingsScreen"));
+    const User &profile = m_app.userProfile;
+    const QString name = textOf(profile.name).trimmed();
+    m_name = name.isEmpty() ? textFor("not_available") : name;
+    if (profile.accountGenerated && !profile.accountGenerated->empty())
+        m_joined = QString::fromStdString(*profile.accountGenerated);
+    m_emailController->setText(QString::fromStdString(profile.email));
+    m_nameController->setText(name);
+    m_phoneController->setText(textOf(profile.phone));
+
+    auto save = [this] { editProfileDetails(); };
+    m_emailRow = keep(new AccountDetailRow(textFor("email"), QString(), false, AccountDetailRow::Keyboard::email,
+                                           m_emailController));
+    m_emailRow->setObjectName(QStringLiteral("emailRow"));
+    m_nameRow = keep(new AccountDetailRow(textFor("name"), m_name, false, AccountDetailRow::Keyboard::text, m_nameController, save));
+    m_nameRow->setObjectName(QStringLiteral("nameRow"));
+    m_phoneRow = keep(new AccountDetailRow(textFor("phone"), QString(), false, AccountDetailRow::Keyboard::number,
+                                           m_phoneController, save));
+    m_phoneRow->setObjectName(QStringLiteral("phoneRow"));
+    m_joinedRow = keep(new AccountDetailRow(textFor("profile_generated"), QString(), true, AccountDetailRow::Keyboard::text));
+    m_joinedRow->setObjectName(QStringLiteral("joinedRow"));
+
+    startLog(m_app, QStringLiteral("Naviated to account settings screen."));
+    // Once the page is on its screen stack: the orders feed the order-history page.
+    const QPointer<AccountSettingsScreen> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (isOnShow(self))
+            self->loadOrders();
+    }, Qt::QueuedConnection);
+}
+
+void AccountSettingsScreen::loadOrders()
+{
+    [](QPointer<AccountSettingsScreen> self, AppProvider &app) -> QCoro::Task<> {
+        try {
+            co_await app.getUserOrders();
+        } catch (const std::exception &error) {
+            printl(std::string("orders not loaded: ") + error.what(), LogType::error);
+        }
+        if (isOnShow(self))
+            self->markNeedsBuild();
+    }(QPointer<AccountSettingsScreen>(this), m_app);
+}
+
+void AccountSettingsScreen::mousePressEvent(QMouseEvent *event)
+{
+    // A tap outside the fields takes the keyboard focus away.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    sardel::View::mousePressEvent(event);
+}
+
+QWidget *AccountSettingsScreen::build()
+{
+    // Editing needs a signed-in profile and the connection; asked at every build.
+    const bool readOnly = m_app.userProfile.email.empty() || !m_app.isOnline;
+    const QString joined = m_joined ? formatDate(parseDate(*m_joined)) : QString();
+    m_emailRow->setContent(textFor("email"), QString(), true);
+    m_nameRow->setContent(textFor("name"), m_name, readOnly);
+    m_phoneRow->setContent(textFor("phone"), QString(), readOnly);
+    m_joinedRow->setContent(textFor("profile_generated"), joined, true);
+
+    auto *rows = new QWidget;
+    auto *rowColumn = new QVBoxLayout(rows);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    rowColumn->setSpacing(4);
+    for (AccountDetailRow *row : {m_emailRow, m_nameRow, m_phoneRow, m_joinedRow}) {
+        rowColumn->addWidget(row);
+        row->show();
+    }
+
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 30, 0, 20);
+    column->setSpacing(0);
+    auto *details = new CustomContainer(textFor("account_details"), rows, Qt::white);
+    details->setObjectName(QStringLiteral("accountDetails"));
+    column->addWidget(details, 0, Qt::AlignHCenter);
+    QPushButton *deleteButton = linkButton(textFor("Delete Account"), kDeleteRed, 18, false);
+    deleteButton->setObjectName(QStringLiteral("deleteAccountButton"));
+    connect(deleteButton, &QPushButton::clicked, this, [this] { deleteAccount(); });
+
+    // The deletion sits at the bottom of the page, away from the details.
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 20);
+    layout->addWidget(new AlignContainer(page));
+    layout->addStretch(1);
+    layout->addWidget(deleteButton, 0, Qt::AlignHCenter);
+    return content;
+}
+
+std::pair<QString, QString> AccountSettingsScreen::splitName(const QString &name)
+{
+    QStringList pieces = name.trimmed().split(QLatin1Char(' '));
+    const QString first = pieces.isEmpty() ? QString() : pieces.takeFirst();
+    return {first, pieces.join(QLatin1Char(' '))};
+}
+
+QCoro::Task<> AccountSettingsScreen::editProfileDetails()
+{
+    // Both rows save both values: one update at a time, a second press while
+    // one is on its way sends nothing.
+    if (m_saving)
+        co_return;
+    m_saving = true;
+    const QPointer<AccountSettingsScreen> self(this);
+    AppProvider &app = m_app;
+    const auto [first, last] = splitName(m_nameController->text());
+    const QString phone = m_phoneController->text();
+    try {
+        co_await app.updateUserProfile(first, last, phone);
+        co_await app.getSearchPage();
+        if (isOnShow(self))
+            sardel::Providers::instance().lookup<DBProvider>().setUser(app);
+    } catch (const std::exception &error) {
+        // A refusal has shown its notice already; a lost connection has not.
+        printl(std::string("profile not updated: ") + error.what(), LogType::error);
+        showAccountError(textFor("Something went wrong"));
+    }
+    if (self)
+        self->m_saving = false;
+}
+
+QCoro::Task<QVariant> AccountSettingsScreen::_showDeletePopup(QWidget *context)
+{
+    sardel::Navigator *navigator = sardel::Navigator::of(context);
+    if (!navigator)
+        co_return QVariant();
+    auto *sheet = new DeleteAccountSheet(navigator);
+    sardel::Route *route = navigator->showDialog(sheet, true);
+    co_return co_await route->result();
+}
+
+QCoro::Task<> AccountSettingsScreen::deleteAccount()
+{
+    // One deletion at a time: a second press while it runs sends nothing.
+    if (m_deleting)
+        co_return;
+    m_deleting = true;
+    const QPointer<AccountSettingsScreen> self(this);
+    AppProvider &app = m_app;
+    const QVariant choice = co_await _showDeletePopup(this);
+    if (!self)
+        co_return;
+    if (!choice.isValid() || !choice.toBool()) {
+        m_deleting = false;
+        co_return;
+    }
+    const int waiting = showAccountNotice(textFor("hold_on"), textFor("Deleting account..."), u"delete", std::nullopt);
+    const bool deleted = co_await app.deleteUserAccount();
+    closeAccountNotice(waiting);
+    if (!deleted) {
+        // The account is still there: the user stays signed in on this page.
+        showAccountError(textFor("Something went wrong"));
+        if (self)
+            self->m_deleting = false;
+        co_return;
+    }
+    showAccountNotice(textFor("success"), textFor("Your account deleted successfully!"), u"check-circle", 2000, QColor(Qt::green));
+    // The account is gone from the back end: nothing of it may stay signed in here.
+    try {
+        sardel::Providers::instance().lookup<DBProvider>().signOut();
+    } catch (const std::logic_error &) {
+    }
+    app.signOut();
+    if (sardel::Navigator *navigator = sardel::Navigator::root())
+        navigator->pushAndRemoveAll(new LoginWidget());
+}
+
+} // namespace korvo

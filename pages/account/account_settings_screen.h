@@ -1,0 +1,106 @@
+#pragma once
+// The account page of the frame: the signed-in user's e-mail, name, phone
+// number and date of joining; name and phone can be changed while signed in
+// and online, and the account can be deleted after a confirmation.
+
+#include "sardel/ui/view.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace korvo {
+
+class AppProvider;
+
+// One labelled row of the account details: the value with an "Edit" link, or
+// while editing a field with a "Save" link.
+class AccountDetailRow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountDetailRow)
+
+public:
+    enum class Keyboard { text, email, number };
+
+    // `controller` (optional) is the field the row edits and shows; the row
+    // takes it over. Without one the row shows `value`. `onSave` runs (not
+    // waited for) when editing ends with "Save".
+    AccountDetailRow(const QString &label, const QString &value, bool isLast, Keyboard keyboard,
+                     QLineEdit *controller = nullptr, std::function<void()> onSave = {}, QWidget *parent = nullptr);
+
+    bool isEditing() const { return m_editing; }
+    bool isReadOnly() const { return m_readOnly; }
+    // Updates what the row shows; a row that became read-only stops editing.
+    void setContent(const QString &label, const QString &value, bool readOnly);
+    // While editing: runs the save action; then flips editing.
+    void toggleEnabled();
+
+    // Digits only, at most this many, in the phone row.
+    static constexpr int kMaxPhoneDigits = 16;
+
+private:
+    void refresh();
+
+    QString m_label;
+    QString m_value;
+    bool m_isLast;
+    bool m_readOnly = true;
+    bool m_editing = false;
+    QLineEdit *m_controller;
+    std::function<void()> m_onSave;
+    QLabel *m_labelText;
+    QLabel *m_display;
+    QPushButton *m_link;
+    QWidget *m_divider;
+};
+
+class AccountSettingsScreen final : public sardel::View
+{
+    Q_OBJECT
+public:
+    explicit AccountSettingsScreen(QWidget *parent = nullptr);
+
+    // The save action of the name and phone rows; both values are sent.
+    QCoro::Task<> editProfileDetails();
+    // The confirmation sheet: true for "Yes", false for "No", an invalid value
+    // when it was dismissed.
+    QCoro::Task<QVariant> _showDeletePopup(QWidget *context);
+
+    bool isSaving() const { return m_saving; }
+    bool isDeleting() const { return m_deleting; }
+
+    // "first" is the first word of the trimmed name, "last" the other words
+    // joined by single blanks.
+    static std::pair<QString, QString> splitName(const QString &name);
+
+protected:
+    QWidget *build() override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void loadOrders();
+    QCoro::Task<> deleteAccount();
+
+    AppProvider &m_app;
+    QString m_name;
+    std::optional<QString> m_joined;
+    QLineEdit *m_emailController;
+    QLineEdit *m_nameController;
+    QLineEdit *m_phoneController;
+    AccountDetailRow *m_emailRow;
+    AccountDetailRow *m_nameRow;
+    AccountDetailRow *m_phoneRow;
+    AccountDetailRow *m_joinedRow;
+    bool m_saving = false;
+    bool m_deleting = false;
+};
+
+} // namespace korvo

@@ -1,0 +1,184 @@
+// The About, help and privacy pages: signing in from the About page, the help
+// page's mail button with and without a mail program, the privacy page's
+// loading text and links, and the frame's pages and footer link to them.
+
+#include "tests/account/account_support.h"
+
+#include "app/main_page.h"
+#include "pages/about/about_screen.h"
+#include "pages/about/help_screen.h"
+#include "pages/about/privacy_policy_screen.h"
+#include "pages/account/account_settings_screen.h"
+#include "pages/auth/login_widget.h"
+#include "pages/korvo_support_screen.h"
+#include "sardel/ui/toast.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTextBrowser>
+
+namespace korvo::test {
+namespace {
+
+class AboutPages : public AccountTest
+{
+protected:
+    void SetUp() override
+    {
+        AccountTest::SetUp();
+        signIn(3);
+    }
+
+    template<class T>
+    T *open()
+    {
+        auto *page = new T;
+        navigator()->push(page);
+        settle();
+        return page;
+    }
+};
+
+TEST_F(AboutPages, LoginOnlineEndsOnTheSignInScreenAlone)
+{
+    app().setSelectedIndex(7);
+    AboutScreen *about = open<AboutScreen>();
+    click(about, "loginEntry");
+    settle();
+    EXPECT_NE(qobject_cast<LoginWidget *>(current()), nullptr);
+    EXPECT_EQ(navigator()->depth(), 1);
+    EXPECT_EQ(app().selectedIndex, 7);
+    clock.advance(300);
+    EXPECT_EQ(app().selectedIndex, 0);
+}
+
+TEST_F(AboutPages, LoginOfflineShowsOnlyTheOfflineNotice)
+{
+    app().isOnline = false;
+    AboutScreen *about = open<AboutScreen>();
+    click(about, "loginEntry");
+    settle();
+    EXPECT_EQ(current(), about);
+    EXPECT_EQ(snackbarText(), QStringLiteral("No Internet connection | You're currently offline"));
+}
+
+TEST_F(AboutPages, EntriesOpenThePrivacyAndHelpPages)
+{
+    AboutScreen *about = open<AboutScreen>();
+    click(about, "privacyEntry");
+    settle();
+    EXPECT_NE(qobject_cast<PrivacyPolicyScreen *>(current()), nullptr);
+    navigator()->goBack();
+    settle();
+    click(about, "helpEntry");
+    settle();
+    EXPECT_NE(qobject_cast<HelpScreen *>(current()), nullptr);
+    navigator()->goBack();
+    settle();
+    click(about, "shareEntry");
+    settle();
+    EXPECT_EQ(current(), about);
+}
+
+TEST_F(AboutPages, HelpShowsTheAddressAndTheVersion)
+{
+    HelpScreen *help = open<HelpScreen>();
+    ASSERT_TRUE(waitUntil([&] { return help->version().has_value(); }));
+    settle();
+    EXPECT_EQ(textOf(help, "helpTitle"), QStringLiteral("We are here to help"));
+    EXPECT_EQ(textOf(help, "versionLine"), QStringLiteral("Korvo ") + *help->version());
+    EXPECT_FALSE(help->version()->isEmpty());
+    EXPECT_EQ(HelpScreen::mailLink(QStringLiteral("a@b.invalid")), QStringLiteral("mailto:a@b.invalid?subject=Need help"));
+}
+
+TEST_F(AboutPages, HelpOpensTheMailProgramOrCopiesTheAddress)
+{
+    withUrlLauncher();
+    for (const bool mailProgram : {true, false}) {
+        SCOPED_TRACE(mailProgram);
+        urlLauncherLog() = UrlLauncherLog{};
+        urlLauncherLog().canLaunch = mailProgram;
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        HelpScreen *help = open<HelpScreen>();
+        click(help, "mailButton");
+        const std::string link = "mailto:support@korvo.invalid?subject=Need%20help";
+        if (mailProgram) {
+            ASSERT_TRUE(waitUntil([] { return urlLauncherLog().calls.size() == 2; }));
+            EXPECT_EQ(urlLauncherLog().calls[1], "launch " + link);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return toasts().contains(QStringLiteral("Email copied successfully")); }));
+            EXPECT_EQ(urlLauncherLog().calls, std::vector<std::string>{"canLaunch " + link});
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("support@korvo.invalid"));
+        }
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
+}
+
+TEST_F(AboutPages, PrivacyShowsLoadingUntilTheAssetIsParsedInEveryLanguage)
+{
+    for (const auto &[language, country] : {std::pair{"en", "US"}, std::pair{"ar", "AR"}, std::pair{"th", "TH"}}) {
+        SCOPED_TRACE(language);
+        sardel::Translations::instance().setLocale({QString::fromLatin1(language), QString::fromLatin1(country)});
+        auto *page = new PrivacyPolicyScreen;
+        navigator()->push(page);
+        // Shown before the asset is read: "Loading" stands alone.
+        EXPECT_FALSE(page->isLoaded());
+        EXPECT_EQ(textOf(page, "policyLoading"), QStringLiteral("Loading"));
+        ASSERT_TRUE(waitUntil([&] { return page->isLoaded(); }));
+        settle();
+        EXPECT_EQ(textOf(page, "policyLoading"), QStringLiteral("<absent>"));
+        auto *text = page->findChild<QTextBrowser *>(QStringLiteral("policyText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Korvo Privacy Policy")));
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
+}
+
+TEST_F(AboutPages, PolicyLinksOpenOnlyWebAndMailAddresses)
+{
+    withUrlLauncher();
+    auto *page = open<PrivacyPolicyScreen>();
+    ASSERT_TRUE(waitUntil([&] { return page->isLoaded(); }));
+    auto *text = page->findChild<QTextBrowser *>(QStringLiteral("policyText"));
+    ASSERT_NE(text, nullptr);
+    for (const char *link : {"https://www.korvo.invalid/privacy", "mailto:privacy@korvo.invalid", "file:///etc/passwd", ""})
+        Q_EMIT text->anchorClicked(QUrl(QString::fromLatin1(link)));
+    QTest::qWait(100);
+    const std::vector<std::string> expected = {"launch https://www.korvo.invalid/privacy",
+                                               "canLaunch mailto:privacy@korvo.invalid",
+                                               "launch mailto:privacy@korvo.invalid"};
+    EXPECT_EQ(urlLauncherLog().calls, expected);
+}
+
+TEST_F(AboutPages, TheFrameShowsTheAccountSupportAndAboutPages)
+{
+    auto *frame = new MainPage;
+    navigator()->push(frame);
+    settle();
+    for (const int index : {3, 6, 7}) {
+        app().setSelectedIndex(index);
+        settle();
+        QWidget *page = nullptr;
+        if (index == 3)
+            page = frame->findChild<AccountSettingsScreen *>();
+        else if (index == 6)
+            page = frame->findChild<KorvoSupportScreen *>();
+        else
+            page = frame->findChild<AboutScreen *>();
+        ASSERT_NE(page, nullptr) << index;
+        EXPECT_TRUE(page->isVisible()) << index;
+        if (auto *support = qobject_cast<KorvoSupportScreen *>(page)) {
+            EXPECT_FALSE(support->showAppBar());
+        }
+    }
+    click(frame, "footerPrivacy");
+    settle();
+    EXPECT_NE(qobject_cast<PrivacyPolicyScreen *>(current()), nullptr);
+}
+
+} // namespace
+} // namespace korvo::test

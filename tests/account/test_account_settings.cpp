@@ -1,0 +1,297 @@
+// The account page: what its rows show and when they can be edited, the
+// phone field's input rules, the profile update it sends, and the deletion
+// flow with its confirmation, against the stand-in back end.
+
+#include "tests/account/account_support.h"
+
+#include "pages/account/account_settings_screen.h"
+#include "pages/account/delete_account_sheet.h"
+#include "pages/auth/login_widget.h"
+#include "utils/helpers.h"
+#include "utils/preferences.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace korvo::test {
+namespace {
+
+const QByteArray kUpdate = "//api/update-profile";
+const QByteArray kSearchPage = "//api/search-page";
+const QByteArray kDelete = "/api/delete_account";
+const QByteArray kOrders = "//api/total-orders";
+
+class AccountSettings : public AccountTest
+{
+protected:
+    void SetUp() override
+    {
+        AccountTest::SetUp();
+        signIn(3);
+        app().userProfile.name = "Ann Lee";
+        app().userProfile.phone = "5555550123";
+        app().userProfile.accountGenerated = "2025-06-01 09:30:00";
+        backend.on("GET", kOrders, answer(Json{{"orders", Json::object()}}));
+        backend.on("POST", kSearchPage, answer(searchPage(3)));
+        backend.on("POST", kUpdate, answer(Json{{"status", "success"}}));
+    }
+
+    AccountSettingsScreen *open()
+    {
+        auto *page = new AccountSettingsScreen;
+        navigator()->push(page);
+        settle();
+        return page;
+    }
+
+    static AccountDetailRow *row(QWidget *page, const char *name)
+    {
+        return page->findChild<AccountDetailRow *>(QString::fromLatin1(name));
+    }
+    static QString shown(QWidget *page, const char *name)
+    {
+        AccountDetailRow *r = row(page, name);
+        return r ? textOf(r, "rowValue") : QStringLiteral("<absent>");
+    }
+    static QPushButton *link(QWidget *page, const char *name)
+    {
+        AccountDetailRow *r = row(page, name);
+        return r ? r->findChild<QPushButton *>(QStringLiteral("rowLink")) : nullptr;
+    }
+    static QLineEdit *field(QWidget *page, const char *name)
+    {
+        AccountDetailRow *r = row(page, name);
+        return r ? r->findChild<QLineEdit *>(QStringLiteral("rowField")) : nullptr;
+    }
+    // Opens the confirmation sheet from the page's button.
+    DeleteAccountSheet *pressDelete(QWidget *page)
+    {
+        click(page, "deleteAccountButton");
+        settle();
+        return root->findChild<DeleteAccountSheet *>();
+    }
+    std::size_t sentTo(const QByteArray &target) const { return requestsTo(backend, target).size(); }
+};
+
+TEST_F(AccountSettings, RowsShowTheProfile)
+{
+    AccountSettingsScreen *page = open();
+    EXPECT_EQ(shown(page, "emailRow"), kEmail);
+    EXPECT_EQ(shown(page, "nameRow"), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(shown(page, "phoneRow"), QStringLiteral("5555550123"));
+    EXPECT_EQ(shown(page, "joinedRow"), QStringLiteral("06-01-2025"));
+    EXPECT_EQ(textOf(row(page, "joinedRow"), "rowLabel"), QStringLiteral("Member since:"));
+    // The e-mail and the date are never edited.
+    EXPECT_FALSE(link(page, "emailRow")->isVisible());
+    EXPECT_FALSE(link(page, "joinedRow")->isVisible());
+    EXPECT_TRUE(link(page, "nameRow")->isVisible());
+    EXPECT_EQ(link(page, "nameRow")->text(), QStringLiteral("Edit"));
+    // Opening fetches the orders for the order-history page.
+    EXPECT_TRUE(waitUntil([&] { return sentTo(kOrders) == 1; }));
+}
+
+TEST_F(AccountSettings, DateOfJoiningAndMissingName)
+{
+    struct Case
+    {
+        std::optional<std::string> created;
+        QString shownDate;
+    };
+    const Case cases[] = {
+        {std::nullopt, QString()},
+        {std::string("not a date"), formatDate(QDateTime::currentDateTime())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.created.value_or("<none>"));
+        app().userProfile.accountGenerated = c.created;
+        app().userProfile.name = std::nullopt;
+        AccountSettingsScreen *page = open();
+        EXPECT_EQ(shown(page, "joinedRow"), c.shownDate);
+        EXPECT_EQ(shown(page, "nameRow"), QString());
+        QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+        ASSERT_TRUE(field(page, "nameRow")->isVisible());
+        EXPECT_EQ(field(page, "nameRow")->placeholderText(), QStringLiteral("Not Available"));
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
+}
+
+TEST_F(AccountSettings, NoRowOffersEditSignedOutOrOffline)
+{
+    for (const bool online : {true, false}) {
+        for (const bool signedIn : {true, false}) {
+            if (online && signedIn)
+                continue;
+            SCOPED_TRACE(testing::Message() << "online " << online << ", signed in " << signedIn);
+            app().isOnline = online;
+            app().userProfile.email = signedIn ? kEmail.toStdString() : std::string();
+            AccountSettingsScreen *page = open();
+            for (const char *name : {"emailRow", "nameRow", "phoneRow", "joinedRow"})
+                EXPECT_FALSE(link(page, name)->isVisible()) << name;
+            navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+            settle();
+        }
+    }
+}
+
+TEST_F(AccountSettings, PhoneFieldTakesDigitsOnlyUpToSixteen)
+{
+    AccountSettingsScreen *page = open();
+    QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton);
+    QLineEdit *phone = field(page, "phoneRow");
+    ASSERT_TRUE(phone->isVisible());
+    phone->clear();
+    QTest::keyClicks(phone, QStringLiteral("12ab3-4 5"));
+    EXPECT_EQ(phone->text(), QStringLiteral("12345"));
+    QTest::keyClicks(phone, QStringLiteral("678901234567"));
+    EXPECT_EQ(phone->text(), QStringLiteral("1234567890123456"));
+}
+
+TEST_F(AccountSettings, SavingSendsTheSplitNameAndPhoneThenStoresTheProfile)
+{
+    struct Case
+    {
+        QString typed, first, last;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Ann"), QStringLiteral("Ann"), QString()},
+        {QStringLiteral("  Ann Marie Lee "), QStringLiteral("Ann"), QStringLiteral("Marie Lee")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        backend.clear();
+        // The refresh of the previous round brought a profile without a phone.
+        app().userProfile.phone = "5555550123";
+        AccountSettingsScreen *page = open();
+        QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+        QLineEdit *name = field(page, "nameRow");
+        name->clear();
+        QTest::keyClicks(name, c.typed);
+        QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+        // The row has left editing as the save starts, and keeps the typed text.
+        EXPECT_FALSE(row(page, "nameRow")->isEditing());
+        EXPECT_EQ(shown(page, "nameRow"), c.typed);
+        ASSERT_TRUE(waitUntil([&] { return sentTo(kSearchPage) == 1 && !page->isSaving(); }));
+        const auto updates = requestsTo(backend, kUpdate);
+        ASSERT_EQ(updates.size(), 1u);
+        EXPECT_EQ(updates[0].method, "POST");
+        EXPECT_EQ(updates[0].header("bearer"), kUid.toUtf8());
+        EXPECT_EQ(updates[0].header("User-Agent"), "Korvo test agent");
+        EXPECT_FALSE(updates[0].hasHeader("x-AuthKey"));
+        EXPECT_EQ(formValue(updates[0], QStringLiteral("first")), c.first);
+        EXPECT_EQ(formValue(updates[0], QStringLiteral("last")), c.last);
+        EXPECT_EQ(formValue(updates[0], QStringLiteral("phone")), QStringLiteral("5555550123"));
+        // The refreshed profile is stored for the next start.
+        const std::optional<User> stored = db().getUser(kEmail);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->name.value_or(""), "Ann Lee");
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
+}
+
+TEST_F(AccountSettings, ASecondSaveWhileOneRunsSendsNothing)
+{
+    backend.on("POST", kUpdate, delayed(answer(Json{{"status", "success"}}), 300));
+    AccountSettingsScreen *page = open();
+    for (int press = 0; press < 2; ++press) {
+        QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton); // Edit
+        QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton); // Save
+    }
+    ASSERT_TRUE(waitUntil([&] { return sentTo(kSearchPage) == 1 && !page->isSaving(); }));
+    EXPECT_EQ(sentTo(kUpdate), 1u);
+}
+
+TEST_F(AccountSettings, ARefusedOrLostUpdateShowsTheError)
+{
+    for (const Answer &refusal : {answer(500, "no"), dropped()}) {
+        backend.on("POST", kUpdate, refusal);
+        root->snackbars()->clear();
+        AccountSettingsScreen *page = open();
+        QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+        QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
+        EXPECT_EQ(snackbarText(), QStringLiteral("Error | Something went wrong."));
+        EXPECT_EQ(current(), page);
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
+}
+
+TEST_F(AccountSettings, NoOrDismissingTheSheetChangesNothing)
+{
+    AccountSettingsScreen *page = open();
+    for (const bool dismiss : {false, true}) {
+        DeleteAccountSheet *sheet = pressDelete(page);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(textOf(sheet, "sheetTitle"), QStringLiteral("Delete Account"));
+        EXPECT_EQ(textOf(sheet, "sheetMessage"), QStringLiteral("Are you sure you want to delete your account?"));
+        // The sheet rises from the bottom of the window.
+        const QPoint bottom = sheet->panel()->mapTo(root.get(), QPoint(0, sheet->panel()->height()));
+        EXPECT_GT(bottom.y(), root->height() - 60);
+        if (dismiss)
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 20));
+        else
+            click(sheet, "sheetNo");
+        settle();
+        EXPECT_FALSE(navigator()->hasDialog());
+        EXPECT_FALSE(page->isDeleting());
+    }
+    EXPECT_EQ(sentTo(kDelete), 0u);
+    EXPECT_EQ(current(), page);
+    EXPECT_EQ(app().firebaseUid, kUid);
+}
+
+TEST_F(AccountSettings, ADeletedAccountSignsOutToTheSignInScreen)
+{
+    backend.on("POST", kDelete, delayed(answer(Json{{"status", "success"}}), 200));
+    AccountSettingsScreen *page = open();
+    click(pressDelete(page), "sheetYes");
+    settle();
+    EXPECT_EQ(snackbarText(), QStringLiteral("Hold on! | Deleting account..."));
+    // A second press while the request runs opens nothing and sends nothing.
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("deleteAccountButton")), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(navigator()->hasDialog());
+
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginWidget *>(current()) != nullptr; }));
+    const auto sent = requestsTo(backend, kDelete);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(formValue(sent[0], QStringLiteral("id")), kUid);
+    EXPECT_TRUE(sent[0].hasHeader("x-AuthKey"));
+    EXPECT_FALSE(sent[0].hasHeader("bearer"));
+    EXPECT_EQ(navigator()->depth(), 1);
+    // Signed out here as well, so nothing of the deleted account stays.
+    EXPECT_TRUE(app().firebaseUid.isEmpty());
+    EXPECT_TRUE(app().userEmail.isEmpty());
+    EXPECT_TRUE(app().userProfile.email.empty());
+    EXPECT_TRUE(Preferences::instance().getString(QStringLiteral("email")).value_or(QString()).isEmpty());
+    EXPECT_TRUE(db().userEmail.isEmpty());
+    clock.advance(1000);
+    settle();
+    EXPECT_EQ(snackbarText(), QStringLiteral("Success | Your account deleted successfully!"));
+}
+
+TEST_F(AccountSettings, AFailedDeletionIsNeverReportedAsDone)
+{
+    for (const Answer &failure : {answer(500, "no"), dropped()}) {
+        backend.clear();
+        backend.on("POST", kDelete, failure);
+        root->snackbars()->clear();
+        AccountSettingsScreen *page = open();
+        click(pressDelete(page), "sheetYes");
+        ASSERT_TRUE(waitUntil([&] { return !page->isDeleting(); }));
+        EXPECT_EQ(sentTo(kDelete), 1u);
+        clock.advance(1000);
+        settle();
+        EXPECT_EQ(snackbarText(), QStringLiteral("Error | Something went wrong."));
+        EXPECT_EQ(current(), page);
+        EXPECT_EQ(app().firebaseUid, kUid);
+        EXPECT_EQ(app().userEmail, kEmail);
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
+}
+
+} // namespace
+} // namespace korvo::test
