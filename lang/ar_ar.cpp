@@ -422,6 +422,8 @@ static constexpr Entry arAREntries[] = {
     {"make", "الشركة المصنّعة"},
     {"mi", "ميل"},
     {"km", "كم"},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "تعذّر حفظ حسابك على هذا الجهاز. يرجى التسجيل مرة أخرى عند الاتصال بالإنترنت."},
 };
 
 constinit const Table arAR{arAREntries};

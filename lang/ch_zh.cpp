@@ -422,6 +422,8 @@ static constexpr Entry chZHEntries[] = {
     {"You haven't generated any reports yet.", "您还没有生成任何报告。"},
     {"at_the_mileage", "在以下里程时"},
     {"againt_vin", "对应 VIN 码"},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "无法在此电脑上保存您的账户。请在联网后重新注册。"},
 };
 
 constinit const Table chZH{chZHEntries};

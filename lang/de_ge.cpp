@@ -423,6 +423,8 @@ static constexpr Entry deGEEntries[] = {
     {"images_for", "Bilder für"},
     {"Show Password", "Passwort anzeigen"},
     {"wird erstellt.\nBitte warten Sie, während der Bericht erstellt wird.", "wird erstellt.\nBitte warten Sie, während der Bericht erstellt wird."},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "Ihr Konto konnte auf diesem Computer nicht gespeichert werden. Bitte registrieren Sie sich erneut, sobald Sie online sind."},
 };
 
 constinit const Table deGE{deGEEntries};

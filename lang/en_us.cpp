@@ -334,6 +334,8 @@ static constexpr Entry enUSEntries[] = {
     {"trim", "trim"},
     {"bravo", "Bravo!"},
     {"engine", "Engine"},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "Your account could not be kept on this computer. Please sign up again when you are online."},
 };
 
 constinit const Table enUS{enUSEntries};

@@ -423,6 +423,8 @@ static constexpr Entry esESEntries[] = {
     {"at_the_mileage", "con un kilometraje de"},
     {"againt_vin", "para el VIN"},
     {"Your account deleted successfully", "Tu cuenta se ha eliminado correctamente"},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "No se pudo guardar su cuenta en este equipo. Regístrese de nuevo cuando tenga conexión."},
 };
 
 constinit const Table esES{esESEntries};

@@ -422,6 +422,8 @@ static constexpr Entry frFREntries[] = {
     {"You haven't generated any reports yet.", "Vous n'avez encore généré aucun rapport."},
     {"at_the_mileage", "au kilométrage de"},
     {"againt_vin", "pour le VIN"},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "Votre compte n'a pas pu être conservé sur cet ordinateur. Veuillez vous réinscrire une fois connecté."},
 };
 
 constinit const Table frFR{frFREntries};

@@ -418,6 +418,8 @@ static constexpr Entry ptPTEntries[] = {
     {"VIN Error", "Erro de VIN"},
     {"License plate", "Matrícula"},
     {"Member since", "Membro desde"},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "Não foi possível guardar a sua conta neste computador. Registe-se novamente quando estiver online."},
 };
 
 constinit const Table ptPT{ptPTEntries};

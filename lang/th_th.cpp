@@ -384,6 +384,8 @@ static constexpr Entry thTHEntries[] = {
     {"trim", "รุ่นย่อย"},
     {"You haven't generated any report(s) yet.", "คุณยังไม่ได้สร้างรายงานใดๆ"},
     {"VIN Reports", "รายงาน VIN"},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "ไม่สามารถเก็บบัญชีของคุณไว้ในคอมพิวเตอร์เครื่องนี้ได้ โปรดสมัครใหม่อีกครั้งเมื่อออนไลน์"},
 };
 
 constinit const Table thTH{thTHEntries};

@@ -256,7 +256,7 @@ void DBProvider::putOfflineUsers(const OfflineUsers &value)
     database->preRegisteredUsers->put(kelt::Key(kUsersKey.toStdString()), kelt::Value(std::move(list)));
 }
 
-void DBProvider::saveOfflineUser(const OfflineUser &offlineUser)
+bool DBProvider::saveOfflineUser(const OfflineUser &offlineUser)
 {
     try {
         if (!database || !database->preRegisteredUsers)
@@ -264,8 +264,10 @@ void DBProvider::saveOfflineUser(const OfflineUser &offlineUser)
         OfflineUsers value = storedOfflineUsersOrNone();
         value.waiting = offlineUser;
         putOfflineUsers(value);
+        return true;
     } catch (const std::exception &error) {
         devLog(errorText(error), QStringLiteral("SaveOfflineUser"));
+        return false;
     }
 }
 

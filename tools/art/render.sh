@@ -5,7 +5,7 @@ set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 images=$(cd "$here/../../assets/images" && pwd)
-mkdir -p "$images/icons"
+mkdir -p "$images/icons" "$images/benefits"
 
 if ! command -v rsvg-convert >/dev/null 2>&1; then
     echo "render.sh: rsvg-convert is missing; install it with: apt-get install librsvg2-bin" >&2
@@ -32,4 +32,9 @@ render "$images/app_icon.svg" "$images/app_icon_48.png" 48 48
 # 30 high, rendered at twice that for sharp edges on high-density screens.
 for icon in auction_records title_records owner_records service_records; do
     render "$here/icons/$icon.svg" "$images/icons/$icon.png" 60 60
+done
+# The sign-up screen's benefit pictures: drawn on a 48 grid, shown 60 by 60,
+# rendered at twice that.
+for picture in laptop-search tools report; do
+    render "$here/benefits/$picture.svg" "$images/benefits/$picture.png" 120 120
 done
