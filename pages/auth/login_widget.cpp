@@ -199,6 +199,11 @@ void LoginScreen::setForgotPassword(bool value)
 
 QWidget *LoginScreen::build()
 {
+    // The scroll area deletes the content it shows when it gets a new one: a field
+    // this build leaves out (the reset result shows none) waits with the view instead.
+    for (QWidget *field : {static_cast<QWidget *>(m_emailField), static_cast<QWidget *>(m_passwordField)})
+        if (field->parentWidget() != this)
+            field->setParent(this);
     auto *content = new QWidget;
     fillBackground(content, Qt::white);
     auto *layout = new QVBoxLayout(content);

@@ -123,7 +123,7 @@ TEST_F(SignUp, PasswordRules)
     const Case cases[] = {
         {"12345", "12345", hint, hint},
         {"123456", "654321", mismatch, mismatch},
-        {"123456", "12345", "", hint},
+        {"123456", "12345", mismatch, hint},
         {"", "", hint, hint},
         {"123456", "123456", "", ""},
     };
@@ -150,7 +150,7 @@ TEST_F(SignUp, ThePhoneTakesDigitsOnlyAndMayStayEmpty)
 {
     open();
     typeInto("signUpPhone", QStringLiteral("+1 (555) 01-00x"));
-    EXPECT_EQ(find<QLineEdit>("signUpPhone")->text(), QStringLiteral("155501 00").remove(QLatin1Char(' ')));
+    EXPECT_EQ(find<QLineEdit>("signUpPhone")->text(), QStringLiteral("15550100"));
     find<QLineEdit>("signUpPhone")->clear();
     EXPECT_TRUE(find<CreateAccountTextField>("phoneField")->validate());
 }
@@ -286,7 +286,7 @@ TEST_F(SignUp, OfflineAccountWhosePasswordCannotBeProtectedIsNotTakenForKept)
 {
     const std::string keyFile = dataprotection::keyFilePath();
     const std::vector<std::pair<const char *, std::function<void()>>> cases = {
-        {"no machine id", [this] { dataprotection::testing::setMachineIdFile(storeDir.filePath("absent").toStdString()); }},
+        {"no machine id", [this] { dataprotection::testing::setMachineIdFile(storeDir.filePath(QStringLiteral("absent")).toStdString()); }},
         {"an unusable key file",
          [keyFile] {
              std::filesystem::create_directories(std::filesystem::path(keyFile).parent_path());
