@@ -112,13 +112,12 @@ QPushButton *makeSkipButton()
 LoginScreen::LoginScreen(OnSuccess onSuccess, QWidget *parent)
     : sardel::View(parent)
     , onSuccess(std::move(onSuccess))
-    , m_app(sardel::Providers::instance().lookup<AppProvider>())
-    , m_db(sardel::Providers::instance().lookup<DBProvider>())
     , m_email(new QLineEdit)
     , m_password(new QLineEdit)
 {
     setObjectName(QStringLiteral("LoginScreen"));
-    m_headers = {{QByteArrayLiteral("User-Agent"), m_app.userAgent.toUtf8()}};
+    if (sardel::Providers::instance().created<AppProvider>())
+        m_headers = requestHeaders();
     m_email->setObjectName(QStringLiteral("loginEmail"));
     m_password->setObjectName(QStringLiteral("loginPassword"));
 
@@ -145,6 +144,23 @@ LoginScreen::LoginScreen(OnSuccess onSuccess, QWidget *parent)
         QString(), true, true, [this] { handleSubmit(); }));
     m_passwordField->setObjectName(QStringLiteral("passwordField"));
     m_scroll = keep(new sardel::ScrollArea);
+}
+
+AppProvider &LoginScreen::app()
+{
+    return sardel::Providers::instance().lookup<AppProvider>();
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> LoginScreen::requestHeaders()
+{
+    if (m_headers.empty())
+        m_headers = {{QByteArrayLiteral("User-Agent"), app().userAgent.toUtf8()}};
+    return m_headers;
+}
+
+DBProvider &LoginScreen::db()
+{
+    return sardel::Providers::instance().lookup<DBProvider>();
 }
 
 void LoginScreen::setMsg(const QString &value)
@@ -363,7 +379,7 @@ void LoginScreen::handleSubmit()
     if (m_loading)
         return;
     const sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
-    if (!m_app.isOnline && !(snackbars && snackbars->hasSnackbars())) {
+    if (!app().isOnline && !(snackbars && snackbars->hasSnackbars())) {
         showOfflineModal();
         return;
     }
@@ -393,14 +409,14 @@ QCoro::Task<> LoginScreen::submit()
 QCoro::Task<bool> LoginScreen::signInWithEmail()
 {
     const QPointer<LoginScreen> self(this);
-    AppProvider &app = m_app;
-    DBProvider &db = m_db;
+    AppProvider &app = LoginScreen::app();
+    DBProvider &db = LoginScreen::db();
     setLoading(true);
 
     net::Request request;
     request.method = QByteArrayLiteral("POST");
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/api/login");
-    request.headers = m_headers;
+    request.headers = requestHeaders();
     request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), m_email->text().trimmed().toLower()},
                                                             {QStringLiteral("pass"), m_password->text()}};
     net::Response response;
@@ -454,8 +470,8 @@ QCoro::Task<bool> LoginScreen::signInWithEmail()
 QCoro::Task<> LoginScreen::handleSuccess()
 {
     const QPointer<LoginScreen> self(this);
-    AppProvider &app = m_app;
-    DBProvider &db = m_db;
+    AppProvider &app = LoginScreen::app();
+    DBProvider &db = LoginScreen::db();
     const OnSuccess next = onSuccess;
     co_await app.getSearchPage();
     db.setUser(app);
@@ -487,7 +503,7 @@ QCoro::Task<> LoginScreen::sendResetPassword()
     net::Request request;
     request.method = QByteArrayLiteral("POST");
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/api/reset-password");
-    request.headers = m_headers;
+    request.headers = requestHeaders();
     request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), m_email->text().toLower()}};
     QString status = QStringLiteral("error");
     QString message;

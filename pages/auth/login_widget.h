@@ -67,8 +67,13 @@ private:
     void setInvalidEmailMsg(const QString &value);
     void setInvalidPassMsg(const QString &value);
 
-    AppProvider &m_app;
-    DBProvider &m_db;
+    // The state objects are looked up when a request needs them, not when the
+    // page opens: the page may open while the state is being replaced.
+    static AppProvider &app();
+    static DBProvider &db();
+    // {"User-Agent": AppProvider.userAgent}, taken when the page opens.
+    std::vector<std::pair<QByteArray, QByteArray>> requestHeaders();
+
     QLineEdit *m_email;
     QLineEdit *m_password;
     LoginCustomTextField *m_emailField;
