@@ -429,6 +429,8 @@ static constexpr Entry arAREntries[] = {
     // Support form (KorvoSupportScreen)
     {"ticket_not_sent", "تعذّر إرسال رسالتك. يُرجى المحاولة مرة أخرى."},
     {"ticket_needs_sign_in", "لم تُرسل رسالتك: سجّل الدخول لإرسالها، أو راسلنا على @mail."},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "تعذّر حفظ حسابك على هذا الجهاز. يرجى التسجيل مرة أخرى عند الاتصال بالإنترنت."},
 };
 
 constinit const Table arAR{arAREntries};

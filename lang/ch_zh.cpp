@@ -429,6 +429,8 @@ static constexpr Entry chZHEntries[] = {
     // Support form (KorvoSupportScreen)
     {"ticket_not_sent", "无法发送您的消息，请重试。"},
     {"ticket_needs_sign_in", "您的消息未发送：请登录后发送，或发送电子邮件至 @mail。"},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "无法在此电脑上保存您的账户。请在联网后重新注册。"},
 };
 
 constinit const Table chZH{chZHEntries};

@@ -430,6 +430,8 @@ static constexpr Entry deGEEntries[] = {
     // Support form (KorvoSupportScreen)
     {"ticket_not_sent", "Deine Nachricht konnte nicht gesendet werden. Bitte versuche es erneut."},
     {"ticket_needs_sign_in", "Deine Nachricht wurde nicht gesendet: Melde dich an, um sie zu senden, oder schreib uns an @mail."},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "Ihr Konto konnte auf diesem Computer nicht gespeichert werden. Bitte registrieren Sie sich erneut, sobald Sie online sind."},
 };
 
 constinit const Table deGE{deGEEntries};

@@ -341,6 +341,8 @@ static constexpr Entry enUSEntries[] = {
     // Support form (KorvoSupportScreen)
     {"ticket_not_sent", "Your message could not be sent. Please try again."},
     {"ticket_needs_sign_in", "Your message was not sent: sign in to send it, or write to us at @mail."},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "Your account could not be kept on this computer. Please sign up again when you are online."},
 };
 
 constinit const Table enUS{enUSEntries};

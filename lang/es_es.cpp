@@ -430,6 +430,8 @@ static constexpr Entry esESEntries[] = {
     // Support form (KorvoSupportScreen)
     {"ticket_not_sent", "No se pudo enviar tu mensaje. Inténtalo de nuevo."},
     {"ticket_needs_sign_in", "Tu mensaje no se ha enviado: inicia sesión para enviarlo o escríbenos a @mail."},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "No se pudo guardar su cuenta en este equipo. Regístrese de nuevo cuando tenga conexión."},
 };
 
 constinit const Table esES{esESEntries};

@@ -429,6 +429,8 @@ static constexpr Entry frFREntries[] = {
     // Support form (KorvoSupportScreen)
     {"ticket_not_sent", "Votre message n'a pas pu être envoyé. Veuillez réessayer."},
     {"ticket_needs_sign_in", "Votre message n'a pas été envoyé : connectez-vous pour l'envoyer, ou écrivez-nous à @mail."},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "Votre compte n'a pas pu être conservé sur cet ordinateur. Veuillez vous réinscrire une fois connecté."},
 };
 
 constinit const Table frFR{frFREntries};

@@ -425,6 +425,8 @@ static constexpr Entry ptPTEntries[] = {
     // Support form (KorvoSupportScreen)
     {"ticket_not_sent", "Não foi possível enviar a sua mensagem. Tente novamente."},
     {"ticket_needs_sign_in", "A sua mensagem não foi enviada: inicie sessão para a enviar ou escreva-nos para @mail."},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "Não foi possível guardar a sua conta neste computador. Registe-se novamente quando estiver online."},
 };
 
 constinit const Table ptPT{ptPTEntries};

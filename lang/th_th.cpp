@@ -391,6 +391,8 @@ static constexpr Entry thTHEntries[] = {
     // Support form (KorvoSupportScreen)
     {"ticket_not_sent", "ไม่สามารถส่งข้อความของคุณได้ โปรดลองอีกครั้ง"},
     {"ticket_needs_sign_in", "ข้อความของคุณยังไม่ถูกส่ง: เข้าสู่ระบบเพื่อส่ง หรือเขียนถึงเราที่ @mail"},
+    // Sign-up (CreateAccountScreen): an offline account that could not be stored.
+    {"offline_account_not_kept", "ไม่สามารถเก็บบัญชีของคุณไว้ในคอมพิวเตอร์เครื่องนี้ได้ โปรดสมัครใหม่อีกครั้งเมื่อออนไลน์"},
 };
 
 constinit const Table thTH{thTHEntries};

@@ -260,7 +260,7 @@ void DBProvider::putOfflineUsers(const OfflineUsers &value)
     database->preRegisteredUsers->put(kelt::Key(kUsersKey.toStdString()), kelt::Value(std::move(list)));
 }
 
-void DBProvider::saveOfflineUser(const OfflineUser &offlineUser)
+bool DBProvider::saveOfflineUser(const OfflineUser &offlineUser)
 {
     try {
         if (!database || !database->preRegisteredUsers)
@@ -268,8 +268,10 @@ void DBProvider::saveOfflineUser(const OfflineUser &offlineUser)
         OfflineUsers value = storedOfflineUsersOrNone();
         value.waiting = offlineUser;
         putOfflineUsers(value);
+        return true;
     } catch (const std::exception &error) {
         devLog(errorText(error), QStringLiteral("SaveOfflineUser"));
+        return false;
     }
 }
 

@@ -68,7 +68,9 @@ public:
     void deleteReportByVin(const QString &vin, const QString &key);
     void deleteReport(const QString &key, const std::shared_ptr<DecodeReport> &report);
 
-    void saveOfflineUser(const OfflineUser &offlineUser);
+    // Whether the account is now the waiting one in the store; false (and a
+    // console line) when it could not be written, its password unprotectable among others.
+    bool saveOfflineUser(const OfflineUser &offlineUser);
     QCoro::Task<> addOrUpdateOfflineUser(QString email);
     // Whether an account for this e-mail waits: an offline-users entry or the
     // waiting account has it (ignoring case and surrounding blanks).

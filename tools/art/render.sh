@@ -5,7 +5,7 @@ set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 images=$(cd "$here/../../assets/images" && pwd)
-mkdir -p "$images/icons"
+mkdir -p "$images/icons" "$images/benefits"
 
 if ! command -v rsvg-convert >/dev/null 2>&1; then
     echo "render.sh: rsvg-convert is missing; install it with: apt-get install librsvg2-bin" >&2
@@ -40,4 +40,9 @@ render "$here/service_vehicle.svg" "$images/2.png" 480 240
 render "$here/recall_upsell.svg" "$images/recall-upsell.png" 600 640
 for level in good normal average poor; do
     render "$here/difficulty/$level.svg" "$images/$level.png" 400 224
+done
+# The sign-up screen's benefit pictures: drawn on a 48 grid, shown 60 by 60,
+# rendered at twice that.
+for picture in laptop-search tools report; do
+    render "$here/benefits/$picture.svg" "$images/benefits/$picture.png" 120 120
 done
