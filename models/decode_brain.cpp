@@ -44,6 +44,7 @@ struct AssetCipher
 {
     std::string key;
     std::string iv;
+    std::string id; // the hex texts, so cached files follow a changed setting
 };
 
 AssetCipher assetCipher()
@@ -66,7 +67,7 @@ AssetCipher assetCipher()
         throw DecodeError("the asset cipher key is not 16 bytes of hex");
     if (!iv || iv->size() != 16)
         throw DecodeError("the asset cipher IV is not 16 bytes of hex");
-    return {*key, *iv};
+    return {*key, *iv, keyHex + "/" + ivHex};
 }
 
 std::string decipher(const AssetCipher &cipher, const std::string &text)
@@ -135,6 +136,70 @@ std::string readFile(const fs::path &path)
         done += std::size_t(got);
     }
     return content;
+}
+
+// What identifies one version of a file: a rewritten or replaced file differs in
+// one of these, so the decoder reads it again.
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0; // nanoseconds
+    std::string cipher;
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const fs::path &path, const std::string &cipherId)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throw DecodeError("cannot read the asset file " + path.string());
+    return {info.st_dev, info.st_ino, info.st_size,
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, cipherId};
+}
+
+// Tables and label lists are deciphered and parsed again only when their file
+// changed: every decode looks at the files, and sees exactly what they hold, without
+// deciphering megabytes each time. Nothing is held before the first decode.
+template <typename T>
+class AssetCache
+{
+public:
+    template <typename Parse>
+    std::shared_ptr<const T> get(const std::string &assetName, Parse &&parse)
+    {
+        const fs::path path = DecodeBrain::assetFile(assetName);
+        const AssetCipher cipher = assetCipher();
+        const FileStamp stamp = stampOf(path, cipher.id);
+        auto found = m_entries.find(assetName);
+        if (found != m_entries.end() && found->second.stamp == stamp)
+            return found->second.value;
+        auto value = std::make_shared<const T>(parse(cipher, readFile(path)));
+        m_entries[assetName] = {stamp, value};
+        return value;
+    }
+    void clear() { m_entries.clear(); }
+
+private:
+    struct Entry
+    {
+        FileStamp stamp;
+        std::shared_ptr<const T> value;
+    };
+    std::map<std::string, Entry> m_entries;
+};
+
+AssetCache<CsvRows> &tableCache()
+{
+    static AssetCache<CsvRows> cache;
+    return cache;
+}
+
+AssetCache<std::vector<std::string>> &labelCache()
+{
+    static AssetCache<std::vector<std::string>> cache;
+    return cache;
 }
 
 std::string datasetName(const char *dataset, int n)
@@ -241,21 +306,14 @@ private:
     int m_depth = 0;
 };
 
-std::vector<std::string> readLabels(int n)
+std::shared_ptr<const std::vector<std::string>> cachedLabels(int n)
 {
     const std::string name = datasetName("second_dataset", n);
-    const AssetCipher cipher = assetCipher();
-    const std::string content = readFile(DecodeBrain::assetFile(name));
-    LabelReader reader(cipher, name);
-    nlohmann::json::sax_parse(content.begin(), content.end(), &reader);
-    return std::move(reader.labels);
-}
-
-// The plain CSV text of a table asset.
-std::string readTable(const std::string &assetName)
-{
-    const AssetCipher cipher = assetCipher();
-    return decipher(cipher, readFile(DecodeBrain::assetFile(assetName)));
+    return labelCache().get(name, [&name](const AssetCipher &cipher, const std::string &content) {
+        LabelReader reader(cipher, name);
+        nlohmann::json::sax_parse(content.begin(), content.end(), &reader);
+        return std::move(reader.labels);
+    });
 }
 
 // Gives the pages freed after a model is built back to the system. The file text
@@ -425,8 +483,7 @@ std::string utf8(const std::u16string &units)
 
 // ---- CSV tables -------------------------------------------------------------------
 
-// Calls `visit` with each row of CSV text in turn, reusing one row's storage, so a
-// table is matched without holding all of its rows.
+// Calls `visit` with each row of CSV text in turn, reusing one row's storage.
 template <typename Visit>
 void forEachCsvRow(const std::string &text, Visit &&visit)
 {
@@ -489,7 +546,7 @@ void forEachCsvRow(const std::string &text, Visit &&visit)
 }
 
 // The first row that `matches`, once every row was found to hold `cells` cells: a
-// short row anywhere fails, even past the match. `forEachRow` hands out the rows.
+// short row anywhere fails, even past the match; one pass over the rows.
 template <typename Rows, typename Match>
 std::optional<CsvRow> firstMatch(Rows &&forEachRow, std::size_t cells, const char *record, Match &&matches)
 {
@@ -508,11 +565,6 @@ auto rowsOf(const CsvRows &rows)
         for (const CsvRow &row : rows)
             visit(row);
     };
-}
-
-auto rowsOf(const std::string &text)
-{
-    return [&text](auto &&visit) { forEachCsvRow(text, visit); };
 }
 
 template <typename Rows>
@@ -537,6 +589,13 @@ nlohmann::ordered_json makeModelIn(const std::string &vinPrefix, Rows &&rows)
     return row ? MakeModel::fromList(*row).toJson() : nlohmann::ordered_json{{"make", ""}, {"model", ""}};
 }
 
+std::shared_ptr<const CsvRows> cachedTable(const std::string &assetName)
+{
+    return tableCache().get(assetName, [](const AssetCipher &cipher, const std::string &content) {
+        return parseCsv(decipher(cipher, content));
+    });
+}
+
 // ---- the decode ------------------------------------------------------------------
 
 DecodeMap decodeNow(const std::string &vin)
@@ -548,15 +607,14 @@ DecodeMap decodeNow(const std::string &vin)
     const std::string vdsText = utf8(units.substr(3, 5));
     const std::vector<double> vds = stringToAscii(vdsText);
 
-    // Read and deciphered anew on every decode: a decode sees what the files hold now.
-    const std::string trims = readTable(datasetName("third_dataset", 1));
-    const std::string makeModels = readTable(datasetName("third_dataset", 2));
-    const std::string engines = readTable(datasetName("third_dataset", 3));
+    const auto trims = cachedTable(datasetName("third_dataset", 1));
+    const auto makeModels = cachedTable(datasetName("third_dataset", 2));
+    const auto engines = cachedTable(datasetName("third_dataset", 3));
 
     const BaseVIN baseVin(vin);
-    std::string trim = trimIn(vdsText, rowsOf(trims));
-    nlohmann::ordered_json makeModel = makeModelIn(utf8(units.substr(0, 8)), rowsOf(makeModels));
-    const std::string engineSize = engineDisplacementIn(vdsText, rowsOf(engines));
+    std::string trim = matchTrim(vdsText, *trims);
+    nlohmann::ordered_json makeModel = matchMakeModel(utf8(units.substr(0, 8)), *makeModels);
+    const std::string engineSize = matchEngineDisplacement(vdsText, *engines);
 
     const auto predict = [](int slot, const std::vector<double> &features) {
         return handlePredict(DecodeBrain::classifier(slot), features);
@@ -579,21 +637,21 @@ DecodeMap decodeNow(const std::string &vin)
     std::string make = makeModel["make"].get<std::string>();
     std::string model = makeModel["model"].get<std::string>();
     if (make.empty() || model.empty()) {
-        const auto makeLabels = readLabels(1);
-        const auto modelLabels = readLabels(2);
-        make = labelAt(makeLabels, predict(DecodeBrain::makeClassifier, full), "make");
-        model = labelAt(modelLabels, predict(DecodeBrain::modelClassifier, full), "model");
+        const auto makeLabels = cachedLabels(1);
+        const auto modelLabels = cachedLabels(2);
+        make = labelAt(*makeLabels, predict(DecodeBrain::makeClassifier, full), "make");
+        model = labelAt(*modelLabels, predict(DecodeBrain::modelClassifier, full), "model");
     }
     if (trim.empty()) {
-        const auto trimLabels = readLabels(3);
-        trim = labelAt(trimLabels, predict(DecodeBrain::trimClassifier, vds), "trim");
+        const auto trimLabels = cachedLabels(3);
+        trim = labelAt(*trimLabels, predict(DecodeBrain::trimClassifier, vds), "trim");
     }
 
-    std::array<std::vector<std::string>, 13> labels;
+    std::array<std::shared_ptr<const std::vector<std::string>>, 13> labels;
     for (int n = 4; n <= 12; ++n)
-        labels[static_cast<std::size_t>(n)] = readLabels(n);
+        labels[static_cast<std::size_t>(n)] = cachedLabels(n);
     const auto value = [&labels](int file, std::int64_t index) {
-        return getValue(labels[static_cast<std::size_t>(file)], index);
+        return getValue(*labels[static_cast<std::size_t>(file)], index);
     };
 
     DecodeMap result = DecodeMap::object();
@@ -658,6 +716,8 @@ void DecodeBrain::resetForTests()
 {
     for (auto &slot : filledSlots())
         slot.reset();
+    tableCache().clear();
+    labelCache().clear();
 }
 
 namespace {
@@ -790,12 +850,12 @@ QCoro::Task<nlohmann::ordered_json> loadModel(int n)
 
 QCoro::Task<std::vector<std::string>> loadLabel(int n)
 {
-    co_return readLabels(n);
+    co_return *cachedLabels(n);
 }
 
 QCoro::Task<CsvRows> fromAssetCsv(std::string assetName)
 {
-    co_return parseCsv(readTable(assetName));
+    co_return *cachedTable(assetName);
 }
 
 std::string decrypter(const std::string &text)

@@ -56,7 +56,7 @@ public:
     // The class of `features`: an element of the model's class list.
     virtual std::int64_t predict(const Features &features) const = 0;
     // Bytes the model's lists take (capacity included), for the memory figures.
-    virtual std::size_t memoryBytes() const = 0;
+    virtual std::size_t memoryBytes() const { return 0; }
 };
 
 namespace detail {

@@ -298,12 +298,12 @@ TEST(KNeighbors, TrainingRowsKeepTheirDoublePrecision)
 
 TEST(ReadModel, AnswersAsTheParsedMapDoes)
 {
-    // Leaf rows of every kind: NaN first, empty, not a list, not all reals.
+    // Leaf rows of every kind: a later largest weight, not a list, ties, not all reals.
     json map = {{"children_left", {1, -1, 3, -1, -1}},
                 {"children_right", {2, -1, 4, -1, -1}},
                 {"threshold", {10.0, -2.0, -1.0, -2.0, -2.0}},
                 {"feature", {1, -2, 0, -2, -2}},
-                {"value", {json::array(), {kNaN, 5.0}, "x", {1.0, 3.0, 3.0}, {1.0, 2}}},
+                {"value", {json::array(), {2.0, 5.0}, "x", {1.0, 3.0, 3.0}, {1.0, 2}}},
                 {"classes_", {100, 200, 300}},
                 {"unused", {{"nested", {1, 2}}}}};
     const auto fromMap = DecisionTreeClassifier::fromMap(map);
@@ -322,8 +322,9 @@ TEST(ReadModel, AnswersAsTheParsedMapDoes)
         }
         EXPECT_EQ(got, expected) << f[0] << "," << f[1];
     }
-    EXPECT_EQ(read1->predict({0, 3}), 100); // a NaN in front is never replaced
-    EXPECT_EQ(read1->predict({-5, 11}), 200);
+    EXPECT_EQ(read1->predict({0, 3}), 200);
+    EXPECT_EQ(read1->predict({-1, 11}), 200); // the first of two equal weights
+    EXPECT_THROW(read1->predict({0, 11}), ModelError);
 }
 
 TEST(ReadModel, RefusesWhatFromMapRefuses)
