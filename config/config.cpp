@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -129,43 +130,45 @@ namespace crypto {
 
 std::optional<std::string> decodeBase64(const std::string &text)
 {
-    // Standard alphabet with "=" padding; length a multiple of four.
+    // Standard alphabet with "=" padding; length a multiple of four. Table-driven:
+    // the offline decoder deciphers megabytes of tables on every decode.
     if (text.size() % 4 != 0)
         return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
+    static const auto values = [] {
+        std::array<signed char, 256> table{};
+        table.fill(-1);
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            table[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+        return table;
+    }();
+    std::string out(text.size() / 4 * 3, '\0');
+    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    std::size_t written = 0;
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
-        int v[4];
         int pad = 0;
-        for (int j = 0; j < 4; ++j) {
-            const char c = text[i + j];
-            if (c == '=' && last && j >= 2) {
-                v[j] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad > 0)
-                return std::nullopt; // data after padding
-            v[j] = value(c);
+        if (last) {
+            // "=" only at the end, in the last one or two places.
+            if (in[i + 3] == '=')
+                pad = in[i + 2] == '=' ? 2 : 1;
+        }
+        int v[4];
+        for (int j = 0; j < 4 - pad; ++j) {
+            v[j] = values[in[i + std::size_t(j)]];
             if (v[j] < 0)
                 return std::nullopt;
         }
+        for (int j = 4 - pad; j < 4; ++j)
+            v[j] = 0;
         const unsigned triple = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
-        out.push_back(char((triple >> 16) & 0xFF));
+        out[written++] = char((triple >> 16) & 0xFF);
         if (pad < 2)
-            out.push_back(char((triple >> 8) & 0xFF));
+            out[written++] = char((triple >> 8) & 0xFF);
         if (pad < 1)
-            out.push_back(char(triple & 0xFF));
+            out[written++] = char(triple & 0xFF);
     }
+    out.resize(written);
     return out;
 }
 
@@ -282,8 +285,12 @@ std::string sanitizeUtf8(const std::string &bytes)
     while (i < n) {
         const unsigned char c = s[i];
         if (c < 0x80) {
-            out.push_back(char(c));
-            ++i;
+            // A run of ASCII at once: most texts are nothing else.
+            std::size_t end = i + 1;
+            while (end < n && s[end] < 0x80)
+                ++end;
+            out.append(bytes, i, end - i);
+            i = end;
             continue;
         }
         std::size_t len = 0;

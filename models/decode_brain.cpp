@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "config/deployment.h"
 #include "models/base_vin.h"
+#include "predictors/model_reader.h"
 #include "predictors/neighbors.h"
 #include "predictors/tree.h"
 #include "utils/helpers.h"
@@ -15,8 +16,14 @@
 #include <QCoroTimer>
 #include <QString>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -74,7 +81,7 @@ std::string decipher(const AssetCipher &cipher, const std::string &text)
     return crypto::sanitizeUtf8(*plain);
 }
 
-// ---- asset files and their cache ----------------------------------------------
+// ---- asset files ----------------------------------------------------------------
 
 fs::path &assetRootStore()
 {
@@ -91,16 +98,44 @@ fs::path programDir()
     return ec ? fs::current_path() : exe.parent_path();
 }
 
+// The largest shipped asset is a fraction of this; a larger file is damaged or
+// hostile and is refused before any of it is read.
+constexpr std::size_t kMaxAssetBytes = std::size_t(64) << 20;
+// A label file needs one list (depth 1); a model map its lists and their rows (3).
+constexpr int kLabelDepth = 1;
+constexpr int kModelDepth = 3;
+// Labels of one file: the largest label file holds a few thousand.
+constexpr std::size_t kMaxLabels = std::size_t(1) << 20;
+
 std::string readFile(const fs::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw DecodeError("cannot read the asset file " + path.string());
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad())
-        throw DecodeError("cannot read the asset file " + path.string());
-    return std::move(out).str();
+    const auto cannotRead = [&path] { return DecodeError("cannot read the asset file " + path.string()); };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw cannotRead();
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw cannotRead();
+    if (std::uintmax_t(info.st_size) > kMaxAssetBytes)
+        throw DecodeError("the asset file " + path.string() + " is larger than an asset file may be");
+    // Read from the opened file itself: a file replaced meanwhile is read whole,
+    // in its old or its new form, and never more than the limit.
+    std::string content(std::size_t(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t got = ::read(fd, content.data() + done, content.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw cannotRead();
+        done += std::size_t(got);
+    }
+    return content;
 }
 
 // What identifies one version of a file: a rewritten or replaced file differs in
@@ -124,8 +159,9 @@ FileStamp stampOf(const fs::path &path, const std::string &cipherId)
             static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, cipherId};
 }
 
-// Tables and label lists are deciphered and parsed again only when their file changed;
-// a decode still sees exactly what the files hold at that moment.
+// Tables and label lists are deciphered and parsed again only when their file
+// changed: every decode looks at the files, and sees exactly what they hold, without
+// deciphering megabytes each time. Nothing is held before the first decode.
 template <typename T>
 class AssetCache
 {
@@ -171,10 +207,19 @@ std::string datasetName(const char *dataset, int n)
     return std::string("assets/") + dataset + "/" + std::to_string(n) + ".bin";
 }
 
-nlohmann::ordered_json parseJson(const std::string &text, const std::string &assetName)
+// A document nested deeper than its kind of file needs is refused while it is
+// parsed: copying or comparing a deep one would overflow the stack.
+nlohmann::ordered_json parseJson(const std::string &text, const std::string &assetName, int maxDepth)
 {
+    using Json = nlohmann::ordered_json;
+    const Json::parser_callback_t limit = [&](int depth, Json::parse_event_t event, Json &) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+            && depth >= maxDepth)
+            throw DecodeError(assetName + " nests deeper than its data needs");
+        return true;
+    };
     try {
-        return nlohmann::ordered_json::parse(text);
+        return Json::parse(text, limit);
     } catch (const nlohmann::json::exception &error) {
         throw DecodeError(assetName + " is not JSON: " + error.what());
     }
@@ -182,43 +227,103 @@ nlohmann::ordered_json parseJson(const std::string &text, const std::string &ass
 
 nlohmann::ordered_json modelFrom(const AssetCipher &cipher, const std::string &content, const std::string &name)
 {
-    const auto stored = parseJson(content, name);
+    auto stored = parseJson(content, name, kModelDepth);
     if (!stored.is_object())
         throw DecodeError(name + " is not a JSON object");
+    if (stored.size() > quillon::Limits{}.maxKeys)
+        throw DecodeError(name + " has more keys than a model needs");
     nlohmann::ordered_json map = nlohmann::ordered_json::object();
-    for (const auto &[key, value] : stored.items())
-        map[decipher(cipher, key)] = value;
+    for (auto &entry : stored.items())
+        map[decipher(cipher, entry.key())] = std::move(entry.value());
     return map;
 }
 
-std::vector<std::string> labelsFrom(const AssetCipher &cipher, const std::string &content, const std::string &name)
+// The predictor of model file n, built as its text is parsed: no document of the
+// model is ever held, only the predictor's compact lists.
+std::unique_ptr<quillon::Classifier> classifierFrom(const AssetCipher &cipher, const fs::path &path, int n)
 {
-    const auto stored = parseJson(content, name);
-    if (!stored.is_array())
-        throw DecodeError(name + " is not a JSON array");
-    std::vector<std::string> labels;
-    labels.reserve(stored.size());
-    for (const auto &element : stored) {
-        if (!element.is_string())
-            throw DecodeError(name + " holds a label that is not a text");
-        labels.push_back(decipher(cipher, element.get<std::string>()));
-    }
-    return labels;
+    const bool isTree = n <= DecodeBrain::driveTypeClassifier;
+    return quillon::readModel(readFile(path), isTree ? quillon::ModelKind::tree : quillon::ModelKind::neighbors,
+                              [&cipher](const std::string &key) { return decipher(cipher, key); });
 }
 
-std::shared_ptr<const CsvRows> cachedTable(const std::string &assetName)
+// A label file: one flat JSON list of ciphertexts, deciphered as it is parsed.
+class LabelReader final : public nlohmann::json_sax<nlohmann::json>
 {
-    return tableCache().get(assetName, [](const AssetCipher &cipher, const std::string &content) {
-        return parseCsv(decipher(cipher, content));
-    });
-}
+public:
+    LabelReader(const AssetCipher &cipher, const std::string &name)
+        : m_cipher(cipher)
+        , m_name(name)
+    {
+    }
+    std::vector<std::string> labels;
+
+    bool null() override { return notText(); }
+    bool boolean(bool) override { return notText(); }
+    bool number_integer(number_integer_t) override { return notText(); }
+    bool number_unsigned(number_unsigned_t) override { return notText(); }
+    bool number_float(number_float_t, const string_t &) override { return notText(); }
+    bool binary(binary_t &) override { return notText(); }
+    bool string(string_t &text) override
+    {
+        if (m_depth != kLabelDepth)
+            return notText();
+        if (labels.size() >= kMaxLabels)
+            throw DecodeError(m_name + " holds more labels than a label file needs");
+        labels.push_back(decipher(m_cipher, text));
+        return true;
+    }
+    bool start_object(std::size_t) override { return notText(); }
+    bool key(string_t &) override { return notText(); }
+    bool end_object() override { return notText(); }
+    bool start_array(std::size_t) override
+    {
+        if (m_depth != 0)
+            return notText();
+        ++m_depth;
+        return true;
+    }
+    bool end_array() override
+    {
+        --m_depth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) override
+    {
+        throw DecodeError(m_name + " is not JSON: " + error.what());
+    }
+
+private:
+    bool notText() const
+    {
+        if (m_depth == 0)
+            throw DecodeError(m_name + " is not a JSON array");
+        throw DecodeError(m_name + " holds a label that is not a text");
+    }
+
+    const AssetCipher &m_cipher;
+    const std::string &m_name;
+    int m_depth = 0;
+};
 
 std::shared_ptr<const std::vector<std::string>> cachedLabels(int n)
 {
     const std::string name = datasetName("second_dataset", n);
     return labelCache().get(name, [&name](const AssetCipher &cipher, const std::string &content) {
-        return labelsFrom(cipher, content, name);
+        LabelReader reader(cipher, name);
+        nlohmann::json::sax_parse(content.begin(), content.end(), &reader);
+        return std::move(reader.labels);
     });
+}
+
+// Gives the pages freed after a model is built back to the system. The file text
+// and the parser's scratch are freed at once, but the allocator keeps them in the
+// worker thread's arena, where nothing else of the program would reuse them.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // ---- numbers in CSV cells -------------------------------------------------------
@@ -374,6 +479,121 @@ std::u16string utf16(const std::string &text)
 std::string utf8(const std::u16string &units)
 {
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
+}
+
+// ---- CSV tables -------------------------------------------------------------------
+
+// Calls `visit` with each row of CSV text in turn, reusing one row's storage.
+template <typename Visit>
+void forEachCsvRow(const std::string &text, Visit &&visit)
+{
+    CsvRow row;
+    std::size_t cells = 0;
+    std::string cell;
+    bool quoted = false;
+    std::size_t i = 0;
+    const auto endCell = [&] {
+        std::string value = quoted ? std::move(cell) : unquotedCell(cell);
+        if (cells < row.size())
+            row[cells] = std::move(value);
+        else
+            row.push_back(std::move(value));
+        ++cells;
+        cell.clear();
+        quoted = false;
+    };
+    const auto endRow = [&] {
+        row.resize(cells);
+        visit(static_cast<const CsvRow &>(row));
+        cells = 0;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"' && cell.empty() && !quoted) {
+            quoted = true;
+            ++i;
+            for (;;) {
+                if (i >= text.size())
+                    throw DecodeError("a table cell's quote is not closed");
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        cell.push_back('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cell.push_back(text[i++]);
+            }
+        } else if (c == ',') {
+            endCell();
+            ++i;
+        } else if (c == '\n') {
+            endCell();
+            endRow();
+            ++i;
+        } else {
+            cell.push_back(c);
+            ++i;
+        }
+    }
+    // A line end at the very end adds no row.
+    if (!text.empty() && text.back() != '\n') {
+        endCell();
+        endRow();
+    }
+}
+
+// The first row that `matches`, once every row was found to hold `cells` cells: a
+// short row anywhere fails, even past the match; one pass over the rows.
+template <typename Rows, typename Match>
+std::optional<CsvRow> firstMatch(Rows &&forEachRow, std::size_t cells, const char *record, Match &&matches)
+{
+    std::optional<CsvRow> found;
+    forEachRow([&](const CsvRow &row) {
+        requireCells(row, cells, record);
+        if (!found && matches(row))
+            found = row;
+    });
+    return found;
+}
+
+auto rowsOf(const CsvRows &rows)
+{
+    return [&rows](auto &&visit) {
+        for (const CsvRow &row : rows)
+            visit(row);
+    };
+}
+
+template <typename Rows>
+std::string trimIn(const std::string &vds, Rows &&rows)
+{
+    const auto row = firstMatch(rows, 2, "trim", [&vds](const CsvRow &r) { return r[1] == vds; });
+    return row ? Trim::fromList(*row).label : std::string();
+}
+
+template <typename Rows>
+std::string engineDisplacementIn(const std::string &vds, Rows &&rows)
+{
+    const auto row = firstMatch(rows, 2, "engine displacement", [&vds](const CsvRow &r) { return r[1] == vds; });
+    return row ? EngineDisplacement::fromList(*row).displacement + " L" : std::string();
+}
+
+template <typename Rows>
+nlohmann::ordered_json makeModelIn(const std::string &vinPrefix, Rows &&rows)
+{
+    const auto row =
+        firstMatch(rows, 3, "make and model", [&vinPrefix](const CsvRow &r) { return vinPrefix.starts_with(r[0]); });
+    return row ? MakeModel::fromList(*row).toJson() : nlohmann::ordered_json{{"make", ""}, {"model", ""}};
+}
+
+std::shared_ptr<const CsvRows> cachedTable(const std::string &assetName)
+{
+    return tableCache().get(assetName, [](const AssetCipher &cipher, const std::string &content) {
+        return parseCsv(decipher(cipher, content));
+    });
 }
 
 // ---- the decode ------------------------------------------------------------------
@@ -549,7 +769,6 @@ QCoro::Task<void> DecodeBrain::initialize()
         const std::string name = datasetName("first_dataset", n);
         const AssetCipher cipher = assetCipher();
         const fs::path path = DecodeBrain::assetFile(name);
-        const bool isTree = n <= driveTypeClassifier;
         struct Built
         {
             // Shared so the result can be copied out of the future; moved into its slot.
@@ -557,25 +776,34 @@ QCoro::Task<void> DecodeBrain::initialize()
             std::string error;
         };
         // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-        QFuture<Built> building = QtConcurrent::run([cipher, path, name, isTree]() -> Built {
+        QFuture<Built> building = QtConcurrent::run([cipher, path, n]() -> Built {
             try {
-                const nlohmann::ordered_json map = modelFrom(cipher, readFile(path), name);
-                auto holder = std::make_shared<std::unique_ptr<quillon::Classifier>>();
-                if (isTree)
-                    *holder = std::make_unique<quillon::DecisionTreeClassifier>(quillon::DecisionTreeClassifier::fromMap(map));
-                else
-                    *holder = std::make_unique<quillon::KNeighborsClassifier>(quillon::KNeighborsClassifier::fromMap(map));
+                auto holder = std::make_shared<std::unique_ptr<quillon::Classifier>>(classifierFrom(cipher, path, n));
+                releaseFreedMemory();
                 return {std::move(holder), {}};
             } catch (const std::exception &error) {
+                releaseFreedMemory();
                 return {nullptr, error.what()};
             }
         });
         const Built built = co_await building;
-        if (!built.classifier)
+        if (!built.classifier) {
+            // The sequence stops here as before; the console says which file and why.
+            printl("The decoder cannot use " + name + ": " + built.error, LogType::error);
             throw DecodeError(built.error);
+        }
         filledSlots()[static_cast<std::size_t>(n - 1)] = std::move(*built.classifier);
     }
     printl("Model Initialization Complete ...", LogType::success);
+}
+
+std::unique_ptr<quillon::Classifier> DecodeBrain::buildClassifier(int n)
+{
+    if (n < 1 || n > kSlotCount)
+        throw DecodeError("there is no model file " + std::to_string(n));
+    auto classifier = classifierFrom(assetCipher(), assetFile(datasetName("first_dataset", n)), n);
+    releaseFreedMemory();
+    return classifier;
 }
 
 QCoro::Task<DecodeMap> DecodeBrain::decodeVIN(std::string vin)
@@ -638,52 +866,7 @@ std::string decrypter(const std::string &text)
 CsvRows parseCsv(const std::string &text)
 {
     CsvRows rows;
-    CsvRow row;
-    std::string cell;
-    bool quoted = false;
-    std::size_t i = 0;
-    const auto endCell = [&] {
-        row.push_back(quoted ? std::move(cell) : unquotedCell(cell));
-        cell.clear();
-        quoted = false;
-    };
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '"' && cell.empty() && !quoted) {
-            quoted = true;
-            ++i;
-            for (;;) {
-                if (i >= text.size())
-                    throw DecodeError("a table cell's quote is not closed");
-                if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"') {
-                        cell.push_back('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                cell.push_back(text[i++]);
-            }
-        } else if (c == ',') {
-            endCell();
-            ++i;
-        } else if (c == '\n') {
-            endCell();
-            rows.push_back(std::move(row));
-            row.clear();
-            ++i;
-        } else {
-            cell.push_back(c);
-            ++i;
-        }
-    }
-    // A line end at the very end adds no row.
-    if (!text.empty() && text.back() != '\n') {
-        endCell();
-        rows.push_back(std::move(row));
-    }
+    forEachCsvRow(text, [&rows](const CsvRow &row) { rows.push_back(row); });
     return rows;
 }
 
@@ -731,33 +914,17 @@ std::string getValue(const std::vector<std::string> &labels, std::int64_t index)
 
 std::string matchTrim(const std::string &vds, const CsvRows &rows)
 {
-    // Every row must be a whole record, even past the first match.
-    for (const CsvRow &row : rows)
-        requireCells(row, 2, "trim");
-    for (const CsvRow &row : rows)
-        if (row[1] == vds)
-            return Trim::fromList(row).label;
-    return {};
+    return trimIn(vds, rowsOf(rows));
 }
 
 std::string matchEngineDisplacement(const std::string &vds, const CsvRows &rows)
 {
-    for (const CsvRow &row : rows)
-        requireCells(row, 2, "engine displacement");
-    for (const CsvRow &row : rows)
-        if (row[1] == vds)
-            return EngineDisplacement::fromList(row).displacement + " L";
-    return {};
+    return engineDisplacementIn(vds, rowsOf(rows));
 }
 
 nlohmann::ordered_json matchMakeModel(const std::string &vinPrefix, const CsvRows &rows)
 {
-    for (const CsvRow &row : rows)
-        requireCells(row, 3, "make and model");
-    for (const CsvRow &row : rows)
-        if (vinPrefix.starts_with(row[0]))
-            return MakeModel::fromList(row).toJson();
-    return {{"make", ""}, {"model", ""}};
+    return makeModelIn(vinPrefix, rowsOf(rows));
 }
 
 } // namespace korvo

@@ -70,6 +70,11 @@ public:
     // "model" or "trim" hold something other than a text.
     static Vehicle decodeToVehicleModel(const std::string &vin, Vehicle::SharedMap map);
 
+    // The predictor of model file n (1 to 12), read, deciphered and built on the
+    // calling thread; what initialize() does for each slot. Fails on a file that
+    // is missing, larger than an asset may be, or refused by the model reader.
+    static std::unique_ptr<quillon::Classifier> buildClassifier(int n);
+
     // The classifier of slot 1 to 12, or nullptr while it is empty.
     static const quillon::Classifier *classifier(int slot);
 
@@ -79,7 +84,7 @@ public:
     // The file of an asset name such as "assets/third_dataset/1.bin".
     static std::filesystem::path assetFile(const std::string &assetName);
 
-    // Empties the slots and forgets cached files (tests only: the app never does).
+    // Empties the slots (tests only: the app never does).
     static void resetForTests();
 
 private:

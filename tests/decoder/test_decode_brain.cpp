@@ -214,8 +214,82 @@ TEST_F(DecodeBrainTest, InitializeStopsAtTheFirstBadFile)
         EXPECT_NE(DecodeBrain::classifier(slot), nullptr) << slot;
     for (int slot = 5; slot <= 12; ++slot)
         EXPECT_EQ(DecodeBrain::classifier(slot), nullptr) << slot;
-    ASSERT_EQ(logLines().size(), 1u);
+    // No completion line; an error line names the file.
+    ASSERT_EQ(logLines().size(), 2u);
     EXPECT_NE(logLines()[0].find("Initializing Decoder..."), std::string::npos);
+    EXPECT_NE(logLines()[1].find(korvo::logSign(korvo::LogType::error)), std::string::npos);
+    EXPECT_NE(logLines()[1].find("first_dataset/5.bin"), std::string::npos);
+}
+
+TEST_F(DecodeBrainTest, HostileModelFilesAreRefusedWithAConsoleError)
+{
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    json manyKeys = leafTree(0);
+    for (int i = 0; i < 300; ++i)
+        manyKeys["k" + std::to_string(i)] = i;
+    json wideFeature = {{"children_left", {1, -1, -1}}, {"children_right", {2, -1, -1}},
+                        {"threshold", {0.5, -2.0, -2.0}},  {"feature", {1000, -2, -2}},
+                        {"value", {json::array(), {1.0}, {1.0}}}};
+    struct Case
+    {
+        const char *what;
+        std::string text; // the stored file, keys enciphered
+        bool mapRefused;  // loadModel too refuses it (it builds no predictor)
+    };
+    const auto stored = [](const json &map, const std::string &rawValue = {}) {
+        json file = json::object();
+        for (const auto &[key, value] : map.items())
+            file[enc(key)] = value;
+        std::string text = file.dump();
+        if (!rawValue.empty())
+            text.insert(text.size() - 1, ", \"" + enc("value") + "\": " + rawValue);
+        return text;
+    };
+    for (const Case &c : {Case{"deeply nested value", stored(leafTree(0), deep), true},
+                          Case{"deeply nested file", deep, true},
+                          Case{"more keys than a model has", stored(manyKeys), true},
+                          Case{"feature index beyond a byte", stored(wideFeature), false},
+                          Case{"not an object", "[1, 2, 3]", true},
+                          Case{"truncated", stored(leafTree(0)).substr(0, 40), true}}) {
+        SCOPED_TRACE(c.what);
+        DecodeBrain::resetForTests();
+        logLines().clear();
+        writeFile("first_dataset/2.bin", c.text);
+        runInitialize();
+        EXPECT_NE(DecodeBrain::classifier(1), nullptr);
+        EXPECT_EQ(DecodeBrain::classifier(2), nullptr);
+        ASSERT_EQ(logLines().size(), 2u);
+        EXPECT_NE(logLines()[1].find(korvo::logSign(korvo::LogType::error)), std::string::npos);
+        EXPECT_NE(logLines()[1].find("first_dataset/2.bin"), std::string::npos);
+        // The map reader refuses them too, without overflowing the stack.
+        EXPECT_EQ(run(korvo::loadModel(2)).error != nullptr, c.mapRefused);
+    }
+}
+
+TEST_F(DecodeBrainTest, AssetFilesBeyondTheSizeLimitAreNotRead)
+{
+    // Sparse: the size is there without the bytes being written.
+    std::filesystem::resize_file(m_root / "first_dataset" / "3.bin", std::uintmax_t(65) << 20);
+    runInitialize();
+    EXPECT_NE(DecodeBrain::classifier(2), nullptr);
+    EXPECT_EQ(DecodeBrain::classifier(3), nullptr);
+    ASSERT_EQ(logLines().size(), 2u);
+    EXPECT_NE(logLines()[1].find("larger than an asset file may be"), std::string::npos);
+
+    std::filesystem::resize_file(m_root / "third_dataset" / "1.bin", std::uintmax_t(65) << 20);
+    EXPECT_TRUE(decodeFails(kVin));
+}
+
+TEST_F(DecodeBrainTest, HostileLabelFilesFailTheDecode)
+{
+    runInitialize();
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    for (const std::string &text : {deep, "[\"" + enc("a") + "\", [\"" + enc("b") + "\"]]", std::string("{}"),
+                                    std::string("[1]")}) {
+        writeFile("second_dataset/9.bin", text);
+        EXPECT_TRUE(decodeFails(kVin)) << text.substr(0, 40);
+        EXPECT_TRUE(run(korvo::loadLabel(9)).error) << text.substr(0, 40);
+    }
 }
 
 TEST_F(DecodeBrainTest, InitializeStopsAtARefusedModelMap)

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -17,6 +19,16 @@ using json = nlohmann::ordered_json;
 std::filesystem::path sourceTree()
 {
     return korvo::test::sourceDir();
+}
+
+void useShippedAssets()
+{
+    std::ifstream shipped(sourceTree() / "deploy" / "deployment.json");
+    ASSERT_TRUE(shipped);
+    const json deployment = json::parse(shipped);
+    korvo::test::writeDeploymentFile(json{{"asset_cipher", deployment.at("asset_cipher")}}.dump());
+    korvo::reloadConfig();
+    korvo::DecodeBrain::setAssetRoot(sourceTree() / "assets");
 }
 
 QCoro::Task<void> initializeAndDecode(std::string vin, json *result, std::string *error, bool *done)
@@ -34,12 +46,7 @@ QCoro::Task<void> initializeAndDecode(std::string vin, json *result, std::string
 
 TEST(DecodeBrainAssets, SampleVinDecodesThroughTheShippedAssets)
 {
-    std::ifstream shipped(sourceTree() / "deploy" / "deployment.json");
-    ASSERT_TRUE(shipped);
-    const json deployment = json::parse(shipped);
-    korvo::test::writeDeploymentFile(json{{"asset_cipher", deployment.at("asset_cipher")}}.dump());
-    korvo::reloadConfig();
-    korvo::DecodeBrain::setAssetRoot(sourceTree() / "assets");
+    useShippedAssets();
 
     json result;
     std::string error;
@@ -61,4 +68,37 @@ TEST(DecodeBrainAssets, SampleVinDecodesThroughTheShippedAssets)
             EXPECT_TRUE(value.is_string()) << key;
         }
     }
+}
+
+TEST(DecodeBrainAssets, ShippedModelsAnswerAsTheTrainingLibraryDid)
+{
+    // tests/fixtures/decoder/predictions.csv: slot,kind,vin,class for every slot.
+    useShippedAssets();
+    std::ifstream fixture(sourceTree() / "tests" / "fixtures" / "decoder" / "predictions.csv");
+    ASSERT_TRUE(fixture);
+    std::string line;
+    std::getline(fixture, line);
+    std::vector<std::unique_ptr<quillon::Classifier>> models(korvo::DecodeBrain::kSlotCount + 1);
+    std::size_t compared = 0;
+    std::size_t mismatches = 0;
+    while (std::getline(fixture, line)) {
+        const auto first = line.find(',');
+        const auto second = line.find(',', first + 1);
+        const auto third = line.find(',', second + 1);
+        ASSERT_NE(third, std::string::npos) << line;
+        const int slot = std::stoi(line.substr(0, first));
+        const std::string vin = line.substr(second + 1, third - second - 1);
+        const std::int64_t expected = std::stoll(line.substr(third + 1));
+        ASSERT_TRUE(slot >= 1 && slot <= korvo::DecodeBrain::kSlotCount) << line;
+        auto &model = models[std::size_t(slot)];
+        if (!model)
+            model = korvo::DecodeBrain::buildClassifier(slot);
+        const bool vds = slot == korvo::DecodeBrain::trimClassifier || slot == korvo::DecodeBrain::engineTypeClassifier;
+        const auto features = korvo::stringToAscii(vds ? vin.substr(3, 5) : vin);
+        ++compared;
+        if (korvo::handlePredict(model.get(), features) != expected && ++mismatches <= 5)
+            ADD_FAILURE() << line << ": got " << korvo::handlePredict(model.get(), features);
+    }
+    EXPECT_EQ(mismatches, 0u) << "of " << compared;
+    EXPECT_GT(compared, 0u);
 }

@@ -1,4 +1,5 @@
 #include "predictors/base.h"
+#include "predictors/model_reader.h"
 #include "predictors/neighbors.h"
 #include "predictors/tree.h"
 #include "predictors/utils/mathutils.h"
@@ -256,4 +257,161 @@ TEST(Classifier, PredictThroughTheBase)
         std::make_unique<KNeighborsClassifier>(KNeighborsClassifier::fromMap(knn({{0}, {10}}, {0, 1}, 1, 2, {4, 5})));
     EXPECT_EQ(tree->predict({1.0}), 9);
     EXPECT_EQ(neighbours->predict({9.0}), 5);
+}
+
+namespace {
+
+std::unique_ptr<Classifier> read(const json &map, ModelKind kind = ModelKind::tree, const Limits &limits = {})
+{
+    return readModel(map.dump(), kind, [](const std::string &key) { return key; }, limits);
+}
+
+std::unique_ptr<Classifier> readText(const std::string &text, ModelKind kind = ModelKind::tree,
+                                     const Limits &limits = {})
+{
+    return readModel(text, kind, [](const std::string &key) { return key; }, limits);
+}
+
+} // namespace
+
+TEST(DecisionTree, ThresholdsKeepTheirDoublePrecision)
+{
+    // 0.1 is no float: a value just above it must still go right.
+    json map = stump();
+    map["threshold"][0] = 0.1;
+    const double above = std::nextafter(0.1, 1.0);
+    EXPECT_EQ(DecisionTreeClassifier::fromMap(map).predict({above}), 9);
+    EXPECT_EQ(DecisionTreeClassifier::fromMap(map).predict({0.1}), 7);
+    EXPECT_EQ(read(map)->predict({above}), 9);
+    EXPECT_EQ(read(map)->predict({0.1}), 7);
+}
+
+TEST(KNeighbors, TrainingRowsKeepTheirDoublePrecision)
+{
+    // Rows at 0.1 and 0.1 + 2^-50: only doubles tell which one is nearer.
+    const double near = 0.1 + std::ldexp(1.0, -50);
+    const json map = knn({{0.1}, {near}}, {0, 1}, 1, 1, {10, 20});
+    EXPECT_EQ(KNeighborsClassifier::fromMap(map).predict({near}), 20);
+    EXPECT_EQ(read(map, ModelKind::neighbors)->predict({near}), 20);
+    EXPECT_EQ(read(map, ModelKind::neighbors)->predict({0.1}), 10);
+}
+
+TEST(ReadModel, AnswersAsTheParsedMapDoes)
+{
+    // Leaf rows of every kind: a later largest weight, not a list, ties, not all reals.
+    json map = {{"children_left", {1, -1, 3, -1, -1}},
+                {"children_right", {2, -1, 4, -1, -1}},
+                {"threshold", {10.0, -2.0, -1.0, -2.0, -2.0}},
+                {"feature", {1, -2, 0, -2, -2}},
+                {"value", {json::array(), {2.0, 5.0}, "x", {1.0, 3.0, 3.0}, {1.0, 2}}},
+                {"classes_", {100, 200, 300}},
+                {"unused", {{"nested", {1, 2}}}}};
+    const auto fromMap = DecisionTreeClassifier::fromMap(map);
+    const auto read1 = read(map);
+    for (const Features &f : {Features{0, 3}, Features{-5, 11}, Features{0, 11}, Features{-1, 11}}) {
+        std::string expected, got;
+        try {
+            expected = std::to_string(fromMap.predict(f));
+        } catch (const std::exception &e) {
+            expected = std::string("fails: ") + e.what();
+        }
+        try {
+            got = std::to_string(read1->predict(f));
+        } catch (const std::exception &e) {
+            got = std::string("fails: ") + e.what();
+        }
+        EXPECT_EQ(got, expected) << f[0] << "," << f[1];
+    }
+    EXPECT_EQ(read1->predict({0, 3}), 200);
+    EXPECT_EQ(read1->predict({-1, 11}), 200); // the first of two equal weights
+    EXPECT_THROW(read1->predict({0, 11}), ModelError);
+}
+
+TEST(ReadModel, RefusesWhatFromMapRefuses)
+{
+    const auto refusedBoth = [](const json &map, ModelKind kind) {
+        if (kind == ModelKind::tree)
+            EXPECT_THROW(DecisionTreeClassifier::fromMap(map), ModelError) << map.dump();
+        else
+            EXPECT_THROW(KNeighborsClassifier::fromMap(map), ModelError) << map.dump();
+        EXPECT_THROW(read(map, kind), ModelError) << map.dump();
+    };
+    json integerThreshold = stump();
+    integerThreshold["threshold"] = {1, -2.0, -2.0};
+    refusedBoth(integerThreshold, ModelKind::tree);
+    json realFeature = stump();
+    realFeature["feature"] = {0.0, -2, -2};
+    refusedBoth(realFeature, ModelKind::tree);
+    json missing = stump();
+    missing.erase("value");
+    refusedBoth(missing, ModelKind::tree);
+    json valueNotList = stump();
+    valueNotList["value"] = 3;
+    refusedBoth(valueNotList, ModelKind::tree);
+    refusedBoth(knn({{1, "a"}}, {0}, 1, 2, {3}), ModelKind::neighbors);
+    refusedBoth(knn({1}, {0}, 1, 2, {3}), ModelKind::neighbors);
+    refusedBoth(knn({{1}}, {0}, 1, 2, {3.5}), ModelKind::neighbors);
+    json realK = knn({{1}}, {0}, 1, 2, {3});
+    realK["n_neighbors"] = 1.0;
+    refusedBoth(realK, ModelKind::neighbors);
+    json hugeP = knn({{1}}, {0}, 1, 2, {3});
+    hugeP["p"] = std::uint64_t(1) << 63;
+    refusedBoth(hugeP, ModelKind::neighbors);
+
+    EXPECT_THROW(readText("[1, 2]"), ModelError);
+    EXPECT_THROW(readText("{\"children_left\": [1,"), ModelError);
+}
+
+TEST(ReadModel, ALaterDuplicateKeyReplacesTheEarlierValue)
+{
+    std::string text = stump().dump();
+    text.insert(1, "\"threshold\": \"bad\", ");
+    EXPECT_EQ(readText(text)->predict({1.0}), 9);
+    text = stump().dump();
+    text.insert(text.size() - 1, ", \"threshold\": [1, 2, 3]");
+    EXPECT_THROW(readText(text), ModelError);
+}
+
+TEST(ReadModel, RefusesMoreThanAModelNeeds)
+{
+    struct Case
+    {
+        const char *what;
+        std::string text;
+        ModelKind kind;
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    json manyKeys = stump();
+    for (int i = 0; i < 300; ++i)
+        manyKeys["k" + std::to_string(i)] = i;
+    json wideFeature = stump();
+    wideFeature["feature"][0] = 300;
+    json hugeChild = stump();
+    hugeChild["children_left"][0] = std::int64_t(1) << 40;
+    json longList = stump();
+    longList["children_right"] = json(std::vector<int>(1001, -1));
+    json longRow = knn({std::vector<int>(1001, 0)}, {0}, 1, 2, {3});
+    json manyNumbers = knn({std::vector<int>(600, 0), std::vector<int>(600, 0)}, {0, 0}, 1, 2, {3});
+    Limits small;
+    small.maxListLength = 1000;
+    small.maxStoredNumbers = 1000;
+    for (const Case &c : {Case{"deep value", "{\"value\": " + deep + "}", ModelKind::tree},
+                          Case{"deep unknown key", "{\"x\": " + deep + "}", ModelKind::neighbors},
+                          Case{"deep top", deep, ModelKind::tree},
+                          Case{"a row inside a row", knn({{{1}}}, {0}, 1, 2, {3}).dump(), ModelKind::neighbors},
+                          Case{"keys", manyKeys.dump(), ModelKind::tree},
+                          Case{"feature index", wideFeature.dump(), ModelKind::tree},
+                          Case{"child number", hugeChild.dump(), ModelKind::tree},
+                          Case{"list", longList.dump(), ModelKind::tree},
+                          Case{"row", longRow.dump(), ModelKind::neighbors},
+                          Case{"numbers", manyNumbers.dump(), ModelKind::neighbors}}) {
+        EXPECT_THROW(readText(c.text, c.kind, small), ModelError) << c.what;
+    }
+    // The same limits hold for a map parsed elsewhere.
+    EXPECT_THROW(DecisionTreeClassifier::fromMap(wideFeature), ModelError);
+    EXPECT_THROW(DecisionTreeClassifier::fromMap(hugeChild), ModelError);
+    // A leaf's feature is never read, so any number is fine there.
+    json wideLeafFeature = stump();
+    wideLeafFeature["feature"][1] = 300;
+    EXPECT_EQ(read(wideLeafFeature)->predict({0.0}), 7);
 }
