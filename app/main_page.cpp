@@ -3,6 +3,7 @@
 #include "pages/auth/login_widget.h"
 #include "pages/home.h"
 #include "pages/my_reports/reports_main_screen.h"
+#include "pages/order_history/order_history_screen.h"
 #include "sardel/ui/app_host.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
@@ -253,6 +254,8 @@ QWidget *pageFor(int index, bool withSharedState)
         return new Home();
     if (safe == 1 && withSharedState)
         return new ReportsMainScreen();
+    if (safe == 5 && withSharedState)
+        return new OrderHistoryScreen();
     auto *page = new PagePlaceholder(text(kTitles[safe]));
     page->setObjectName(QStringLiteral("page%1").arg(safe));
     return page;

@@ -422,6 +422,10 @@ static constexpr Entry arAREntries[] = {
     {"make", "الشركة المصنّعة"},
     {"mi", "ميل"},
     {"km", "كم"},
+    // Store purchase screen
+    {"store_unavailable_here", "عمليات الشراء من المتجر غير متاحة على هذا الكمبيوتر. يمكنك الدفع بالبطاقة بدلاً من ذلك."},
+    {"pay_by_card", "الدفع بالبطاقة"},
+    {"store_payment_unconfirmed", "لقد استلم المتجر دفعتك، لكننا لم نتمكن من تأكيدها بعد. يرجى التواصل معنا عبر الدردشة المباشرة لنضيف أرصدتك."},
 };
 
 constinit const Table arAR{arAREntries};

@@ -422,6 +422,10 @@ static constexpr Entry chZHEntries[] = {
     {"You haven't generated any reports yet.", "您还没有生成任何报告。"},
     {"at_the_mileage", "在以下里程时"},
     {"againt_vin", "对应 VIN 码"},
+    // Store purchase screen
+    {"store_unavailable_here", "此电脑不支持应用商店购买。您可以改用银行卡支付。"},
+    {"pay_by_card", "银行卡支付"},
+    {"store_payment_unconfirmed", "商店已收到您的付款，但我们暂时无法确认。请通过在线聊天联系我们，以便为您添加点数。"},
 };
 
 constinit const Table chZH{chZHEntries};

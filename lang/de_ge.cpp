@@ -423,6 +423,10 @@ static constexpr Entry deGEEntries[] = {
     {"images_for", "Bilder für"},
     {"Show Password", "Passwort anzeigen"},
     {"wird erstellt.\nBitte warten Sie, während der Bericht erstellt wird.", "wird erstellt.\nBitte warten Sie, während der Bericht erstellt wird."},
+    // Store purchase screen
+    {"store_unavailable_here", "Käufe über den Store sind auf diesem Computer nicht verfügbar. Sie können stattdessen mit Karte bezahlen."},
+    {"pay_by_card", "Mit Karte bezahlen"},
+    {"store_payment_unconfirmed", "Der Store hat Ihre Zahlung erhalten, aber wir konnten sie noch nicht bestätigen. Bitte kontaktieren Sie uns über den Live-Chat, damit wir Ihre Guthaben gutschreiben können."},
 };
 
 constinit const Table deGE{deGEEntries};

@@ -334,6 +334,10 @@ static constexpr Entry enUSEntries[] = {
     {"trim", "trim"},
     {"bravo", "Bravo!"},
     {"engine", "Engine"},
+    // Store purchase screen
+    {"store_unavailable_here", "Store purchases are not available on this computer. You can pay by card instead."},
+    {"pay_by_card", "Pay by card"},
+    {"store_payment_unconfirmed", "The store has taken your payment, but we could not confirm it yet. Please contact us through live chat so we can add your credits."},
 };
 
 constinit const Table enUS{enUSEntries};

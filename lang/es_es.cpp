@@ -423,6 +423,10 @@ static constexpr Entry esESEntries[] = {
     {"at_the_mileage", "con un kilometraje de"},
     {"againt_vin", "para el VIN"},
     {"Your account deleted successfully", "Tu cuenta se ha eliminado correctamente"},
+    // Store purchase screen
+    {"store_unavailable_here", "Las compras en la tienda no están disponibles en este ordenador. Puede pagar con tarjeta en su lugar."},
+    {"pay_by_card", "Pagar con tarjeta"},
+    {"store_payment_unconfirmed", "La tienda ha recibido su pago, pero aún no hemos podido confirmarlo. Contáctenos por el chat en vivo para que podamos añadir sus créditos."},
 };
 
 constinit const Table esES{esESEntries};

@@ -422,6 +422,10 @@ static constexpr Entry frFREntries[] = {
     {"You haven't generated any reports yet.", "Vous n'avez encore généré aucun rapport."},
     {"at_the_mileage", "au kilométrage de"},
     {"againt_vin", "pour le VIN"},
+    // Store purchase screen
+    {"store_unavailable_here", "Les achats via la boutique ne sont pas disponibles sur cet ordinateur. Vous pouvez payer par carte à la place."},
+    {"pay_by_card", "Payer par carte"},
+    {"store_payment_unconfirmed", "La boutique a encaissé votre paiement, mais nous n'avons pas encore pu le confirmer. Veuillez nous contacter via le chat en direct afin que nous ajoutions vos crédits."},
 };
 
 constinit const Table frFR{frFREntries};

@@ -418,6 +418,10 @@ static constexpr Entry ptPTEntries[] = {
     {"VIN Error", "Erro de VIN"},
     {"License plate", "Matrícula"},
     {"Member since", "Membro desde"},
+    // Store purchase screen
+    {"store_unavailable_here", "As compras na loja não estão disponíveis neste computador. Pode pagar com cartão em alternativa."},
+    {"pay_by_card", "Pagar com cartão"},
+    {"store_payment_unconfirmed", "A loja recebeu o seu pagamento, mas ainda não conseguimos confirmá-lo. Contacte-nos através do chat ao vivo para que possamos adicionar os seus créditos."},
 };
 
 constinit const Table ptPT{ptPTEntries};

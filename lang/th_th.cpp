@@ -384,6 +384,10 @@ static constexpr Entry thTHEntries[] = {
     {"trim", "รุ่นย่อย"},
     {"You haven't generated any report(s) yet.", "คุณยังไม่ได้สร้างรายงานใดๆ"},
     {"VIN Reports", "รายงาน VIN"},
+    // Store purchase screen
+    {"store_unavailable_here", "การซื้อผ่านสโตร์ไม่พร้อมใช้งานบนคอมพิวเตอร์เครื่องนี้ คุณสามารถชำระด้วยบัตรแทนได้"},
+    {"pay_by_card", "ชำระด้วยบัตร"},
+    {"store_payment_unconfirmed", "สโตร์ได้รับการชำระเงินของคุณแล้ว แต่เรายังไม่สามารถยืนยันได้ โปรดติดต่อเราผ่านแชทสดเพื่อให้เราเพิ่มเครดิตของคุณ"},
 };
 
 constinit const Table thTH{thTHEntries};

@@ -41,13 +41,13 @@ void PrintTo(const TableCase &c, std::ostream *os)
 // The sizes are written out here as well as in the fixture, so a fixture that
 // was regenerated wrongly cannot silently move them.
 const TableCase kTables[] = {
-    {"en_US", &korvo::lang::enUS, 328}, {"de_GE", &korvo::lang::deGE, 417},
-    {"es_ES", &korvo::lang::esES, 417}, {"fr_FR", &korvo::lang::frFR, 416},
-    {"ar_AR", &korvo::lang::arAR, 416}, {"ch_ZH", &korvo::lang::chZH, 416},
-    {"pt_PT", &korvo::lang::ptPT, 412}, {"th_TH", &korvo::lang::thTH, 378},
+    {"en_US", &korvo::lang::enUS, 331}, {"de_GE", &korvo::lang::deGE, 420},
+    {"es_ES", &korvo::lang::esES, 420}, {"fr_FR", &korvo::lang::frFR, 419},
+    {"ar_AR", &korvo::lang::arAR, 419}, {"ch_ZH", &korvo::lang::chZH, 419},
+    {"pt_PT", &korvo::lang::ptPT, 415}, {"th_TH", &korvo::lang::thTH, 381},
 };
 
-constexpr std::size_t kDistinctKeys = 431;
+constexpr std::size_t kDistinctKeys = 434;
 
 const nlohmann::json &fixture()
 {
