@@ -47,9 +47,10 @@ protected:
 
     OrderHistoryScreen *open()
     {
+        const std::size_t before = requestsTo(backend, kOrders).size();
         auto *screen = new OrderHistoryScreen;
         navigator()->push(screen);
-        EXPECT_TRUE(waitUntil([&] { return !requestsTo(backend, kOrders).empty() || !app().isOnline; }));
+        EXPECT_TRUE(waitUntil([&] { return requestsTo(backend, kOrders).size() > before || !app().isOnline; }));
         EXPECT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
         settle();
         return screen;
@@ -114,7 +115,7 @@ TEST_F(OrderHistory, RowsShowTheVehicleAndTheVinOrTheCreditLabel)
         {QStringLiteral("2017 Buick Enclave"), QStringLiteral("VIN: ") + kVin},
         {QStringLiteral("Prepaid Credit"), QStringLiteral("CREDIT")},
         {QStringLiteral("Classic Vehicle"), QStringLiteral("VIN: A12345")},
-        {QString(), QStringLiteral("novin")},
+        {QStringLiteral("Classic Vehicle"), QStringLiteral("novin")}, // five characters: a classic number
     };
     const auto shown = rows(screen);
     ASSERT_EQ(shown.size(), std::size(expected));

@@ -43,7 +43,9 @@ public:
     QCoro::Task<ProductQuery> queryProductDetails(QStringList ids) override
     {
         calls << QStringLiteral("query ") + ids.join(QLatin1Char(','));
-        co_return answer;
+        // A copy: QCoro moves what co_return names, even a member.
+        ProductQuery copy = answer;
+        co_return copy;
     }
     QCoro::Task<> buyConsumable(StoreProduct product) override
     {
@@ -63,7 +65,8 @@ public:
     QCoro::Task<std::vector<StoreTransaction>> pendingTransactions() override
     {
         calls << QStringLiteral("pending");
-        co_return pending;
+        std::vector<StoreTransaction> copy = pending;
+        co_return copy;
     }
     QCoro::Task<> finishTransaction(StoreTransaction transaction) override
     {

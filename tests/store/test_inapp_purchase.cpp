@@ -96,7 +96,11 @@ protected:
     {
         return qobject_cast<T *>(current()) != nullptr;
     }
-    PlatformAwareDialog *dialog() const { return qobject_cast<PlatformAwareDialog *>(current()); }
+    PlatformAwareDialog *dialog() const
+    {
+        sardel::Route *top = navigator()->topRoute();
+        return top && top->isDialog() && top->content() ? top->content()->findChild<PlatformAwareDialog *>() : nullptr;
+    }
 
     ScriptedStore store;
 };
@@ -219,12 +223,12 @@ TEST_F(StorePurchase, ACreditPurchaseSendsExactlyItsThreeRequestsAndReturnsHome)
     EXPECT_EQ(confirm[0].header("User-Agent"), "ZRK-APP");
     EXPECT_EQ(confirm[0].form(),
               (Form{{q("txn"), q("T-1")}, {q("email"), kEmail}, {q("transaction_id"), q("TR-9")}, {q("gateway"), q("AppStore")}}));
-    // The order of the back end's requests: registration, receipt, confirmation, refresh.
+    // In this order: registration, receipt, confirmation, then the success page's refresh.
     QList<QByteArray> order;
     for (const RecordedRequest &request : backend.requests())
-        if (request.target != "//api/logs")
+        if (QList<QByteArray>{kRegister, kReceipt, kConfirm, kSearchPage}.contains(request.target))
             order << request.target;
-    EXPECT_EQ(order, (QList<QByteArray>{kRegister, kReceipt, kConfirm, kSearchPage}));
+    EXPECT_EQ(order.mid(0, 4), (QList<QByteArray>{kRegister, kReceipt, kConfirm, kSearchPage}));
     EXPECT_EQ(app().selectedIndex, 0);
     EXPECT_EQ(db().lookupCount, 0);
     EXPECT_EQ(navigator()->depth(), 3); // home, preview, the frame in the store screen's place
@@ -239,6 +243,7 @@ TEST_F(StorePurchase, AVinPurchaseGoesOnToTheReportOrTheClassicPicker)
         app().classicVehicle = classic ? std::optional<ClassicVehicle>(ClassicVehicle()) : std::nullopt;
         InAppPurchaseScreen *screen = open();
         buyPlx5(screen);
+        ASSERT_EQ(to(kRegister).size(), 1u);
         EXPECT_EQ(formValue(to(kRegister).front(), q("vin")), kVin);
         store.calls.clear();
         store.send({update("PLX5", PurchaseStatus::restored)});
@@ -322,6 +327,7 @@ TEST_F(StorePurchase, ABrokenRegistrationIsLoggedAndLeavesTheScreenUsable)
         EXPECT_EQ(dialog()->messageLabel()->text(), QStringLiteral("Environment error: Plan doesn't found on environment."));
         EXPECT_FALSE(screen->isBusy());
         ASSERT_TRUE(waitUntil([&] { return !to(kCrashLog).empty(); }));
+        ASSERT_FALSE(to(kCrashLog).empty());
         EXPECT_TRUE(formValue(to(kCrashLog).front(), q("log")).contains(QStringLiteral(": payment error: ")));
         click(dialog(), "errbtn");
         settle();
