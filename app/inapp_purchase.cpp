@@ -17,6 +17,7 @@
 #include "services/toaster.h"
 #include "utils/data_validator.h"
 #include "utils/helpers.h"
+#include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
@@ -301,7 +302,7 @@ IAPPlanWidget::IAPPlanWidget(StoreProduct product, std::function<void()> buy, QW
     const int count = credits();
     auto *creditLine = new InterText(QString::number(count) + QStringLiteral(" ")
                                          + text(count < 2 ? "Report credit" : "Report credits"),
-                                     styled(20, QFont::DemiBold, darkGrey()), Qt::AlignLeft | Qt::AlignVCenter);
+                                     styled(20, QFont::DemiBold, darkGrey()), startAligned());
     creditLine->setObjectName(QStringLiteral("productCredits"));
     column->addWidget(creditLine);
     column->addWidget(new LineDivider());

@@ -8,6 +8,7 @@
 #include "sardel/ui/scroll_area.h"
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
+#include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "widgets/custom_container.h"
 #include "widgets/icon_glyph.h"
@@ -100,10 +101,10 @@ DetailedOrderItemSingleDescription::DetailedOrderItemSingleDescription(const QSt
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 10, 0, 10);
     column->setSpacing(2);
-    auto *labelText = new InterText(label, styled(18, QFont::Medium, darkGrey()), Qt::AlignLeft | Qt::AlignVCenter);
+    auto *labelText = new InterText(label, styled(18, QFont::Medium, darkGrey()), startAligned());
     labelText->setObjectName(QStringLiteral("descriptionLabel"));
     labelText->setWordWrap(true);
-    auto *valueText = new InterText(value, styled(18, QFont::Light, darkGrey()), Qt::AlignLeft | Qt::AlignVCenter);
+    auto *valueText = new InterText(value, styled(18, QFont::Light, darkGrey()), startAligned());
     valueText->setObjectName(QStringLiteral("descriptionValue"));
     valueText->setWordWrap(true);
     column->addWidget(labelText);
@@ -162,7 +163,7 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     auto *vehicle = new InterText(text(m_vehicleName), styled(22, QFont::Medium, darkGrey()),
-                                  Qt::AlignLeft | Qt::AlignVCenter);
+                                  startAligned());
     vehicle->setObjectName(QStringLiteral("orderVehicleName"));
     vehicle->setWordWrap(true);
     names->addWidget(vehicle);
@@ -170,7 +171,7 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
     const QString vinLine = noVin ? text(m_vin) : text(QStringLiteral("vin")) + QStringLiteral(": ") + m_vin;
     auto *vin = new ShrinkToFit(vinLine, styled(22, QFont::Light, darkGrey()));
     vin->setObjectName(QStringLiteral("orderVin"));
-    vin->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    vin->setAlignment(startAligned());
     names->addWidget(vin);
     row->addLayout(names, 2);
 
@@ -202,7 +203,7 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
     second->addWidget(cell("creditsLeft", text(QStringLiteral("credits_left")), QString::number(m_remaining)), 1);
     QPushButton *orderNew = link(text(QStringLiteral("order_new_reports")), 18, QFont::Normal, [this] { orderNewReports(); });
     orderNew->setObjectName(QStringLiteral("orderNewReportsLink"));
-    second->addWidget(orderNew, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    second->addWidget(orderNew, 1, startAligned());
     grid->addLayout(first);
     grid->addLayout(second);
     column->addWidget(detailsBox);
