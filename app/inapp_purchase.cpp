@@ -1,15 +1,952 @@
 #include "app/inapp_purchase.h"
 
+#include "app/main_page.h"
+#include "config/config.h"
+#include "pages/checkout_screen.h"
+#include "pages/classic/classic_vehicle_screen.h"
+#include "pages/generate_report_screen.h"
+#include "pages/screen_support.h"
+#include "pages/success_page.h"
+#include "providers/app_provider.h"
+#include "providers/db_provider.h"
+#include "sardel/ui/animation.h"
+#include "sardel/ui/clock.h"
+#include "sardel/ui/navigator.h"
+#include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
+#include "services/toaster.h"
+#include "utils/data_validator.h"
+#include "utils/helpers.h"
+#include "utils/reading_direction.h"
+#include "utils/text_styles.h"
+#include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
+#include "widgets/korvo_appbar.h"
+#include "widgets/line_divider.h"
+#include "widgets/platform_aware_dialog.h"
+#include "widgets/primary_button.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <utility>
 
 namespace korvo {
 
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QColor kErrorRed(0xFFF44336);
+constexpr int kMaxAttempts = 5;
+constexpr int kRetryMs = 2000;
+
+QString text(const char *key)
+{
+    return sardel::tr(QString::fromUtf8(key));
+}
+
+QString baseUrl()
+{
+    return QString::fromStdString(configValue("base_url"));
+}
+
+// A value of the answer that must be a text when present; none when absent or null.
+std::optional<QString> textAt(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        throw net::AnswerError(std::string("the answer holds no object where \"") + key + "\" was expected");
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw net::AnswerError(std::string("\"") + key + "\" of the answer is not a text");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// A turning arc: the spinner of the store screen's covers and cards.
+class ArcSpinner final : public QWidget
+{
+public:
+    explicit ArcSpinner(int size)
+    {
+        setObjectName(QStringLiteral("storeSpinner"));
+        setFixedSize(size, size);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        sardel::Animation::repeating(this, 0, 360, 1000, false, [this](double angle) {
+            m_angle = angle;
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(brandBlue(), 3);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const QRectF area = QRectF(rect()).adjusted(3, 3, -3, -3);
+        painter.drawArc(area, int(-m_angle * 16), 270 * 16);
+    }
+
+private:
+    double m_angle = 0;
+};
+
+// A layer over the whole screen area that takes every click: tinted, with a
+// spinner at the centre (in a white circle when `circle`).
+class CoverLayer final : public QWidget
+{
+public:
+    CoverLayer(const QColor &tint, bool circle)
+        : m_tint(tint)
+        , m_circle(circle)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setAlignment(Qt::AlignCenter);
+        layout->addWidget(new ArcSpinner(36), 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), m_tint);
+        if (m_circle) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QRectF(rect()).center(), 30, 30);
+        }
+    }
+
+private:
+    QColor m_tint;
+    bool m_circle;
+};
+
+// The busy cover: the area under black at 12 percent, a spinner in a white circle.
+QWidget *loadingOverlay()
+{
+    auto *cover = new CoverLayer(QColor(0, 0, 0, 31), true);
+    cover->setObjectName(QStringLiteral("LoadingOverlay"));
+    return cover;
+}
+
+// Lays its items out in rows that wrap, `spacing` apart both ways, each row centred.
+class WrapLayout final : public QLayout
+{
+public:
+    explicit WrapLayout(int spacing)
+        : m_spacing(spacing)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~WrapLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem *item) override { m_items.push_back(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override
+    {
+        return index >= 0 && index < count() ? m_items[std::size_t(index)] : nullptr;
+    }
+    QLayoutItem *takeAt(int index) override
+    {
+        if (index < 0 || index >= count())
+            return nullptr;
+        QLayoutItem *item = m_items[std::size_t(index)];
+        m_items.erase(m_items.begin() + index);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (QLayoutItem *item : m_items)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    int arrange(const QRect &rect, bool place) const
+    {
+        int y = rect.y();
+        std::size_t first = 0;
+        while (first < m_items.size()) {
+            // As many items as fit in this row (at least one).
+            int rowWidth = 0;
+            int rowHeight = 0;
+            std::size_t end = first;
+            while (end < m_items.size()) {
+                const QSize hint = m_items[end]->sizeHint();
+                const int widthWith = rowWidth + (end > first ? m_spacing : 0) + hint.width();
+                if (end > first && widthWith > rect.width())
+                    break;
+                rowWidth = widthWith;
+                rowHeight = std::max(rowHeight, hint.height());
+                ++end;
+            }
+            if (place) {
+                const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+                int x = rect.x() + std::max(0, (rect.width() - rowWidth) / 2);
+                int right = rect.right() - std::max(0, (rect.width() - rowWidth) / 2);
+                for (std::size_t i = first; i < end; ++i) {
+                    const QSize hint = m_items[i]->sizeHint();
+                    if (rtl) {
+                        m_items[i]->setGeometry(QRect(QPoint(right - hint.width() + 1, y), hint));
+                        right -= hint.width() + m_spacing;
+                    } else {
+                        m_items[i]->setGeometry(QRect(QPoint(x, y), hint));
+                        x += hint.width() + m_spacing;
+                    }
+                }
+            }
+            y += rowHeight + (end < m_items.size() ? m_spacing : 0);
+            first = end;
+        }
+        return y - rect.y();
+    }
+
+    std::vector<QLayoutItem *> m_items;
+    int m_spacing;
+};
+
+QWidget *detailsRow(const QString &label, char32_t icon)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(makeIconLabel(IconGlyph{icon}, 14, brandBlue()));
+    auto *words = new InterText(label, styled(17, QFont::Normal, darkGrey()));
+    words->setWordWrap(true);
+    layout->addWidget(words, 1);
+    return row;
+}
+
+// A card that fills the screen's width: white, rounded, with a soft shadow.
+QWidget *whiteCard(QWidget *content, const char *objectName)
+{
+    auto *card = new QWidget;
+    card->setObjectName(QString::fromLatin1(objectName));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 5px; }").arg(card->objectName()));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 16, 16, 16);
+    if (content)
+        layout->addWidget(content);
+    return card;
+}
+
+QWidget *nextScreenAfterPayment(const AppProvider &app)
+{
+    if (app.classicVehicle)
+        return new ClassicVehicleScreen();
+    return new GenerateReportScreen();
+}
+
+} // namespace
+
+// ---- The product card
+
+int IAPPlanWidget::creditsOf(const QString &productId)
+{
+    QString rest = productId;
+    rest.remove(QStringLiteral("PLX"));
+    bool ok = false;
+    const int credits = rest.toInt(&ok);
+    return ok ? credits : 0;
+}
+
+IAPPlanWidget::IAPPlanWidget(StoreProduct product, std::function<void()> buy, QWidget *parent)
+    : QWidget(parent)
+    , m_product(std::move(product))
+{
+    setObjectName(QStringLiteral("productCard_") + m_product.id);
+    setFixedSize(kWidth, kHeight);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    setGraphicsEffect(shadow);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(10);
+    const int count = credits();
+    auto *creditLine = new InterText(QString::number(count) + QStringLiteral(" ")
+                                         + text(count < 2 ? "Report credit" : "Report credits"),
+                                     styled(20, QFont::DemiBold, darkGrey()), startAligned());
+    creditLine->setObjectName(QStringLiteral("productCredits"));
+    column->addWidget(creditLine);
+    column->addWidget(new LineDivider());
+
+    auto *priceRow = new QHBoxLayout;
+    priceRow->setSpacing(5);
+    priceRow->addStretch(1);
+    auto *symbol = new InterText(m_product.currencySymbol, styled(20, QFont::Medium, darkGrey()));
+    symbol->setObjectName(QStringLiteral("productCurrency"));
+    QString amount = m_product.price;
+    if (!m_product.currencySymbol.isEmpty())
+        amount.remove(m_product.currencySymbol);
+    auto *price = new InterText(amount.trimmed(), styled(33, QFont::Bold, brandBlue()));
+    price->setObjectName(QStringLiteral("productPrice"));
+    priceRow->addWidget(symbol, 0, Qt::AlignVCenter);
+    priceRow->addWidget(price, 0, Qt::AlignVCenter);
+    priceRow->addStretch(1);
+    column->addLayout(priceRow);
+
+    QWidget *expires = detailsRow(text("credits_not_expire"), glyphs::named("arrow-down-drop-circle"));
+    expires->setObjectName(QStringLiteral("productNotExpire"));
+    column->addWidget(expires);
+    QString search = sardel::tr("Search vehicles", {{QStringLiteral("credit"), QString::number(count)}});
+    QWidget *searchRow = detailsRow(search, glyphs::search());
+    searchRow->setObjectName(QStringLiteral("productSearch"));
+    column->addWidget(searchRow);
+    column->addStretch(1);
+
+    auto *button = new PrimaryButton(std::move(buy), std::nullopt, 50, text("Buy Now"), false, styled(18, QFont::DemiBold));
+    button->setObjectName(QStringLiteral("buyNowButton"));
+    column->addWidget(button);
+}
+
+void IAPPlanWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(rect()), 5, 5);
+}
+
+// ---- The screen
+
+const QStringList &InAppPurchaseScreen::productIds()
+{
+    static const QStringList ids{
+        QStringLiteral("PLX1"), QStringLiteral("PLX2"), QStringLiteral("PLX5"),  QStringLiteral("PLX10"),
+        QStringLiteral("ZRK1"), QStringLiteral("ZRK2"), QStringLiteral("ZRK5"),  QStringLiteral("ZRK10"),
+        QStringLiteral("ZRK25"), QStringLiteral("ZRK50"),
+    };
+    return ids;
+}
+
+QString InAppPurchaseScreen::receiptStatusText(int status)
+{
+    static const std::map<int, const char *> explanations{
+        {21000, "The request to the App Store was not made using the HTTP POST request method."},
+        {21001, "This status code is no longer sent by the App Store."},
+        {21002, "The data in the receipt-data property was malformed or the service experienced a temporary issue. Try again."},
+        {21003, "The receipt could not be authenticated."},
+        {21004, "The shared secret you provided does not match the shared secret on file for your account."},
+        {21005, "The receipt server was temporarily unable to provide the receipt. Try again."},
+        {21006, "This receipt is valid but the subscription has expired."},
+        {21007, "This receipt is from the test environment, but it was sent to the production environment for verification."},
+        {21008, "This receipt is from the production environment, but it was sent to the test environment for verification."},
+        {21009, "Internal data access error. Try again later."},
+        {21010, "The user account cannot be found or has been deleted."},
+    };
+    const auto it = explanations.find(status);
+    return it == explanations.end() ? QString() : QString::fromLatin1(it->second);
+}
+
 InAppPurchaseScreen::InAppPurchaseScreen(bool first, bool second, QWidget *parent)
-    : PagePlaceholder(sardel::tr(QStringLiteral("get_prepaid_credits")), true, parent)
+    : sardel::View(parent)
+    , m_store(StoreService::instance())
+    , m_app(sardel::Providers::instance().lookup<AppProvider>())
+    , m_db(sardel::Providers::instance().lookup<DBProvider>())
     , m_first(first)
     , m_second(second)
 {
     setObjectName(QStringLiteral("InAppPurchaseScreen"));
+    m_vin = m_app.vin;
+    m_userAgent = m_app.userAgent;
+    subscribe();
+    // Once the opener has put the screen on its stack: a store that answers at
+    // once must find the screen there.
+    QTimer::singleShot(0, this, &InAppPurchaseScreen::opening);
+}
+
+InAppPurchaseScreen::~InAppPurchaseScreen()
+{
+    cancelSubscription();
+}
+
+void InAppPurchaseScreen::subscribe()
+{
+    m_subscription.push_back(connect(&m_store, &StoreService::purchasesUpdated, this,
+                                     [this](const std::vector<PurchaseUpdate> &updates) { listenToPurchaseUpdated(updates); }));
+    m_subscription.push_back(connect(&m_store, &StoreService::purchaseStreamEnded, this, [this] {
+        // Not from inside the emission that is running this slot.
+        QTimer::singleShot(0, this, &InAppPurchaseScreen::cancelSubscription);
+    }));
+    m_subscription.push_back(connect(&m_store, &StoreService::purchaseStreamFailed, this, [](const QString &error) {
+        printl(QStringLiteral("purhcase error ") + error);
+    }));
+}
+
+void InAppPurchaseScreen::cancelSubscription()
+{
+    for (const QMetaObject::Connection &connection : m_subscription)
+        disconnect(connection);
+    m_subscription.clear();
+}
+
+void InAppPurchaseScreen::opening()
+{
+    clearTransactions();
+    initStoreInfo();
+}
+
+QCoro::Task<> InAppPurchaseScreen::clearTransactions()
+{
+    const QPointer<InAppPurchaseScreen> self(this);
+    // The service outlives the screen; the screen may not outlive the wait.
+    StoreService &store = m_store;
+    try {
+        printl("clearing transactions");
+        const std::vector<StoreTransaction> pending = co_await store.pendingTransactions();
+        for (const StoreTransaction &transaction : pending) {
+            printl(QStringLiteral("transaction ") + transaction.id + QStringLiteral(" ") + transaction.productId);
+            co_await store.finishTransaction(transaction);
+        }
+    } catch (const std::exception &error) {
+        printl(std::string("clearing transactions failed: ") + error.what(), LogType::error);
+    }
+    Q_UNUSED(self);
+}
+
+QCoro::Task<> InAppPurchaseScreen::initStoreInfo()
+{
+    const QPointer<InAppPurchaseScreen> self(this);
+    StoreService &store = m_store;
+    bool available = false;
+    ProductQuery query;
+    try {
+        available = co_await store.isAvailable();
+        if (available) {
+            QStringList ids = productIds();
+            query = co_await store.queryProductDetails(std::move(ids));
+        }
+    } catch (const std::exception &error) {
+        // A store that cannot even answer counts as no store.
+        printl(std::string("store query failed: ") + error.what(), LogType::error);
+        available = false;
+    }
+    if (!self)
+        co_return;
+    if (!available) {
+        m_storeAvailable = false;
+        m_products.clear();
+        m_purchases.clear();
+    } else {
+        m_queryError = query.error;
+        m_products = std::move(query.products);
+        if (query.error)
+            m_purchases.clear();
+        else if (m_products.empty())
+            m_purchases.clear();
+        m_storeAvailable = true;
+    }
+    m_purchasePending = false;
+    m_loading = false;
+    markNeedsBuild();
+}
+
+void InAppPurchaseScreen::setLoading(bool value)
+{
+    m_busy = value;
+    markNeedsBuild();
+}
+
+QCoro::Task<> InAppPurchaseScreen::buy(StoreProduct product)
+{
+    const QPointer<InAppPurchaseScreen> self(this);
+    m_selectedProduct = product;
+    markNeedsBuild();
+    const bool registered = co_await customerReigster();
+    if (!self || !registered || !isOnShow(self))
+        co_return;
+    buyConsumable(std::move(product));
+}
+
+QCoro::Task<> InAppPurchaseScreen::buyConsumable(StoreProduct product)
+{
+    const QPointer<InAppPurchaseScreen> self(this);
+    StoreService &store = m_store;
+    QString failure;
+    try {
+        co_await store.buyConsumable(product);
+        co_return;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // A screen that was closed tries no more: the retries belong to it.
+    if (!self || !isOnShow(self))
+        co_return;
+    ++m_attempts;
+    if (m_attempts >= kMaxAttempts) {
+        if (sardel::Navigator *navigator = sardel::Navigator::of(this))
+            navigator->goBack();
+        Toaster::showToast(sardel::tr(QStringLiteral(
+            "Error processing your purhcase, please try again later. If the issue persists contact us through live chat.")));
+        co_return;
+    }
+    printl(QStringLiteral("store purchase failed: ") + failure, LogType::error);
+    clearTransactions();
+    sardel::Clock::current().singleShot(kRetryMs, this, [this, product] {
+        if (isOnShow(this))
+            buyConsumable(product);
+    });
+}
+
+QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
+{
+    const QPointer<InAppPurchaseScreen> self(this);
+    AppProvider &app = m_app;
+    DBProvider &db = m_db;
+    setLoading(true);
+    const QString email = QString::fromStdString(app.userProfile.email);
+    try {
+        net::Request request;
+        request.method = QByteArrayLiteral("POST");
+        request.url = baseUrl() + QStringLiteral("/landing/app-customer-register");
+        request.headers = {{QByteArrayLiteral("User-Agent"), m_userAgent.toUtf8()}};
+        const auto &phone = app.userProfile.phone;
+        request.form = std::vector<std::pair<QString, QString>>{
+            {QStringLiteral("email"), email},
+            {QStringLiteral("vin"), m_vin.isEmpty() ? QStringLiteral("CREDIT") : m_vin},
+            {QStringLiteral("phone"), phone ? QString::fromStdString(*phone) : QStringLiteral("null")},
+            {QStringLiteral("lookup"), QStringLiteral("nolookup")},
+            {QStringLiteral("discount"), QStringLiteral("0")},
+            {QStringLiteral("cart_plan"), m_selectedProduct ? m_selectedProduct->id : QString()},
+            {QStringLiteral("gateway"), QStringLiteral("AppStore")},
+        };
+        const net::Response response = co_await net::send(std::move(request));
+        if (!self)
+            co_return false;
+        if (response.status != 200) {
+            auto *button = new QPushButton(text("go_back"));
+            button->setObjectName(QStringLiteral("goBackButton"));
+            button->setFlat(true);
+            connect(button, &QPushButton::clicked, button, [button] {
+                // Back to the one frame: a new one in place of the dialog would
+                // stack a second frame over the screens below.
+                if (sardel::Navigator *navigator = sardel::Navigator::of(button))
+                    navigator->pushAndRemoveAll(new MainPage);
+            });
+            showAlertDialog(text("error"), sardel::tr(QStringLiteral("Email validation error ocurred.")), button,
+                            glyphs::named("alert-circle"), "registrationErrorDialog");
+            co_return false;
+        }
+        const Json answer = net::parseJson(response.body);
+        printl(QString::fromStdString(answer.dump()));
+        m_trackingId.clear();
+        if (answer.is_object()) {
+            const auto user = answer.find("user");
+            if (user != answer.end() && !user->is_null())
+                m_trackingId = textAt(*user, "tracking_id").value_or(QString());
+        }
+        m_transactionId = textAt(answer, "txn").value_or(QString());
+        if (isOnShow(this))
+            db.setUserEmail(email);
+        if (m_transactionId == QStringLiteral("exists")) {
+            co_await db.getHistoryReports();
+            if (!self)
+                co_return false;
+            bool exists = co_await DataValidator::checkReportExistsOffline(db, app.vin);
+            if (!self)
+                co_return false;
+            if (!exists) {
+                exists = co_await DataValidator::checkReportExistsLive(app);
+                if (!self)
+                    co_return false;
+            }
+            m_reportExists = exists;
+            setLoading(false);
+            if (m_reportExists) {
+                AppProvider *appPtr = &app;
+                auto *page = new SuccessPage(
+                    text("report_exists") + QStringLiteral(" ") + m_vin + QStringLiteral("\n") + text("redirecting_to"),
+                    QString(), [] { return new MainPage; }, true, [appPtr] {
+                        appPtr->setSelectedIndex(1);
+                        appPtr->setShowReports(true);
+                    });
+                navigateTo(this, page, true);
+            } else {
+                QString message = text("order_exists");
+                if (!m_vin.isEmpty())
+                    message += QStringLiteral(" (") + m_vin + QStringLiteral(") ");
+                message += QStringLiteral("\n") + text("continuing");
+                AppProvider *appPtr = &app;
+                auto *page = new SuccessPage(message, QString(), [appPtr] { return nextScreenAfterPayment(*appPtr); },
+                                             false);
+                navigateTo(this, page, true);
+            }
+            co_return false;
+        }
+        // The busy cover stays until the purchase is delivered or fails.
+        co_return true;
+    } catch (const std::exception &error) {
+        const QString reason = QString::fromUtf8(error.what());
+        printl(QStringLiteral("customer registration failed: ") + reason, LogType::error);
+        app.createCrashLog(QStringLiteral("payment error: ") + reason);
+        if (!self)
+            co_return false;
+        setLoading(false);
+        if (isOnShow(this)) {
+            auto *button = new QPushButton(text("go_back"));
+            button->setObjectName(QStringLiteral("errbtn"));
+            button->setFlat(true);
+            connect(button, &QPushButton::clicked, button, [button] {
+                if (sardel::Navigator *navigator = sardel::Navigator::of(button))
+                    navigator->closeDialog();
+            });
+            showAlertDialog(text("error"), sardel::tr(QStringLiteral("Environment error: Plan doesn't found on environment.")),
+                            button, glyphs::named("close-circle-outline"), "environmentErrorDialog");
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<> InAppPurchaseScreen::listenToPurchaseUpdated(std::vector<PurchaseUpdate> updates)
+{
+    const QPointer<InAppPurchaseScreen> self(this);
+    StoreService &store = m_store;
+    for (const PurchaseUpdate &update : updates) {
+        if (!self)
+            co_return;
+        switch (update.status) {
+        case PurchaseStatus::pending:
+            m_purchasePending = true;
+            markNeedsBuild();
+            break;
+        case PurchaseStatus::error:
+            m_purchasePending = false;
+            m_loading = false;
+            m_busy = false;
+            markNeedsBuild();
+            break;
+        case PurchaseStatus::purchased:
+        case PurchaseStatus::restored: {
+            // Its answer decides nothing; a check that fails must not keep a paid
+            // purchase from its confirmation.
+            co_await verifyPurchase(update);
+            if (!self)
+                co_return;
+            deliverProduct(update);
+            break;
+        }
+        case PurchaseStatus::canceled:
+            break;
+        }
+        if (update.pendingCompletePurchase && update.status == PurchaseStatus::canceled) {
+            try {
+                co_await store.completePurchase(update);
+            } catch (const std::exception &error) {
+                printl(std::string("completing a purchase failed: ") + error.what(), LogType::error);
+            }
+            if (!self)
+                co_return;
+            if (isOnShow(this))
+                if (sardel::Navigator *navigator = sardel::Navigator::of(this))
+                    navigator->goBack();
+        }
+    }
+}
+
+QCoro::Task<QString> InAppPurchaseScreen::verifyPurchase(PurchaseUpdate update)
+{
+    const QPointer<InAppPurchaseScreen> self(this);
+    try {
+        std::vector<std::pair<QString, QString>> fields{
+            {QStringLiteral("receipt-data"), update.verificationData}, {QStringLiteral("isTest"), QStringLiteral("false")}};
+        const net::Response response = co_await validateReceiptIos(std::move(fields));
+        const Json answer = net::parseJson(response.body);
+        int status = 0;
+        if (answer.is_object()) {
+            const auto it = answer.find("status");
+            if (it != answer.end() && it->is_number_integer())
+                status = it->get<int>();
+        }
+        co_return receiptStatusText(status);
+    } catch (const std::exception &error) {
+        printl(std::string("receipt check failed: ") + error.what(), LogType::error);
+    }
+    Q_UNUSED(self);
+    co_return QString();
+}
+
+QCoro::Task<net::Response> InAppPurchaseScreen::validateReceiptIos(std::vector<std::pair<QString, QString>> fields)
+{
+    net::Request request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = baseUrl() + QStringLiteral("/api/validate_appstore_purchase");
+    request.headers = {{QByteArrayLiteral("X-AuthKey"), QByteArray::fromStdString(decryptAuthKeyV1())}};
+    request.form = std::move(fields);
+    co_return co_await net::send(std::move(request));
+}
+
+QCoro::Task<bool> InAppPurchaseScreen::confirmPayment()
+{
+    const QString email = QString::fromStdString(m_app.userProfile.email);
+    std::vector<std::pair<QString, QString>> fields{
+        {QStringLiteral("txn"), m_transactionId},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("transaction_id"), m_trackingId},
+        {QStringLiteral("gateway"), QStringLiteral("AppStore")},
+    };
+    QString printed;
+    for (const auto &[name, value] : fields)
+        printed += name + QStringLiteral(": ") + value + QStringLiteral(" ");
+    printl(printed.trimmed());
+    net::Request request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = baseUrl() + QStringLiteral("api/payment-update");
+    request.headers = {{QByteArrayLiteral("x-AuthKey"), QByteArray::fromStdString(decryptAuthKeyV1())},
+                       {QByteArrayLiteral("User-Agent"), QByteArrayLiteral("ZRK-APP")}};
+    request.form = std::move(fields);
+    const net::Response response = co_await net::send(std::move(request));
+    if (response.status != 200)
+        co_return false;
+    const Json answer = net::parseJson(response.body);
+    co_return answer.is_object() && answer.value("status", Json()) == Json("success");
+}
+
+QCoro::Task<> InAppPurchaseScreen::deliverProduct(PurchaseUpdate update)
+{
+    const QPointer<InAppPurchaseScreen> self(this);
+    AppProvider &app = m_app;
+    DBProvider &db = m_db;
+    if (!productIds().contains(update.productId)) {
+        m_purchases.push_back(std::move(update));
+        m_purchasePending = false;
+        markNeedsBuild();
+        co_return;
+    }
+    bool confirmed = false;
+    try {
+        confirmed = co_await confirmPayment();
+    } catch (const std::exception &error) {
+        printl(std::string("payment confirmation failed: ") + error.what(), LogType::error);
+    }
+    if (!self)
+        co_return;
+    m_purchasePending = false;
+    m_busy = false;
+    markNeedsBuild();
+    if (!confirmed) {
+        // The store has taken the money: the user must hear that the credits
+        // are not there yet and whom to ask, rather than see nothing happen.
+        auto *button = new QPushButton(text("go_back"));
+        button->setObjectName(QStringLiteral("unconfirmedButton"));
+        button->setFlat(true);
+        connect(button, &QPushButton::clicked, button, [button] {
+            if (sardel::Navigator *navigator = sardel::Navigator::of(button))
+                navigator->closeDialog();
+        });
+        showAlertDialog(text("payment_error"), text("store_payment_unconfirmed"), button,
+                        glyphs::named("alert-circle"), "unconfirmedDialog");
+        co_return;
+    }
+    db.setLimit(0);
+    AppProvider *appPtr = &app;
+    auto afterRedirect = [appPtr] { appPtr->setSelectedIndex(0); };
+    if (!m_vin.isEmpty() && m_vin != QStringLiteral("CREDIT")) {
+        auto *page = new SuccessPage(text("payment_done"), text("success"),
+                                     [appPtr] { return nextScreenAfterPayment(*appPtr); }, false, afterRedirect);
+        navigateTo(this, page);
+        db.setUser(app);
+        co_return;
+    }
+    auto *page = new SuccessPage(text("payment_done"), text("success"), [] { return new MainPage; }, false,
+                                 afterRedirect);
+    navigateTo(this, page, true);
+}
+
+void InAppPurchaseScreen::openCardCheckout()
+{
+    if (m_app.plans.empty()) {
+        Toaster::showToast(sardel::tr(QStringLiteral("The plans could not be loaded. Please try again later.")));
+        return;
+    }
+    navigateTo(this, new CheckoutScreen(m_app.plans.front()), true);
+}
+
+void InAppPurchaseScreen::showAlertDialog(const QString &title, const QString &message, QWidget *button, char32_t icon,
+                                          const char *objectName)
+{
+    sardel::Navigator *navigator = sardel::Navigator::of(this);
+    if (!navigator) {
+        delete button;
+        return;
+    }
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; }")
+                              .arg(brandBlue().name()));
+    button->setFont(InterText::fontFor(styled(16, QFont::Medium)));
+    auto *dialog = new PlatformAwareDialog(title, message, button, IconGlyph{icon}, kErrorRed, true);
+    dialog->setObjectName(QString::fromLatin1(objectName));
+    navigator->showDialog(dialog);
+}
+
+// ---- Building
+
+QWidget *InAppPurchaseScreen::buildConnectionCheckTile()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (m_loading) {
+        auto *trying = new InterText(QStringLiteral("Trying to connect..."), styled(16));
+        trying->setObjectName(QStringLiteral("storeConnecting"));
+        column->addWidget(trying);
+        return whiteCard(content, "storeConnectionCard");
+    }
+    auto *headline = new QHBoxLayout;
+    headline->setSpacing(10);
+    headline->addWidget(makeIconLabel(IconGlyph{glyphs::named("block-helper")}, 22, kErrorRed));
+    auto *state = new InterText(QStringLiteral("The store is ") + QStringLiteral("unavailable") + QStringLiteral("."),
+                                styled(18, QFont::DemiBold, darkGrey()));
+    state->setObjectName(QStringLiteral("storeState"));
+    headline->addWidget(state, 1);
+    column->addLayout(headline);
+    column->addWidget(new LineDivider());
+    auto *notConnected = new InterText(QStringLiteral("Not connected"), styled(16, QFont::DemiBold, kErrorRed));
+    notConnected->setObjectName(QStringLiteral("storeNotConnected"));
+    column->addWidget(notConnected);
+    // Said plainly, in the user's language: this computer has no store, and
+    // the card pays for the same report.
+    auto *explanation = new InterText(text("store_unavailable_here"), styled(16, QFont::Normal, darkGrey()));
+    explanation->setObjectName(QStringLiteral("storeUnavailableHere"));
+    explanation->setWordWrap(true);
+    column->addWidget(explanation);
+    auto *payByCard = new PrimaryButton([this] { openCardCheckout(); }, 260, 50, text("pay_by_card"), false,
+                                        styled(18, QFont::DemiBold));
+    payByCard->setObjectName(QStringLiteral("payByCardButton"));
+    column->addWidget(payByCard, 0, Qt::AlignLeft);
+    return whiteCard(content, "storeConnectionCard");
+}
+
+QWidget *InAppPurchaseScreen::buildProductList()
+{
+    if (m_loading) {
+        auto *content = new QWidget;
+        auto *row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new ArcSpinner(28));
+        auto *fetching = new InterText(QStringLiteral("Fetching products..."), styled(16));
+        fetching->setObjectName(QStringLiteral("storeFetching"));
+        row->addWidget(fetching, 1);
+        return whiteCard(content, "storeProductsLoading");
+    }
+    if (!m_storeAvailable)
+        return whiteCard(nullptr, "storeProductsEmpty");
+
+    // The updates by product; one the store waits for is completed once.
+    std::map<QString, const PurchaseUpdate *> byProduct;
+    for (PurchaseUpdate &update : m_purchases) {
+        byProduct[update.productId] = &update;
+        if (update.pendingCompletePurchase) {
+            update.pendingCompletePurchase = false;
+            m_store.completePurchase(update);
+        }
+    }
+    std::stable_sort(m_products.begin(), m_products.end(),
+                     [](const StoreProduct &a, const StoreProduct &b) { return a.rawPrice < b.rawPrice; });
+
+    auto *area = new QWidget;
+    area->setObjectName(QStringLiteral("storeProducts"));
+    area->setAttribute(Qt::WA_StyledBackground);
+    area->setStyleSheet(QStringLiteral("#storeProducts { background: %1; }").arg(lightGrey().name()));
+    const QWindow *window = this->window() ? this->window()->windowHandle() : nullptr;
+    const int windowHeight = window ? window->height() : this->window()->height();
+    area->setMinimumHeight(int(windowHeight * 0.9));
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 25, 0, 0);
+    auto *cards = new QWidget;
+    auto *wrap = new WrapLayout(15);
+    cards->setLayout(wrap);
+    for (const StoreProduct &product : m_products) {
+        std::function<void()> action = [] {};
+        if (!byProduct.count(product.id)) {
+            action = [this, product] { buy(product); };
+        }
+        wrap->addWidget(new IAPPlanWidget(product, std::move(action)));
+    }
+    column->addWidget(cards);
+    column->addStretch(1);
+    return area;
+}
+
+QWidget *InAppPurchaseScreen::build()
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildKorvoAppbar(this, QString()));
+    column->addSpacing(40);
+
+    auto *layers = new QWidget;
+    auto *stack = new QGridLayout(layers);
+    stack->setContentsMargins(0, 0, 0, 0);
+    if (m_queryError) {
+        auto *error = new InterText(*m_queryError, styled(16), Qt::AlignCenter);
+        error->setObjectName(QStringLiteral("storeQueryError"));
+        error->setWordWrap(true);
+        stack->addWidget(error, 0, 0);
+    } else {
+        auto *list = new QWidget;
+        auto *listColumn = new QVBoxLayout(list);
+        listColumn->setContentsMargins(20, 0, 20, 20);
+        listColumn->setSpacing(16);
+        if (!m_storeAvailable)
+            listColumn->addWidget(buildConnectionCheckTile());
+        listColumn->addWidget(buildProductList());
+        listColumn->addStretch(1);
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("storeList"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(list);
+        stack->addWidget(scroll, 0, 0);
+    }
+    if (m_busy)
+        stack->addWidget(loadingOverlay(), 0, 0);
+    if (m_purchasePending) {
+        auto *barrier = new CoverLayer(QColor(128, 128, 128, 77), false);
+        barrier->setObjectName(QStringLiteral("purchasePendingBarrier"));
+        stack->addWidget(barrier, 0, 0);
+    }
+    column->addWidget(layers, 1);
+    return page;
 }
 
 } // namespace korvo

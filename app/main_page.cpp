@@ -9,6 +9,7 @@
 #include "pages/my_reports/reports_main_screen.h"
 #include "pages/select_package_screen.h"
 #include "pages/upcoming_services/upcoming_services.h"
+#include "pages/order_history/order_history_screen.h"
 #include "sardel/ui/app_host.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
@@ -269,6 +270,8 @@ QWidget *pageFor(int index, bool withSharedState)
         return new KorvoSupportScreen(false);
     if (safe == 7 && withSharedState)
         return new AboutScreen();
+    if (safe == 5 && withSharedState)
+        return new OrderHistoryScreen();
     auto *page = new PagePlaceholder(text(kTitles[safe]));
     page->setObjectName(QStringLiteral("page%1").arg(safe));
     return page;

@@ -431,6 +431,10 @@ static constexpr Entry arAREntries[] = {
     {"ticket_needs_sign_in", "لم تُرسل رسالتك: سجّل الدخول لإرسالها، أو راسلنا على @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "تعذّر حفظ حسابك على هذا الجهاز. يرجى التسجيل مرة أخرى عند الاتصال بالإنترنت."},
+    // Store purchase screen
+    {"store_unavailable_here", "عمليات الشراء من المتجر غير متاحة على هذا الكمبيوتر. يمكنك الدفع بالبطاقة بدلاً من ذلك."},
+    {"pay_by_card", "الدفع بالبطاقة"},
+    {"store_payment_unconfirmed", "لقد استلم المتجر دفعتك، لكننا لم نتمكن من تأكيدها بعد. يرجى التواصل معنا عبر الدردشة المباشرة لنضيف أرصدتك."},
 };
 
 constinit const Table arAR{arAREntries};

@@ -431,6 +431,10 @@ static constexpr Entry chZHEntries[] = {
     {"ticket_needs_sign_in", "您的消息未发送：请登录后发送，或发送电子邮件至 @mail。"},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "无法在此电脑上保存您的账户。请在联网后重新注册。"},
+    // Store purchase screen
+    {"store_unavailable_here", "此电脑不支持应用商店购买。您可以改用银行卡支付。"},
+    {"pay_by_card", "银行卡支付"},
+    {"store_payment_unconfirmed", "商店已收到您的付款，但我们暂时无法确认。请通过在线聊天联系我们，以便为您添加点数。"},
 };
 
 constinit const Table chZH{chZHEntries};

@@ -432,6 +432,10 @@ static constexpr Entry deGEEntries[] = {
     {"ticket_needs_sign_in", "Deine Nachricht wurde nicht gesendet: Melde dich an, um sie zu senden, oder schreib uns an @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "Ihr Konto konnte auf diesem Computer nicht gespeichert werden. Bitte registrieren Sie sich erneut, sobald Sie online sind."},
+    // Store purchase screen
+    {"store_unavailable_here", "Käufe über den Store sind auf diesem Computer nicht verfügbar. Sie können stattdessen mit Karte bezahlen."},
+    {"pay_by_card", "Mit Karte bezahlen"},
+    {"store_payment_unconfirmed", "Der Store hat Ihre Zahlung erhalten, aber wir konnten sie noch nicht bestätigen. Bitte kontaktieren Sie uns über den Live-Chat, damit wir Ihre Guthaben gutschreiben können."},
 };
 
 constinit const Table deGE{deGEEntries};

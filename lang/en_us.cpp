@@ -343,6 +343,10 @@ static constexpr Entry enUSEntries[] = {
     {"ticket_needs_sign_in", "Your message was not sent: sign in to send it, or write to us at @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "Your account could not be kept on this computer. Please sign up again when you are online."},
+    // Store purchase screen
+    {"store_unavailable_here", "Store purchases are not available on this computer. You can pay by card instead."},
+    {"pay_by_card", "Pay by card"},
+    {"store_payment_unconfirmed", "The store has taken your payment, but we could not confirm it yet. Please contact us through live chat so we can add your credits."},
 };
 
 constinit const Table enUS{enUSEntries};

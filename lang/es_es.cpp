@@ -432,6 +432,10 @@ static constexpr Entry esESEntries[] = {
     {"ticket_needs_sign_in", "Tu mensaje no se ha enviado: inicia sesión para enviarlo o escríbenos a @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "No se pudo guardar su cuenta en este equipo. Regístrese de nuevo cuando tenga conexión."},
+    // Store purchase screen
+    {"store_unavailable_here", "Las compras en la tienda no están disponibles en este ordenador. Puede pagar con tarjeta en su lugar."},
+    {"pay_by_card", "Pagar con tarjeta"},
+    {"store_payment_unconfirmed", "La tienda ha recibido su pago, pero aún no hemos podido confirmarlo. Contáctenos por el chat en vivo para que podamos añadir sus créditos."},
 };
 
 constinit const Table esES{esESEntries};

@@ -431,6 +431,10 @@ static constexpr Entry frFREntries[] = {
     {"ticket_needs_sign_in", "Votre message n'a pas été envoyé : connectez-vous pour l'envoyer, ou écrivez-nous à @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "Votre compte n'a pas pu être conservé sur cet ordinateur. Veuillez vous réinscrire une fois connecté."},
+    // Store purchase screen
+    {"store_unavailable_here", "Les achats via la boutique ne sont pas disponibles sur cet ordinateur. Vous pouvez payer par carte à la place."},
+    {"pay_by_card", "Payer par carte"},
+    {"store_payment_unconfirmed", "La boutique a encaissé votre paiement, mais nous n'avons pas encore pu le confirmer. Veuillez nous contacter via le chat en direct afin que nous ajoutions vos crédits."},
 };
 
 constinit const Table frFR{frFREntries};

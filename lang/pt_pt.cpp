@@ -427,6 +427,10 @@ static constexpr Entry ptPTEntries[] = {
     {"ticket_needs_sign_in", "A sua mensagem não foi enviada: inicie sessão para a enviar ou escreva-nos para @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "Não foi possível guardar a sua conta neste computador. Registe-se novamente quando estiver online."},
+    // Store purchase screen
+    {"store_unavailable_here", "As compras na loja não estão disponíveis neste computador. Pode pagar com cartão em alternativa."},
+    {"pay_by_card", "Pagar com cartão"},
+    {"store_payment_unconfirmed", "A loja recebeu o seu pagamento, mas ainda não conseguimos confirmá-lo. Contacte-nos através do chat ao vivo para que possamos adicionar os seus créditos."},
 };
 
 constinit const Table ptPT{ptPTEntries};

@@ -393,6 +393,10 @@ static constexpr Entry thTHEntries[] = {
     {"ticket_needs_sign_in", "ข้อความของคุณยังไม่ถูกส่ง: เข้าสู่ระบบเพื่อส่ง หรือเขียนถึงเราที่ @mail"},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "ไม่สามารถเก็บบัญชีของคุณไว้ในคอมพิวเตอร์เครื่องนี้ได้ โปรดสมัครใหม่อีกครั้งเมื่อออนไลน์"},
+    // Store purchase screen
+    {"store_unavailable_here", "การซื้อผ่านสโตร์ไม่พร้อมใช้งานบนคอมพิวเตอร์เครื่องนี้ คุณสามารถชำระด้วยบัตรแทนได้"},
+    {"pay_by_card", "ชำระด้วยบัตร"},
+    {"store_payment_unconfirmed", "สโตร์ได้รับการชำระเงินของคุณแล้ว แต่เรายังไม่สามารถยืนยันได้ โปรดติดต่อเราผ่านแชทสดเพื่อให้เราเพิ่มเครดิตของคุณ"},
 };
 
 constinit const Table thTH{thTHEntries};

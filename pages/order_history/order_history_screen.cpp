@@ -1,0 +1,344 @@
+#include "pages/order_history/order_history_screen.h"
+
+#include "pages/order_history/align_container.h"
+#include "pages/screen_support.h"
+#include "providers/app_provider.h"
+#include "sardel/ui/network_image.h"
+#include "sardel/ui/providers.h"
+#include "sardel/ui/scroll_area.h"
+#include "sardel/ui/translations.h"
+#include "utils/helpers.h"
+#include "utils/reading_direction.h"
+#include "utils/text_styles.h"
+#include "widgets/custom_container.h"
+#include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
+#include "widgets/line_divider.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <utility>
+
+namespace korvo {
+
+namespace {
+
+QString text(const QString &key)
+{
+    return sardel::tr(key);
+}
+
+// A flat, underlined link in the brand blue.
+QPushButton *link(const QString &label, qreal size, QFont::Weight weight, std::function<void()> onTap)
+{
+    auto *button = new QPushButton(label);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font = InterText::fontFor(styled(size, weight));
+    font.setUnderline(true);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; }")
+                              .arg(brandBlue().name()));
+    QObject::connect(button, &QPushButton::clicked, button, [onTap = std::move(onTap)] { onTap(); });
+    return button;
+}
+
+// A one-line text whose font shrinks until it fits its width.
+class ShrinkToFit final : public QLabel
+{
+public:
+    ShrinkToFit(const QString &text, const TextStyle &style)
+        : QLabel(text)
+        , m_font(InterText::fontFor(style))
+    {
+        setFont(m_font);
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (style.color) {
+            QPalette palette = this->palette();
+            palette.setColor(QPalette::WindowText, *style.color);
+            setPalette(palette);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QFont font = m_font;
+        int size = font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSizeF());
+        const bool pixels = font.pixelSize() > 0;
+        while (size > 6 && QFontMetrics(font).horizontalAdvance(text()) > width()) {
+            --size;
+            if (pixels)
+                font.setPixelSize(size);
+            else
+                font.setPointSizeF(size);
+        }
+        setFont(font);
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QFont m_font;
+};
+
+} // namespace
+
+// ---- One cell
+
+DetailedOrderItemSingleDescription::DetailedOrderItemSingleDescription(const QString &label, const QString &value,
+                                                                       QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 10, 0, 10);
+    column->setSpacing(2);
+    auto *labelText = new InterText(label, styled(18, QFont::Medium, darkGrey()), startAligned());
+    labelText->setObjectName(QStringLiteral("descriptionLabel"));
+    labelText->setWordWrap(true);
+    auto *valueText = new InterText(value, styled(18, QFont::Light, darkGrey()), startAligned());
+    valueText->setObjectName(QStringLiteral("descriptionValue"));
+    valueText->setWordWrap(true);
+    column->addWidget(labelText);
+    column->addWidget(valueText);
+}
+
+// ---- One row
+
+DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expandedIndex, std::function<void(int)> expand,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_orderDate(QString::fromStdString(order.orderDate))
+    , m_name(QString::fromStdString(order.name))
+    , m_price(QString::fromStdString(order.price))
+    , m_used(order.used)
+    , m_remaining(order.remaining)
+    , m_vin(QString::fromStdString(order.vin))
+    , m_vehicleName(QString::fromStdString(order.vehicleName))
+    , m_logo(QString::fromStdString(order.logo))
+    , m_index(index)
+    , m_expandedIndex(expandedIndex)
+    , m_expand(std::move(expand))
+{
+    setObjectName(QStringLiteral("orderRow%1").arg(index));
+    const bool large = isExtraLargeScreen();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(6);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(5);
+    // The logo, or the fallback icon when neither it nor the placeholder can show.
+    auto *logoBox = new QWidget;
+    logoBox->setFixedWidth(large ? 120 : 36);
+    auto *logoLayout = new QVBoxLayout(logoBox);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    auto *logo = new sardel::NetworkImage;
+    logo->setObjectName(QStringLiteral("orderLogo"));
+    logo->setPlaceholder(QStringLiteral("images/mainLogo.png"));
+    logo->setFit(sardel::NetworkImage::Fit::Contain);
+    logo->setFixedSize(large ? 120 : 36, large ? 60 : 36);
+    QLabel *fallback = makeIconLabel(IconGlyph{glyphs::named("car")}, large ? 70 : 35, brandBlue());
+    fallback->setObjectName(QStringLiteral("orderLogoFallback"));
+    fallback->setAlignment(Qt::AlignCenter);
+    fallback->hide();
+    logoLayout->addWidget(logo, 0, Qt::AlignCenter);
+    logoLayout->addWidget(fallback, 0, Qt::AlignCenter);
+    connect(logo, &sardel::NetworkImage::statusChanged, fallback, [logo, fallback](sardel::NetworkImage::Status status) {
+        const bool failed = status == sardel::NetworkImage::Status::Failed;
+        logo->setVisible(!failed);
+        fallback->setVisible(failed);
+    });
+    logo->setUrl(m_logo);
+    row->addWidget(logoBox, 0, Qt::AlignVCenter);
+
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto *vehicle = new InterText(text(m_vehicleName), styled(22, QFont::Medium, darkGrey()),
+                                  startAligned());
+    vehicle->setObjectName(QStringLiteral("orderVehicleName"));
+    vehicle->setWordWrap(true);
+    names->addWidget(vehicle);
+    const bool noVin = m_vin == QStringLiteral("CREDIT") || m_vin == QStringLiteral("novin");
+    const QString vinLine = noVin ? text(m_vin) : text(QStringLiteral("vin")) + QStringLiteral(": ") + m_vin;
+    auto *vin = new ShrinkToFit(vinLine, styled(22, QFont::Light, darkGrey()));
+    vin->setObjectName(QStringLiteral("orderVin"));
+    vin->setAlignment(startAligned());
+    names->addWidget(vin);
+    row->addLayout(names, 2);
+
+    QPushButton *details = link(text(isExpanded() ? QStringLiteral("show_less") : QStringLiteral("details")), 22,
+                                QFont::Light, [this] { toggle(); });
+    details->setObjectName(QStringLiteral("orderDetailsLink"));
+    row->addWidget(details, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    column->addWidget(new LineDivider());
+
+    if (!isExpanded())
+        return;
+    auto *detailsBox = new QWidget;
+    detailsBox->setObjectName(QStringLiteral("orderDetails"));
+    auto *grid = new QVBoxLayout(detailsBox);
+    grid->setContentsMargins(35, 10, 0, 0);
+    grid->setSpacing(0);
+    auto *first = new QHBoxLayout;
+    auto cell = [](const char *name, const QString &label, const QString &value) {
+        auto *widget = new DetailedOrderItemSingleDescription(label, value);
+        widget->setObjectName(QString::fromLatin1(name));
+        return widget;
+    };
+    first->addWidget(cell("orderGenerated", text(QStringLiteral("order_generated")), formatDate(parseDate(m_orderDate))), 1);
+    first->addWidget(cell("reportPackage", text(QStringLiteral("report_package")), m_name), 1);
+    first->addWidget(cell("amountPaid", text(QStringLiteral("amount_paid")), m_price), 1);
+    auto *second = new QHBoxLayout;
+    second->addWidget(cell("reportsGenerated", text(QStringLiteral("reports_generated")), QString::number(m_used)), 1);
+    second->addWidget(cell("creditsLeft", text(QStringLiteral("credits_left")), QString::number(m_remaining)), 1);
+    QPushButton *orderNew = link(text(QStringLiteral("order_new_reports")), 18, QFont::Normal, [this] { orderNewReports(); });
+    orderNew->setObjectName(QStringLiteral("orderNewReportsLink"));
+    second->addWidget(orderNew, 1, startAligned());
+    grid->addLayout(first);
+    grid->addLayout(second);
+    column->addWidget(detailsBox);
+}
+
+void DetailedOrderItem::toggle()
+{
+    // The callback rebuilds the page, which deletes this row later: copy first.
+    const std::function<void(int)> expand = m_expand;
+    if (expand)
+        expand(isExpanded() ? kFoldAll : m_index);
+}
+
+void DetailedOrderItem::orderNewReports()
+{
+    auto &app = sardel::Providers::instance().lookup<AppProvider>();
+    app.setShowingVehicle(std::nullopt);
+    app.setVin(QString());
+    app.setSelectedIndex(0);
+}
+
+// ---- The page
+
+OrderHistoryScreen::OrderHistoryScreen(QWidget *parent)
+    : sardel::View(parent)
+    , m_app(sardel::Providers::instance().lookup<AppProvider>())
+{
+    setObjectName(QStringLiteral("OrderHistoryScreen"));
+    // Once the frame has placed the page: only a page on show loads.
+    QTimer::singleShot(0, this, &OrderHistoryScreen::opening);
+}
+
+void OrderHistoryScreen::opening()
+{
+    startLog(m_app, QStringLiteral("Naviated to Orders screen."));
+    if (isOnShow(this))
+        listOrders();
+}
+
+QCoro::Task<> OrderHistoryScreen::listOrders()
+{
+    if (!isOnShow(this))
+        co_return;
+    const QPointer<OrderHistoryScreen> self(this);
+    AppProvider &app = m_app;
+    setLoading(true);
+    try {
+        co_await app.getUserOrders();
+    } catch (const std::exception &error) {
+        // A request that got no readable answer ends the wait like an empty one:
+        // the page shows what the shared list holds instead of loading forever.
+        printl(std::string("orders failed: ") + error.what(), LogType::error);
+    }
+    if (!self)
+        co_return;
+    if (isOnShow(this)) {
+        m_orders = app.orders;
+        markNeedsBuild();
+    }
+    setLoading(false);
+}
+
+void OrderHistoryScreen::setLoading(bool value)
+{
+    if (!isOnShow(this))
+        return;
+    m_loading = value;
+    markNeedsBuild();
+}
+
+void OrderHistoryScreen::setIsExpanded(int index)
+{
+    if (!isOnShow(this))
+        return;
+    m_expandedIndex = index;
+    markNeedsBuild();
+}
+
+void OrderHistoryScreen::mousePressEvent(QMouseEvent *event)
+{
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    sardel::View::mousePressEvent(event);
+}
+
+QWidget *OrderHistoryScreen::build()
+{
+    QWidget *content = nullptr;
+    if (m_loading) {
+        auto *spinner = new QProgressBar;
+        spinner->setObjectName(QStringLiteral("ordersLoading"));
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setFixedSize(40, 6);
+        auto *holder = new QWidget;
+        auto *layout = new QVBoxLayout(holder);
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+        content = holder;
+    } else if (!m_orders.empty()) {
+        auto *list = new QWidget;
+        list->setObjectName(QStringLiteral("ordersList"));
+        auto *column = new QVBoxLayout(list);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        const QPointer<OrderHistoryScreen> self(this);
+        for (std::size_t p = 0; p < m_orders.size(); ++p)
+            column->addWidget(new DetailedOrderItem(m_orders[p], int(p), m_expandedIndex, [self](int index) {
+                if (self)
+                    self->setIsExpanded(index);
+            }));
+        column->addStretch(1);
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("ordersScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(list);
+        scroll->viewport()->setAutoFillBackground(false);
+        list->setAutoFillBackground(false);
+        content = scroll;
+    } else {
+        auto *none = new InterText(QStringLiteral("No orders yet!"), styled(18, QFont::Normal, darkGrey()), Qt::AlignCenter);
+        none->setObjectName(QStringLiteral("noOrders"));
+        content = none;
+    }
+    const QColor background = palette().color(QPalette::Window);
+    auto *container = new CustomContainer(text(QStringLiteral("order_history_a")), content, background);
+    container->setObjectName(QStringLiteral("ordersContainer"));
+
+    auto *box = new QWidget;
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 66, 0, 66);
+    boxLayout->addWidget(container);
+    const int windowHeight = window() ? window()->height() : 900;
+    box->setFixedHeight(std::max(0, windowHeight - 100));
+    return new order_history::AlignContainer(box);
+}
+
+} // namespace korvo
