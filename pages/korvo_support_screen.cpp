@@ -9,6 +9,7 @@
 #include "sardel/ui/scroll_area.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
+#include "utils/email_syntax.h"
 #include "utils/helpers.h"
 #include "utils/text_styles.h"
 #include "widgets/align_container.h"
@@ -54,13 +55,6 @@ QString textFor(const char *key)
 
 // A plain address: one "@" with text before it and a dotted domain after it,
 // no blanks.
-const QRegularExpression &emailPattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+$)"));
-    return pattern;
-}
-
 QLineEdit *makeLineEdit(const char *name, const QString &hint)
 {
     auto *field = new QLineEdit;
@@ -97,11 +91,6 @@ void fitMessageHeight(QPlainTextEdit *field)
 }
 
 } // namespace
-
-bool isEmailAddress(const QString &text)
-{
-    return emailPattern().match(text).hasMatch();
-}
 
 CustomFormContainer::CustomFormContainer(QWidget *child, QWidget *parent)
     : QWidget(parent)

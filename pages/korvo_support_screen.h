@@ -4,6 +4,7 @@
 // ticket is confirmed by FreshdeskSuccessScreen on top of the form.
 
 #include "sardel/ui/view.h"
+#include "utils/email_syntax.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -16,9 +17,6 @@ namespace korvo {
 
 class AppProvider;
 class CountryCodePicker;
-
-// Whether `text` is a syntactically valid e-mail address.
-bool isEmailAddress(const QString &text);
 
 // A box with a light grey 1-pixel border and corners of radius 5 around one child.
 class CustomFormContainer final : public QWidget

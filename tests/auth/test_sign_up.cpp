@@ -213,7 +213,9 @@ TEST_F(SignUp, FromTheServicesBannerItLeadsToTheCheckoutOfTheFirstPlan)
     fill(QStringLiteral("ann@example.com"), kPassword, kPassword);
     ASSERT_TRUE(tap("createAccountButton", [this] { return qobject_cast<CheckoutScreen *>(current()) != nullptr; }));
     EXPECT_EQ(qobject_cast<CheckoutScreen *>(current())->plan().code, "one");
-    EXPECT_EQ(navigator()->depth(), 3); // home, services, the checkout in the sign-up's place
+    // Home, services, the checkout in the sign-up's place (and the checkout's
+    // own loading or error dialog over it, if one is up).
+    EXPECT_EQ(navigator()->depth() - (navigator()->hasDialog() ? 1 : 0), 3);
 }
 
 TEST_F(SignUp, SignInLinkOpensTheSignInOnTop)

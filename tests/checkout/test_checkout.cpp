@@ -406,17 +406,19 @@ TEST_F(Checkout, APaidOrderWhoseRefreshFailsStillSaysPaidAndRetries)
     settle();
     const std::size_t before = count(backend, kSearchPage);
 
-    // The account summary is asked for again until it comes, then no more.
+    // The account summary is asked for again until it comes, then no more (the
+    // frame's own pages may ask for it too, so only growth and rest are counted).
     clock.advance(CheckoutScreen::kRefreshRetryMs);
-    ASSERT_TRUE(waitUntil([&] { return count(backend, kSearchPage) == before + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return count(backend, kSearchPage) > before; }));
     settle();
     backend.on("POST", kSearchPage, answer(searchPage(5)));
     clock.advance(CheckoutScreen::kRefreshRetryMs);
     ASSERT_TRUE(waitUntil([&] { return app().userProfile.credits.value_or(-1) == 5; }));
     settle();
+    const std::size_t refreshed = count(backend, kSearchPage);
     clock.advance(CheckoutScreen::kRefreshRetryMs * 3);
     settle();
-    EXPECT_EQ(count(backend, kSearchPage), before + 2);
+    EXPECT_EQ(count(backend, kSearchPage), refreshed);
     EXPECT_EQ(count(backend, kPayment), 1u);
 }
 
