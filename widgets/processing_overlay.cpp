@@ -110,7 +110,7 @@ void ProcessingOverlay::showEvent(QShowEvent *event)
 void ProcessingOverlay::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    detach();
+    detach(Removal::Later);
 }
 
 void ProcessingOverlay::attach()
@@ -129,10 +129,18 @@ void ProcessingOverlay::attach()
     m_cover->raise();
 }
 
-void ProcessingOverlay::detach()
+void ProcessingOverlay::detach(Removal removal)
 {
     if (m_window)
         m_window->removeEventFilter(this);
+    // The cover is a child of the window. A hide event may come while the
+    // window walks its children (as it closes), and deleting one of them then
+    // leaves the walk a freed widget: from there the cover goes later.
+    if (m_cover && removal == Removal::Later) {
+        m_cover->hide();
+        m_cover->deleteLater();
+        m_cover = nullptr;
+    }
     delete m_cover.data();
     m_window = nullptr;
 }

@@ -36,7 +36,8 @@ protected:
 
 private:
     void attach();
-    void detach();
+    enum class Removal { Now, Later };
+    void detach(Removal removal = Removal::Now);
 
     QString m_caption;
     QPointer<QWidget> m_cover;
