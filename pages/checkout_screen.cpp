@@ -209,6 +209,7 @@ CheckoutScreen::CheckoutScreen(Credit plan, QWidget *parent)
     m_coupon = keep(new QLineEdit);
     m_coupon->setObjectName(QStringLiteral("couponField"));
     m_coupon->setMinimumHeight(55);
+    m_coupon->setFont(InterText::fontFor(styled(16)));
     m_coupon->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 0 10px;"
                                            " background: white; }")
                                 .arg(lightGrey().name()));

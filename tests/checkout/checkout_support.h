@@ -172,9 +172,15 @@ protected:
                     EXPECT_FALSE(body.contains(piece)) << request.target.toStdString() << " carries card data";
             }
         }
-        for (const std::string &line : consoleLines())
+        for (const std::string &line : consoleLines()) {
+            // The time stamp in front of each line is left out: its digits can
+            // hold the CVC's by chance.
+            std::size_t text = line.find(' ');
+            text = text == std::string::npos ? 0 : line.find(' ', text + 1);
+            const std::string message = text == std::string::npos ? line : line.substr(text + 1);
             for (const QString &piece : {kCardDigits, kCardNumber, kCvc, kExpiry})
-                EXPECT_EQ(line.find(piece.toStdString()), std::string::npos) << "console: " << line;
+                EXPECT_EQ(message.find(piece.toStdString()), std::string::npos) << "console: " << line;
+        }
     }
 
     QWidget *dialog() const { return navigator()->hasDialog() ? navigator()->topRoute()->content() : nullptr; }
