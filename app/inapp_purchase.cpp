@@ -25,6 +25,7 @@
 #include "widgets/line_divider.h"
 #include "widgets/platform_aware_dialog.h"
 #include "widgets/primary_button.h"
+#include "widgets/wrap_layout.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
@@ -147,95 +148,6 @@ QWidget *loadingOverlay()
     cover->setObjectName(QStringLiteral("LoadingOverlay"));
     return cover;
 }
-
-// Lays its items out in rows that wrap, `spacing` apart both ways, each row centred.
-class WrapLayout final : public QLayout
-{
-public:
-    explicit WrapLayout(int spacing)
-        : m_spacing(spacing)
-    {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~WrapLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem *item) override { m_items.push_back(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override
-    {
-        return index >= 0 && index < count() ? m_items[std::size_t(index)] : nullptr;
-    }
-    QLayoutItem *takeAt(int index) override
-    {
-        if (index < 0 || index >= count())
-            return nullptr;
-        QLayoutItem *item = m_items[std::size_t(index)];
-        m_items.erase(m_items.begin() + index);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (QLayoutItem *item : m_items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-private:
-    int arrange(const QRect &rect, bool place) const
-    {
-        int y = rect.y();
-        std::size_t first = 0;
-        while (first < m_items.size()) {
-            // As many items as fit in this row (at least one).
-            int rowWidth = 0;
-            int rowHeight = 0;
-            std::size_t end = first;
-            while (end < m_items.size()) {
-                const QSize hint = m_items[end]->sizeHint();
-                const int widthWith = rowWidth + (end > first ? m_spacing : 0) + hint.width();
-                if (end > first && widthWith > rect.width())
-                    break;
-                rowWidth = widthWith;
-                rowHeight = std::max(rowHeight, hint.height());
-                ++end;
-            }
-            if (place) {
-                const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-                int x = rect.x() + std::max(0, (rect.width() - rowWidth) / 2);
-                int right = rect.right() - std::max(0, (rect.width() - rowWidth) / 2);
-                for (std::size_t i = first; i < end; ++i) {
-                    const QSize hint = m_items[i]->sizeHint();
-                    if (rtl) {
-                        m_items[i]->setGeometry(QRect(QPoint(right - hint.width() + 1, y), hint));
-                        right -= hint.width() + m_spacing;
-                    } else {
-                        m_items[i]->setGeometry(QRect(QPoint(x, y), hint));
-                        x += hint.width() + m_spacing;
-                    }
-                }
-            }
-            y += rowHeight + (end < m_items.size() ? m_spacing : 0);
-            first = end;
-        }
-        return y - rect.y();
-    }
-
-    std::vector<QLayoutItem *> m_items;
-    int m_spacing;
-};
 
 QWidget *detailsRow(const QString &label, char32_t icon)
 {

@@ -13,6 +13,7 @@
 #include "widgets/inter_text.h"
 #include "widgets/line_divider.h"
 #include "widgets/primary_button.h"
+#include "widgets/wrap_layout.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -31,94 +32,6 @@
 namespace korvo {
 
 namespace {
-
-// Lays its items out in centred rows that wrap, `gap` apart both ways.
-class WrapLayout final : public QLayout
-{
-public:
-    explicit WrapLayout(int gap, QWidget *parent = nullptr)
-        : QLayout(parent)
-        , m_gap(gap)
-    {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~WrapLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-
-    void addItem(QLayoutItem *item) override { m_items.push_back(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override
-    {
-        return index >= 0 && index < count() ? m_items[std::size_t(index)] : nullptr;
-    }
-    QLayoutItem *takeAt(int index) override
-    {
-        if (index < 0 || index >= count())
-            return nullptr;
-        QLayoutItem *item = m_items[std::size_t(index)];
-        m_items.erase(m_items.begin() + index);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (const QLayoutItem *item : m_items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-private:
-    int arrange(const QRect &rect, bool place) const
-    {
-        const bool rightToLeft = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
-        int y = rect.y();
-        std::size_t start = 0;
-        while (start < m_items.size()) {
-            // One row: as many items as fit.
-            int rowWidth = 0;
-            int rowHeight = 0;
-            std::size_t end = start;
-            while (end < m_items.size()) {
-                const QSize hint = m_items[end]->sizeHint();
-                const int wanted = rowWidth + (end > start ? m_gap : 0) + hint.width();
-                if (end > start && wanted > rect.width())
-                    break;
-                rowWidth = wanted;
-                rowHeight = std::max(rowHeight, hint.height());
-                ++end;
-            }
-            if (place) {
-                int x = rect.x() + std::max(0, (rect.width() - rowWidth) / 2);
-                for (std::size_t i = start; i < end; ++i) {
-                    const QSize hint = m_items[i]->sizeHint();
-                    QRect cell(x, y, hint.width(), rowHeight);
-                    if (rightToLeft)
-                        cell.moveLeft(rect.x() + rect.right() - cell.right());
-                    m_items[i]->setGeometry(cell);
-                    x += hint.width() + m_gap;
-                }
-            }
-            y += rowHeight + (end < m_items.size() ? m_gap : 0);
-            start = end;
-        }
-        return y - rect.y();
-    }
-
-    std::vector<QLayoutItem *> m_items;
-    int m_gap;
-};
 
 // A white card with rounded corners.
 class WhiteCard final : public QWidget
