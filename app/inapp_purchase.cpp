@@ -25,9 +25,9 @@
 #include "widgets/line_divider.h"
 #include "widgets/platform_aware_dialog.h"
 #include "widgets/primary_button.h"
+#include "widgets/rounded_box.h"
 #include "widgets/wrap_layout.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -202,11 +202,7 @@ IAPPlanWidget::IAPPlanWidget(StoreProduct product, std::function<void()> buy, QW
 {
     setObjectName(QStringLiteral("productCard_") + m_product.id);
     setFixedSize(kWidth, kHeight);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 40));
-    setGraphicsEffect(shadow);
+    addDropShadow(this, 12, QColor(0, 0, 0, 40));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

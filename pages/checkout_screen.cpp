@@ -32,9 +32,9 @@
 #include "widgets/platform_aware_dialog.h"
 #include "widgets/primary_button.h"
 #include "widgets/processing_overlay.h"
+#include "widgets/rounded_box.h"
 
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,30 +147,6 @@ QCoro::Task<> refreshAttempt(QPointer<AppProvider> app, int attemptsLeft)
     }
     scheduleRefresh(app, attemptsLeft - 1);
 }
-
-class ReviewCard final : public QWidget
-{
-public:
-    ReviewCard()
-    {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(8);
-        shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 60));
-        setGraphicsEffect(shadow);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(rect(), 4, 4);
-    }
-};
-
 } // namespace
 
 OrderSummaryRowItem::OrderSummaryRowItem(const QString &label, const QString &value, QWidget *parent)
@@ -909,7 +885,8 @@ QWidget *CheckoutScreen::buildTrustPilotReviews()
     const Json &list = reviews();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json &review = list[i];
-        auto *card = new ReviewCard;
+        auto *card = new RoundedBox(Qt::white, QColor(), 4);
+        addDropShadow(card, 8, QColor(0, 0, 0, 60));
         card->setObjectName(QStringLiteral("reviewCard"));
         card->setFixedSize(width, height - 30);
         auto *cardColumn = new QVBoxLayout(card);

@@ -13,9 +13,9 @@
 #include "widgets/inter_text.h"
 #include "widgets/line_divider.h"
 #include "widgets/primary_button.h"
+#include "widgets/rounded_box.h"
 #include "widgets/wrap_layout.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPainter>
@@ -32,31 +32,6 @@
 namespace korvo {
 
 namespace {
-
-// A white card with rounded corners.
-class WhiteCard final : public QWidget
-{
-public:
-    WhiteCard()
-    {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(12);
-        shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 40));
-        setGraphicsEffect(shadow);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(rect(), 5, 5);
-    }
-};
-
 QWidget *detailRow(const char *iconName, const QString &text, const char *objectName)
 {
     auto *row = new QWidget;
@@ -83,7 +58,8 @@ PlanItem::PlanItem(Credit plan, QWidget *parent)
     setFixedWidth(kWidth);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new WhiteCard;
+    auto *card = new RoundedBox(Qt::white, QColor(), 5);
+    addDropShadow(card, 12, QColor(0, 0, 0, 40));
     outer->addWidget(card);
 
     auto *column = new QVBoxLayout(card);

@@ -1,5 +1,6 @@
 #include "widgets/rounded_box.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 namespace korvo {
@@ -33,6 +34,15 @@ void RoundedBox::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
+}
+
+void addDropShadow(QWidget *widget, qreal blur, const QColor &colour, qreal dy)
+{
+    auto *shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(blur);
+    shadow->setOffset(0, dy);
+    shadow->setColor(colour);
+    widget->setGraphicsEffect(shadow);
 }
 
 } // namespace korvo

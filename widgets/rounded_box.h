@@ -28,4 +28,7 @@ private:
     qreal m_radius;
 };
 
+// Gives `widget` a soft drop shadow `dy` pixels below it.
+void addDropShadow(QWidget *widget, qreal blur, const QColor &colour, qreal dy = 2);
+
 } // namespace korvo

@@ -18,7 +18,6 @@
 #include "widgets/modals/offline_modal.h"
 #include "widgets/vin_chars_count.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,11 +186,7 @@ public:
         QPalette palette = m_panel->palette();
         palette.setColor(QPalette::Window, kGrey200);
         m_panel->setPalette(palette);
-        auto *shadow = new QGraphicsDropShadowEffect(m_panel);
-        shadow->setBlurRadius(8);
-        shadow->setOffset(0, 4);
-        shadow->setColor(QColor(0, 0, 0, 90));
-        m_panel->setGraphicsEffect(shadow);
+        addDropShadow(m_panel, 8, QColor(0, 0, 0, 90), 4);
         m_panel->setFixedHeight(VinTextField::kPanelHeight);
         auto *panelBox = new QVBoxLayout(m_panel);
         panelBox->setContentsMargins(0, 0, 0, 0);

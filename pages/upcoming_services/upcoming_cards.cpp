@@ -9,8 +9,8 @@
 #include "utils/helpers.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
+#include "widgets/rounded_box.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -33,15 +33,6 @@ void paintCard(QWidget *widget, qreal radius)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(widget->rect()), radius, radius);
-}
-
-void addShadow(QWidget *widget, const QColor &colour)
-{
-    auto *shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 2);
-    shadow->setColor(colour);
-    widget->setGraphicsEffect(shadow);
 }
 
 InterText *wrapped(const QString &text, const TextStyle &style, Qt::Alignment alignment, const char *name = nullptr)
@@ -152,7 +143,7 @@ WarrantyCardItem::WarrantyCardItem(const QString &warranty, const QString &colou
 {
     setObjectName(QStringLiteral("WarrantyCardItem"));
     setFixedHeight(kHeight);
-    addShadow(this, QColor(0, 0, 0, 70));
+    addDropShadow(this, 8, QColor(0, 0, 0, 70));
     const bool expired = colour == QStringLiteral("red");
     const QColor tint = colour == QStringLiteral("green") ? kGreen : expired ? kRed : brandBlue();
 
@@ -192,7 +183,7 @@ RecallCard::RecallCard(Recall recall, QWidget *parent)
 {
     setObjectName(QStringLiteral("RecallCard"));
     setFixedHeight(kHeight);
-    addShadow(this, QColor(0, 0, 0, 40));
+    addDropShadow(this, 8, QColor(0, 0, 0, 40));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 6);
     column->setSpacing(2);

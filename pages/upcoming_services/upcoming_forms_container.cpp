@@ -18,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -371,11 +370,7 @@ void UpcomingFormsContainer::openList()
         return;
     auto *panel = new RoundedBox(Qt::white, lightGrey());
     panel->setObjectName(QStringLiteral("upcomingSuggestions"));
-    auto *shadow = new QGraphicsDropShadowEffect(panel);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 60));
-    panel->setGraphicsEffect(shadow);
+    addDropShadow(panel, 10, QColor(0, 0, 0, 60), 3);
     panel->setFixedSize(m_vinBox->width(), listHeight(int(m_suggestions.size())));
     auto *box = new QVBoxLayout(panel);
     box->setContentsMargins(0, 0, 0, 0);

@@ -14,7 +14,6 @@
 #include "widgets/rounded_box.h"
 
 #include <QAbstractButton>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -224,11 +223,7 @@ UpcomingWhiteCard::UpcomingWhiteCard(QWidget *tile, qreal radius, QWidget *paren
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(tile);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 30));
-    setGraphicsEffect(shadow);
+    addDropShadow(this, 12, QColor(0, 0, 0, 30));
 }
 
 void UpcomingWhiteCard::paintEvent(QPaintEvent *)
