@@ -14,11 +14,13 @@
 #include "pages/upcoming_services/upcoming_services.h"
 #include "pages/upcoming_services/upcoming_services_banner.h"
 #include "sardel/ui/overlay.h"
+#include "utils/text_styles.h"
 #include "tests/search_flow/flow_support.h"
 #include "widgets/lookup_line_edit.h"
 #include "widgets/platform_aware_dialog.h"
 #include "widgets/vin_chars_count.h"
 
+#include <QImage>
 #include <QLineEdit>
 
 #include <tuple>
@@ -394,6 +396,27 @@ TEST_F(UpcomingServicesTest, TilesStayOpenAcrossRebuilds)
     EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("issuesSection"))
                      ->findChild<QWidget *>(QStringLiteral("sectionBody"))
                      ->isVisibleTo(page));
+}
+
+TEST_F(UpcomingServicesTest, AnOpenSectionsExplanationIsBlueDownToItsLastLine)
+{
+    Json report = glowmoth(0, 0, {"Basic warranty 3 years"}, {"red"});
+    report["report"]["Warranty Status"]["Status"] =
+        "Some of this vehicle's original warranties have expired; the items below show what is still covered, "
+        "and more words so that the text runs over two lines or more.";
+    UpcomingSearchResultPage *page = result(report);
+    ASSERT_NE(page, nullptr);
+    QWidget *warranty = page->findChild<QWidget *>(QStringLiteral("warrantySection"));
+    ASSERT_NE(warranty, nullptr);
+    click(warranty, "sectionTitle");
+    settle();
+    QWidget *body = warranty->findChild<QWidget *>(QStringLiteral("sectionBody"));
+    const QWidget *text = body->findChild<QWidget *>(QStringLiteral("sectionHeader"));
+    ASSERT_GT(text->height(), 2 * text->fontMetrics().height() - 2); // wrapped
+    const QImage picture = body->grab().toImage();
+    // Beside the text, below the round corner, down to the text's last line.
+    for (int y = 14; y <= text->geometry().bottom(); ++y)
+        EXPECT_EQ(picture.pixelColor(10, y).rgb(), brandBlue().rgb()) << y;
 }
 
 TEST_F(UpcomingServicesTest, WarrantyColoursShorterThanTheItemsShowActiveInBlue)
