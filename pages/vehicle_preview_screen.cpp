@@ -26,6 +26,7 @@
 #include "utils/url_opener.h"
 #include "widgets/korvo_appbar.h"
 #include "widgets/modals/offline_modal.h"
+#include "widgets/rounded_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -129,16 +130,6 @@ void paintSoftShadow(QPainter &painter, const QRectF &shape, qreal radius, int s
     painter.restore();
 }
 
-// A band whose top corners only are round.
-QPainterPath topRounded(const QRect &rect)
-{
-    QPainterPath band;
-    band.setFillRule(Qt::WindingFill);
-    band.addRoundedRect(QRectF(rect), kHeaderRadius, kHeaderRadius);
-    band.addRect(QRectF(rect.x(), rect.y() + rect.height() / 2.0, rect.width(), rect.height() / 2.0));
-    return band;
-}
-
 // A text that shrinks from its style's size down to `minSize` until it fits its
 // width in at most `maxLines` lines.
 class FittedText final : public QLabel
@@ -226,7 +217,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(topRounded(rect()), brand());
+        painter.fillPath(topRoundedPath(QRectF(rect()), kHeaderRadius), brand());
     }
 };
 
@@ -247,7 +238,7 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(topRounded(rect()), Qt::white);
+        painter.fillPath(topRoundedPath(QRectF(rect()), kHeaderRadius), Qt::white);
     }
 
 private:

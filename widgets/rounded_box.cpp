@@ -45,4 +45,14 @@ void addDropShadow(QWidget *widget, qreal blur, const QColor &colour, qreal dy)
     widget->setGraphicsEffect(shadow);
 }
 
+QPainterPath topRoundedPath(const QRectF &rect, qreal radius)
+{
+    QPainterPath band;
+    // The two shapes overlap: filled odd-even, their overlap would be a hole.
+    band.setFillRule(Qt::WindingFill);
+    band.addRoundedRect(rect, radius, radius);
+    band.addRect(QRectF(rect.x(), rect.y() + rect.height() / 2.0, rect.width(), rect.height() / 2.0));
+    return band;
+}
+
 } // namespace korvo

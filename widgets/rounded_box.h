@@ -3,6 +3,7 @@
 // The lookup fields and the tips sit in one.
 
 #include <QColor>
+#include <QPainterPath>
 #include <QWidget>
 
 namespace korvo {
@@ -27,6 +28,9 @@ private:
     QColor m_border;
     qreal m_radius;
 };
+
+// A band whose top corners only are round, its lower part square.
+QPainterPath topRoundedPath(const QRectF &rect, qreal radius);
 
 // Gives `widget` a soft drop shadow `dy` pixels below it.
 void addDropShadow(QWidget *widget, qreal blur, const QColor &colour, qreal dy = 2);

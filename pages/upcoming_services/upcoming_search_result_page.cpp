@@ -134,14 +134,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF blue(0, 0, width(), m_header->geometry().bottom() + 1 + kHeaderOverlap);
-        QPainterPath path;
-        // The two shapes overlap: filled odd-even, their overlap would be a hole
-        // in the blue, hiding the text's lower lines.
-        path.setFillRule(Qt::WindingFill);
-        path.addRoundedRect(blue, 12, 12);
-        // Only the top corners are round: the lower part is square under the content.
-        path.addRect(QRectF(0, blue.height() / 2, width(), blue.height() / 2));
-        painter.fillPath(path.simplified(), brandBlue());
+        painter.fillPath(topRoundedPath(blue, 12), brandBlue());
     }
 
 private:
