@@ -102,3 +102,34 @@ TEST(DecodeBrainAssets, ShippedModelsAnswerAsTheTrainingLibraryDid)
     EXPECT_EQ(mismatches, 0u) << "of " << compared;
     EXPECT_GT(compared, 0u);
 }
+
+// Heavy trucks and buses, whose WMIs the make tree never sees: their makers'
+// names come from the make/model table.
+TEST(DecodeBrainAssets, CommercialVinsGetTheirMakersNames)
+{
+    useShippedAssets();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1BABHCR8XHS921874", "Blue Bird"},   {"1FU3AEFM8R1773879", "Freightliner"},
+        {"1HAHP2L59J6558571", "International"}, {"1M1GRCFB7NB645917", "Mack"},
+        {"1NKWCB035T6291148", "Kenworth"},    {"1NPYBNTA1PF223162", "Peterbilt"},
+    };
+    std::vector<json> results(cases.size());
+    std::string error;
+    bool done = false;
+    [](const auto &cases, std::vector<json> &results, std::string &error, bool &done) -> QCoro::Task<void> {
+        try {
+            co_await korvo::DecodeBrain::initialize();
+            for (std::size_t i = 0; i < cases.size(); ++i)
+                results[i] = co_await korvo::DecodeBrain::decodeVIN(cases[i].first);
+        } catch (const std::exception &e) {
+            error = e.what();
+        }
+        done = true;
+    }(cases, results, error, done);
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return done; }, 120000));
+    ASSERT_EQ(error, "");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(results[i]["make"], cases[i].second) << cases[i].first;
+        EXPECT_EQ(results[i]["valid"], true) << cases[i].first;
+    }
+}

@@ -229,6 +229,13 @@ def build(args, cipher, fit, fit_facts, budgets, passenger, quiet=False):
     engines = train.vds_rows(fit, [f["displacement"] for f in fit_facts], args.vds_support)
     # A WMI the table answers whole never reaches the make and model trees.
     answered = {r[0] for r in makes if len(r[0]) == 3}
+    # The model tree learns only the VINs the table leaves to it: its file grows
+    # with its leaves times their class numbers, and a model the table answers
+    # whole would only take leaves from those it does not.
+    table = Tables([], makes, [])
+    model_rows = [i for i in tree_rows if not all(table.make_model(fit[i]))]
+    if not quiet:
+        log("%d training VINs of those WMIs left to the model tree" % len(model_rows))
     for slot, (fact, kind, _, _) in sorted(train.SLOTS.items()):
         values = [train.fact_value(f, fact) for f in fit_facts]
         known = sum(1 for v in values if v not in ("", train.NA)) / len(values)
@@ -248,10 +255,14 @@ def build(args, cipher, fit, fit_facts, budgets, passenger, quiet=False):
                     % (slot, fact, len(models[slot].labels), models[slot].estimator.leaves()))
         elif fact in ("make", "model"):
             limit = budgets.get(fact) or None
+            rows = model_rows if fact == "model" else tree_rows
+            # Entropy splits suit the model's many classes better; the make
+            # tree is more accurate with the library's default.
+            criterion = "entropy" if fact == "model" else "gini"
             while True:
                 models[slot] = train.train_wmi_first(
-                    slot, [fit[i] for i in tree_rows], [values[i] for i in tree_rows],
-                    args.seed, limit, answered)
+                    slot, [fit[i] for i in rows], [values[i] for i in rows],
+                    args.seed, limit, answered, criterion)
                 size = len(export.model_text(models[slot], cipher))
                 allowance = budgets.get(fact + "_bytes")
                 if not allowance or size <= allowance or limit is None:
@@ -357,13 +368,13 @@ def main():
     ap.add_argument("--holdout", type=int, default=4000, help="VINs held out from training")
     ap.add_argument("--prefix-support", type=int, default=3,
                     help="training VINs a make/model table row needs")
-    ap.add_argument("--wmi-support", type=int, default=2,
+    ap.add_argument("--wmi-support", type=int, default=1,
                     help="training VINs a longer-prefix row of a table-only WMI needs")
     ap.add_argument("--vds-support", type=int, default=1,
                     help="training VINs a trim or displacement table row needs")
-    ap.add_argument("--model-leaves", type=int, default=11000,
+    ap.add_argument("--model-leaves", type=int, default=14000,
                     help="leaf limit of the model tree (0: none)")
-    ap.add_argument("--model-bytes", type=float, default=22.0,
+    ap.add_argument("--model-bytes", type=float, default=19.6,
                     help="MB the model tree may take; its leaf limit is lowered to fit")
     ap.add_argument("--engine-leaves", type=int, default=30000,
                     help="leaf limit of the engine-type tree (0: none)")

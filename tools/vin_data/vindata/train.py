@@ -275,7 +275,7 @@ def _append_sklearn(nodes, tree, classes, at):
             nodes["leaf"][m] = -1
 
 
-def fit_wmi_first(x, y, n_classes, seed, leaf_budget=None, answered=()):
+def fit_wmi_first(x, y, n_classes, seed, leaf_budget=None, answered=(), criterion="gini"):
     """A tree whose first splits read only the WMI (characters 1 to 3) until
     every leaf holds one WMI or one class; below each leaf that still holds
     several classes, a tree over the whole VIN. So a VIN of a WMI seen in
@@ -315,20 +315,20 @@ def fit_wmi_first(x, y, n_classes, seed, leaf_budget=None, answered=()):
         params = {}
         if spare is not None:
             params["max_leaf_nodes"] = max(2, 1 + int(spare * w / weight))
-        sub = DecisionTreeClassifier(random_state=seed, **params).fit(x[idx], y[idx])
+        sub = DecisionTreeClassifier(random_state=seed, criterion=criterion, **params).fit(x[idx], y[idx])
         _append_sklearn(nodes, sub, sub.classes_, leaf)
     return PlainTree(nodes["left"], nodes["right"], nodes["threshold"], nodes["feature"],
                      nodes["leaf"], n_classes)
 
 
-def train_wmi_first(slot, vins, values, seed, leaf_budget=None, answered_wmis=()):
+def train_wmi_first(slot, vins, values, seed, leaf_budget=None, answered_wmis=(), criterion="gini"):
     fact, _, features, label_file = SLOTS[slot]
     x = tree_matrix(vins, features)
     labels = _frequency_labels(values)
     index = {v: i for i, v in enumerate(labels)}
     y = np.array([index[v] for v in values])
     answered = {tuple(float(ord(c)) for c in w) for w in answered_wmis}
-    tree = fit_wmi_first(x, y, len(labels), seed, leaf_budget, answered)
+    tree = fit_wmi_first(x, y, len(labels), seed, leaf_budget, answered, criterion)
     # Classes numbered by the leaves they win, so that the leaf rows, which
     # end at their winning class, stay short; classes that win no leaf can
     # never be answered and are dropped from the label list.
