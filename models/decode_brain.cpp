@@ -23,14 +23,17 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 namespace korvo {
 
@@ -190,9 +193,45 @@ private:
     std::map<std::string, Entry> m_entries;
 };
 
-AssetCache<CsvRows> &tableCache()
+// A parsed table with what its scans need, found once when it is parsed: the
+// first row of each key and the first row too short to be a record. A decode then
+// gets the scan's answer without visiting the rows.
+struct LookupTable
 {
-    static AssetCache<CsvRows> cache;
+    LookupTable(CsvRows parsed, std::size_t keyCell)
+        : rows(std::move(parsed))
+    {
+        firstOf.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            shortest = std::min(shortest, rows[i].size());
+            if (keyCell < rows[i].size())
+                firstOf.try_emplace(rows[i][keyCell], i);
+        }
+    }
+
+    // Fails where a scan of every row would: on a row short of `cells`, wherever it stands.
+    void requireCells(std::size_t cells, const char *record) const
+    {
+        if (shortest >= cells)
+            return;
+        for (const CsvRow &row : rows)
+            korvo::requireCells(row, cells, record);
+    }
+
+    const CsvRow *first(const std::string &key) const
+    {
+        const auto found = firstOf.find(key);
+        return found == firstOf.end() ? nullptr : &rows[found->second];
+    }
+
+    CsvRows rows;
+    std::size_t shortest = std::numeric_limits<std::size_t>::max();
+    std::unordered_map<std::string, std::size_t> firstOf;
+};
+
+AssetCache<LookupTable> &tableCache()
+{
+    static AssetCache<LookupTable> cache;
     return cache;
 }
 
@@ -589,11 +628,42 @@ nlohmann::ordered_json makeModelIn(const std::string &vinPrefix, Rows &&rows)
     return row ? MakeModel::fromList(*row).toJson() : nlohmann::ordered_json{{"make", ""}, {"model", ""}};
 }
 
-std::shared_ptr<const CsvRows> cachedTable(const std::string &assetName)
+std::shared_ptr<const LookupTable> cachedTable(const std::string &assetName)
 {
-    return tableCache().get(assetName, [](const AssetCipher &cipher, const std::string &content) {
-        return parseCsv(decipher(cipher, content));
+    // The cell a decode matches: the VIN prefix of the make/model table, the VDS of the others.
+    const std::size_t keyCell = assetName == datasetName("third_dataset", 2) ? 0 : 1;
+    return tableCache().get(assetName, [keyCell](const AssetCipher &cipher, const std::string &content) {
+        return LookupTable(parseCsv(decipher(cipher, content)), keyCell);
     });
+}
+
+// The answers of trimIn, engineDisplacementIn and makeModelIn, from the index.
+std::string indexedTrim(const std::string &vds, const LookupTable &table)
+{
+    table.requireCells(2, "trim");
+    const CsvRow *row = table.first(vds);
+    return row ? Trim::fromList(*row).label : std::string();
+}
+
+std::string indexedEngineDisplacement(const std::string &vds, const LookupTable &table)
+{
+    table.requireCells(2, "engine displacement");
+    const CsvRow *row = table.first(vds);
+    return row ? EngineDisplacement::fromList(*row).displacement + " L" : std::string();
+}
+
+nlohmann::ordered_json indexedMakeModel(const std::string &vinPrefix, const LookupTable &table)
+{
+    table.requireCells(3, "make and model");
+    // The first row whose prefix begins the VIN: the earliest of the rows keyed
+    // by each of the VIN's own prefixes, the empty one included.
+    const CsvRow *best = nullptr;
+    for (std::size_t length = 0; length <= vinPrefix.size(); ++length) {
+        const CsvRow *row = table.first(vinPrefix.substr(0, length));
+        if (row && (!best || row < best))
+            best = row;
+    }
+    return best ? MakeModel::fromList(*best).toJson() : nlohmann::ordered_json{{"make", ""}, {"model", ""}};
 }
 
 // ---- the decode ------------------------------------------------------------------
@@ -612,9 +682,9 @@ DecodeMap decodeNow(const std::string &vin)
     const auto engines = cachedTable(datasetName("third_dataset", 3));
 
     const BaseVIN baseVin(vin);
-    std::string trim = matchTrim(vdsText, *trims);
-    nlohmann::ordered_json makeModel = matchMakeModel(utf8(units.substr(0, 8)), *makeModels);
-    const std::string engineSize = matchEngineDisplacement(vdsText, *engines);
+    std::string trim = indexedTrim(vdsText, *trims);
+    nlohmann::ordered_json makeModel = indexedMakeModel(utf8(units.substr(0, 8)), *makeModels);
+    const std::string engineSize = indexedEngineDisplacement(vdsText, *engines);
 
     const auto predict = [](int slot, const std::vector<double> &features) {
         return handlePredict(DecodeBrain::classifier(slot), features);
@@ -855,7 +925,7 @@ QCoro::Task<std::vector<std::string>> loadLabel(int n)
 
 QCoro::Task<CsvRows> fromAssetCsv(std::string assetName)
 {
-    co_return *cachedTable(assetName);
+    co_return cachedTable(assetName)->rows;
 }
 
 std::string decrypter(const std::string &text)

@@ -345,6 +345,24 @@ TEST_F(DecodeBrainTest, VinFoundInAllTablesUsesTheTablesAndKeepsTheKeyOrder)
     EXPECT_EQ((--result.end()).key(), "valid");
 }
 
+TEST_F(DecodeBrainTest, TheFirstMatchingRowAnswersWhateverItsLength)
+{
+    runInitialize();
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        // table 2, the model it gives kVin (5GAKRBKD...), the trim of table 1
+        {"5GA,Buick,Enclave\n5GAKRBKD,Buick,Envision\n", "Enclave", "Premium"},
+        {"5GAKRBKD,Buick,Envision\n5GAKRBKD,Buick,Encore\n", "Envision", "Premium"},
+        {"1G1,Chevrolet,Malibu\n,Any,Thing\n5GAKRBKD,Buick,Envision\n", "Thing", "Premium"},
+        {"5GAKRBKDX,Buick,Longer\n5GAKRB,Buick,Shorter\n", "Shorter", "Premium"},
+    };
+    for (const auto &[table, model, trim] : cases) {
+        writeTable(2, table);
+        const json result = decode(kVin);
+        EXPECT_EQ(result["model"], model) << table;
+        EXPECT_EQ(result["trim"], trim) << table; // the first of two KRBKD rows
+    }
+}
+
 TEST_F(DecodeBrainTest, EmptyModelCellReplacesBothMakeAndModel)
 {
     writeTable(2, "5GAKRBKD,Buick,\n");
