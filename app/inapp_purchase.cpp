@@ -19,6 +19,7 @@
 #include "utils/helpers.h"
 #include "utils/reading_direction.h"
 #include "utils/text_styles.h"
+#include "widgets/arc_spinner.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
@@ -78,36 +79,14 @@ std::optional<QString> textAt(const Json &object, const char *key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-// A turning arc: the spinner of the store screen's covers and cards.
-class ArcSpinner final : public QWidget
+// The spinner of the store screen's covers and cards.
+QWidget *storeSpinner(int size)
 {
-public:
-    explicit ArcSpinner(int size)
-    {
-        setObjectName(QStringLiteral("storeSpinner"));
-        setFixedSize(size, size);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        sardel::Animation::repeating(this, 0, 360, 1000, false, [this](double angle) {
-            m_angle = angle;
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(brandBlue(), 3);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const QRectF area = QRectF(rect()).adjusted(3, 3, -3, -3);
-        painter.drawArc(area, int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    double m_angle = 0;
-};
+    auto *spinner = new ArcSpinner(size, brandBlue(), 3, 3);
+    spinner->setObjectName(QStringLiteral("storeSpinner"));
+    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return spinner;
+}
 
 // A layer over the whole screen area that takes every click: tinted, with a
 // spinner at the centre (in a white circle when `circle`).
@@ -120,7 +99,7 @@ public:
     {
         auto *layout = new QVBoxLayout(this);
         layout->setAlignment(Qt::AlignCenter);
-        layout->addWidget(new ArcSpinner(36), 0, Qt::AlignCenter);
+        layout->addWidget(storeSpinner(36), 0, Qt::AlignCenter);
     }
 
 protected:
@@ -768,7 +747,7 @@ QWidget *InAppPurchaseScreen::buildProductList()
         auto *content = new QWidget;
         auto *row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(new ArcSpinner(28));
+        row->addWidget(storeSpinner(28));
         auto *fetching = new InterText(QStringLiteral("Fetching products..."), styled(16));
         fetching->setObjectName(QStringLiteral("storeFetching"));
         row->addWidget(fetching, 1);

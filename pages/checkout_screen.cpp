@@ -94,23 +94,6 @@ std::optional<double> percentOf(const Json &value)
     return std::isfinite(percent) ? std::optional<double>(percent) : std::nullopt;
 }
 
-QPushButton *dialogAction(const char *objectName, const QString &text, const char *iconName, const QColor &colour,
-                          std::function<void()> onPressed)
-{
-    QPushButton *button = iconTextButton(iconName, 20, text, styled(16, QFont::Medium, colour), std::nullopt,
-                                         std::move(onPressed));
-    button->setObjectName(QString::fromLatin1(objectName));
-    return button;
-}
-
-// Back to the app frame as the only screen: the frame below the checkout is
-// not kept, so no second frame piles up on it.
-void showFrameAlone(QWidget *context)
-{
-    if (sardel::Navigator *navigator = sardel::Navigator::of(context))
-        navigator->pushAndRemoveAll(new MainPage);
-}
-
 // The account summary once more, a few times, until the back end gives it:
 // after a payment the credits must come.
 QCoro::Task<> refreshAttempt(QPointer<AppProvider> app, int attemptsLeft);

@@ -78,22 +78,6 @@ private:
     double m_phase = 0;
 };
 
-// A flat dialog action: an optional icon before its text.
-QPushButton *dialogAction(const char *objectName, const QString &text, const char *iconName, const QColor &colour,
-                          std::function<void()> onPressed)
-{
-    QPushButton *button = iconTextButton(iconName, 20, text, styled(16, QFont::Medium, colour), std::nullopt,
-                                         std::move(onPressed));
-    button->setObjectName(QString::fromLatin1(objectName));
-    return button;
-}
-
-void showMainPageAlone(QWidget *context)
-{
-    if (sardel::Navigator *navigator = sardel::Navigator::of(context))
-        navigator->pushAndRemoveAll(new MainPage);
-}
-
 int profileCredits(const AppProvider &app)
 {
     const std::int64_t credits = app.userProfile.credits.value_or(0);
@@ -289,7 +273,7 @@ QCoro::Task<> GenerateReportScreen::generateReport()
                                           state->setSelectedIndex(1);
                                           state->setShowReports(true);
                                           state->setVin(QString());
-                                          showMainPageAlone(screen);
+                                          showFrameAlone(screen);
                                       })},
                         message, sardel::tr("whoops"));
     } else if (status == QStringLiteral("invalid")) {
@@ -297,14 +281,14 @@ QCoro::Task<> GenerateReportScreen::generateReport()
         showAlertDialog({dialogAction("goBackButton", sardel::tr("go_back"), "arrow-left", brandBlue(),
                                       [screen] {
                                           if (screen)
-                                              showMainPageAlone(screen);
+                                              showFrameAlone(screen);
                                       })},
                         message, sardel::tr("failed"));
     } else if (m_errorTimes >= kRetries) {
         showAlertDialog({dialogAction("cancelButton", sardel::tr("cancel"), nullptr, kRed,
                                       [screen] {
                                           if (screen)
-                                              showMainPageAlone(screen);
+                                              showFrameAlone(screen);
                                       })},
                         message, sardel::tr("failed"));
     } else {
@@ -373,7 +357,7 @@ void GenerateReportScreen::handleBackBtn()
         m_app.setUserCredits(profileCredits(m_app) - 1);
         m_background->creditsTaken += std::max(0, before - m_app.userCredits);
     }
-    showMainPageAlone(this);
+    showFrameAlone(this);
     Toaster::showToast(sardel::tr("Generating report in background"));
 }
 

@@ -1,5 +1,6 @@
 #include "pages/screen_support.h"
 
+#include "app/main_page.h"
 #include "pages/checkout_screen.h"
 #include "providers/app_provider.h"
 #include "sardel/ui/translations.h"
@@ -101,6 +102,21 @@ QPushButton *iconTextButton(const char *iconName, int iconSize, const QString &t
             onPressed();
     });
     return button;
+}
+
+QPushButton *dialogAction(const char *objectName, const QString &text, const char *iconName, const QColor &colour,
+                          std::function<void()> onPressed)
+{
+    QPushButton *button = iconTextButton(iconName, 20, text, styled(16, QFont::Medium, colour), std::nullopt,
+                                         std::move(onPressed));
+    button->setObjectName(QString::fromLatin1(objectName));
+    return button;
+}
+
+void showFrameAlone(QWidget *context)
+{
+    if (sardel::Navigator *navigator = sardel::Navigator::of(context))
+        navigator->pushAndRemoveAll(new MainPage);
 }
 
 } // namespace korvo

@@ -46,4 +46,12 @@ TextStyle styled(qreal size, std::optional<QFont::Weight> weight = std::nullopt,
 QPushButton *iconTextButton(const char *iconName, int iconSize, const QString &text, const TextStyle &textStyle,
                             std::optional<QColor> fill, std::function<void()> onPressed);
 
+// A flat dialog action: an optional icon before its text, in `colour`.
+QPushButton *dialogAction(const char *objectName, const QString &text, const char *iconName, const QColor &colour,
+                          std::function<void()> onPressed);
+
+// Back to the app frame as the only screen: the screens below `context` are not
+// kept, so no second frame piles up on the first.
+void showFrameAlone(QWidget *context);
+
 } // namespace korvo

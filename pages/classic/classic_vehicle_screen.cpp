@@ -15,6 +15,7 @@
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
 #include "utils/text_styles.h"
+#include "widgets/arc_spinner.h"
 #include "widgets/custom_dropdown.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
@@ -75,33 +76,6 @@ protected:
 private:
     QColor m_colour;
     double m_phase = 0;
-};
-
-// A turning arc while the models load.
-class ArcSpinner final : public QWidget
-{
-public:
-    ArcSpinner()
-    {
-        setObjectName(QStringLiteral("modelsSpinner"));
-        setFixedSize(36, 36);
-        sardel::Animation::repeating(this, 0, 360, 1000, false, [this](double value) {
-            m_angle = value;
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(brandBlue(), 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(3, 3, -3, -3), int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    double m_angle = 0;
 };
 
 QString textOf(const std::optional<std::string> &value)
@@ -445,8 +419,12 @@ QWidget *ClassicVehicleScreen::buildPicker()
         ask->setWordWrap(true);
         column->addWidget(ask);
     }
-    if (m_modelsLoading)
-        column->addWidget(new ArcSpinner, 0, Qt::AlignHCenter);
+    if (m_modelsLoading) {
+        // A turning arc while the models load.
+        auto *spinner = new ArcSpinner(36, brandBlue(), 4, 3);
+        spinner->setObjectName(QStringLiteral("modelsSpinner"));
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+    }
     if (seriesChosen) {
         for (const ModelEntry &entry : m_models) {
             auto *card = new ModelCard(entry.model, entry.doors, entry.passengers, entry.modelId == m_modelId,

@@ -1,5 +1,4 @@
 #include "pages/error_vin/error_vin_screen.h"
-#include "widgets/rounded_box.h"
 
 #include "pages/screen_support.h"
 #include "pages/search/search_screen.h"
@@ -13,6 +12,7 @@
 #include "utils/helpers.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
+#include "widgets/arc_spinner.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
@@ -20,6 +20,7 @@
 #include "widgets/modals/offline_modal.h"
 #include "widgets/or_divider.h"
 #include "widgets/primary_button.h"
+#include "widgets/rounded_box.h"
 #include "widgets/vin_chars_count.h"
 
 #include <QApplication>
@@ -57,38 +58,14 @@ AppProvider *sharedState()
     }
 }
 
-// A turning arc: the small progress indicators of the screen.
-class Spinner final : public QWidget
+// The small progress indicators of the screen: the arc a tenth of the size wide.
+QWidget *spinner(int size, const QColor &colour)
 {
-public:
-    Spinner(int size, const QColor &colour)
-        : m_colour(colour)
-    {
-        setObjectName(QStringLiteral("spinner"));
-        setFixedSize(size, size);
-        sardel::Animation::repeating(this, 0, 360, 1000, false, [this](double angle) {
-            m_angle = angle;
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal pen = std::max(2.0, width() / 10.0);
-        painter.setPen(QPen(m_colour, pen, Qt::SolidLine, Qt::RoundCap));
-        const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-        painter.drawArc(box, int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QColor m_colour;
-    double m_angle = 0;
-};
-
-
+    const qreal pen = std::max(2.0, size / 10.0);
+    auto *arc = new ArcSpinner(size, colour, pen, pen);
+    arc->setObjectName(QStringLiteral("spinner"));
+    return arc;
+}
 
 // One line of text whose font shrinks (never grows) until the line fits.
 class ShrinkToFitText final : public QWidget
@@ -461,7 +438,7 @@ QWidget *ErrorVinScreen::_buildVinForm()
 QWidget *ErrorVinScreen::_buildResultIcons()
 {
     if (m_checking)
-        return new Spinner(22, brandBlue());
+        return spinner(22, brandBlue());
     if (m_invalid) {
         QPushButton *clear = flatButton("clearVinButton");
         clear->setAccessibleName(QStringLiteral("clear"));
@@ -539,7 +516,7 @@ QWidget *ErrorVinScreen::_buildSuggestions()
         auto *column = new QVBoxLayout(loading);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        column->addWidget(new Spinner(32, brandBlue()), 0, Qt::AlignHCenter);
+        column->addWidget(spinner(32, brandBlue()), 0, Qt::AlignHCenter);
         auto *text = new InterText(sardel::tr("loading_suggestions"), styled(16, QFont::Normal, darkGrey()),
                                    Qt::AlignCenter);
         text->setObjectName(QStringLiteral("loadingSuggestionsText"));
