@@ -175,20 +175,4 @@ protected:
     std::unique_ptr<AppProvider> app;
 };
 
-// Awaits a task and tells what it threw as "throws", so table rows can expect it.
-template <class T, class Show>
-std::string outcomeOf(QCoro::Task<T> task, Show show)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            await(std::move(task));
-            return show();
-        } else {
-            return show(await(std::move(task)));
-        }
-    } catch (const std::exception &) {
-        return "throws";
-    }
-}
-
 } // namespace korvo::test

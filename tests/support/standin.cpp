@@ -25,6 +25,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace korvo::test {
@@ -235,7 +236,12 @@ struct StandIn::Impl : QObject
     Scheme scheme = Scheme::Http;
     QTcpServer *server = nullptr;
     std::map<std::pair<QByteArray, QByteArray>, Route> routes;
-    Answer fallback{404, QByteArrayLiteral("not scripted"), {}, 0, false, false};
+    Answer fallback = [] {
+        Answer notScripted;
+        notScripted.status = 404;
+        notScripted.body = QByteArrayLiteral("not scripted");
+        return notScripted;
+    }();
     std::vector<RecordedRequest> recorded;
     std::function<void(const RecordedRequest &)> listener;
 
@@ -311,6 +317,11 @@ private:
             m_socket->disconnectFromHost();
             return;
         }
+        if (answer.dripMs > 0 || answer.cutAfterBytes >= 0 || answer.hugeBytes > 0) {
+            m_waiting = true;
+            stream(answer);
+            return;
+        }
         closing = closing || findHeader(answer.headers, "Connection").compare("close", Qt::CaseInsensitive) == 0;
         m_socket->write(answerBytes(answer, closing));
         if (closing) {
@@ -319,10 +330,63 @@ private:
         }
     }
 
+    QByteArray head(const Answer &answer, std::optional<qint64> length) const
+    {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+        for (const auto &[name, value] : answer.headers)
+            out += name + ": " + value + "\r\n";
+        if (length)
+            out += "Content-Length: " + QByteArray::number(*length) + "\r\n";
+        return out + "Connection: close\r\n\r\n";
+    }
+
+    void stream(const Answer &answer)
+    {
+        if (answer.hugeBytes > 0) {
+            m_socket->write(head(answer, answer.hugeLength ? std::optional<qint64>(answer.hugeBytes) : std::nullopt));
+            m_hugeLeft = answer.hugeBytes;
+            // Refilled as the socket drains, so the stand-in holds one chunk, not the answer.
+            QObject::connect(m_socket, &QIODevice::bytesWritten, this, &Connection::refill);
+            refill();
+        } else if (answer.cutAfterBytes >= 0) {
+            m_socket->write(head(answer, answer.body.size()) + answer.body.left(answer.cutAfterBytes));
+            m_socket->disconnectFromHost();
+        } else {
+            m_socket->write(head(answer, answer.body.size()));
+            m_drip = answer.body;
+            auto *timer = new QTimer(this);
+            QObject::connect(timer, &QTimer::timeout, this, [this, timer] {
+                if (m_drip.isEmpty() || m_socket->state() != QAbstractSocket::ConnectedState) {
+                    timer->stop();
+                    m_socket->disconnectFromHost();
+                    return;
+                }
+                m_socket->write(m_drip.left(1));
+                m_drip.remove(0, 1);
+            });
+            timer->start(answer.dripMs);
+        }
+    }
+
+    void refill()
+    {
+        constexpr qint64 kChunk = 64 * 1024;
+        static const QByteArray filler(kChunk, 'x');
+        while (m_hugeLeft > 0 && m_socket->bytesToWrite() < 4 * kChunk && m_socket->state() == QAbstractSocket::ConnectedState) {
+            const qint64 n = std::min(m_hugeLeft, kChunk);
+            m_socket->write(filler.constData(), n);
+            m_hugeLeft -= n;
+        }
+        if (m_hugeLeft == 0 && m_socket->bytesToWrite() == 0)
+            m_socket->disconnectFromHost();
+    }
+
     StandIn::Impl *m_service;
     QTcpSocket *m_socket;
     QByteArray m_buffer;
     bool m_waiting = false;
+    QByteArray m_drip;
+    qint64 m_hugeLeft = 0;
 };
 
 } // namespace

@@ -29,6 +29,17 @@ struct Answer
     // never comes, so the client sees a broken connection and does not resend.
     bool drop = false;
     bool hang = false; // never answer (the connection stays open)
+    // The faults of a real network. Each of them closes the connection at its end.
+    // dripMs: the head at once, then the body one byte every dripMs milliseconds.
+    int dripMs = 0;
+    // cutAfterBytes >= 0: the head (with the whole body's Content-Length) and that
+    // many bytes of the body, then the connection closes.
+    qint64 cutAfterBytes = -1;
+    // hugeBytes > 0: a 200 answer of that many bytes in place of `body`, made as
+    // it goes out (never held whole), with its Content-Length when hugeLength is
+    // set and delimited by the closing connection when it is not.
+    qint64 hugeBytes = 0;
+    bool hugeLength = true;
 };
 
 struct RecordedRequest

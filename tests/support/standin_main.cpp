@@ -24,7 +24,10 @@
 // "path" is the request target exactly as it arrives, query included (the
 // printed lines show it); "status" defaults to 200, "body" to empty,
 // "delay_ms" to 0; "drop": true closes the connection without a whole
-// answer. A service without a fallback answers 404 "not scripted".
+// answer; "hang": true never answers; "drip_ms" sends the body a byte at a
+// time; "cut_after_bytes" closes after that much of the body; "huge_bytes"
+// streams a body of that size (with its Content-Length unless "huge_length"
+// is false). A service without a fallback answers 404 "not scripted".
 // "{{backend}}" in a body stands for the back end's own address, so an answer
 // can point at a picture the stand-in serves.
 
@@ -83,6 +86,11 @@ Answer answerOf(const Json &row, const std::filesystem::path &scenarioDir, const
     answer.status = row.value("status", 200);
     answer.delayMs = row.value("delay_ms", 0);
     answer.drop = row.value("drop", false);
+    answer.hang = row.value("hang", false);
+    answer.dripMs = row.value("drip_ms", 0);
+    answer.cutAfterBytes = row.value("cut_after_bytes", qint64(-1));
+    answer.hugeBytes = row.value("huge_bytes", qint64(0));
+    answer.hugeLength = row.value("huge_length", true);
     if (const auto file = row.find("body_file"); file != row.end()) {
         const std::filesystem::path path = scenarioDir / file->get<std::string>();
         std::ifstream in(path, std::ios::binary);

@@ -59,6 +59,23 @@ T await(QCoro::Task<T> task)
         return std::move(*result);
 }
 
+// Awaits a task and tells what it gave, through `show`, or "throws" for a
+// failure, so table rows can expect either.
+template <class T, class Show>
+std::string outcomeOf(QCoro::Task<T> task, Show show)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            await(std::move(task));
+            return show();
+        } else {
+            return show(await(std::move(task)));
+        }
+    } catch (const std::exception &) {
+        return "throws";
+    }
+}
+
 // Writes a deployment file for tests and makes the program read it.
 std::filesystem::path writeDeploymentFile(const std::string &json);
 
