@@ -1,6 +1,7 @@
 #include "config/config.h"
 
 #include "utils/helpers.h"
+#include "utils/http_client.h"
 
 #include <openssl/evp.h>
 
@@ -118,7 +119,12 @@ std::string decryptAuthKeyV1()
 
 std::string decryptFreshdeskUrl()
 {
-    return decipherSetting({"freshdesk_url", crypto::TextForm::Hex, 15});
+    std::string url = decipherSetting({"freshdesk_url", crypto::TextForm::Hex, 15});
+    // Enciphered, so the file's own check cannot see it: said once a run.
+    static bool told = false;
+    if (!told)
+        told = net::refusesPlainHttpSetting("freshdesk_url", url);
+    return url;
 }
 
 std::string decryptFreshKey()

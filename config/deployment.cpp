@@ -1,6 +1,7 @@
 #include "config/deployment.h"
 
 #include "utils/helpers.h"
+#include "utils/http_client.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,22 @@ void DeploymentSettings::reload()
     current();
 }
 
+namespace {
+
+// Addresses are checked once, when the file is read: plain http would carry
+// user ids, passwords and keys in the clear.
+void checkAddresses(const nlohmann::ordered_json &json)
+{
+    for (const auto &[key, value] : json.items()) {
+        if (value.is_string())
+            net::refusesPlainHttpSetting(key, value.get_ref<const std::string &>());
+        else if (key == "config" && value.is_object())
+            checkAddresses(value);
+    }
+}
+
+} // namespace
+
 void DeploymentSettings::load()
 {
     const auto candidates = deploymentSearchPaths();
@@ -92,6 +109,7 @@ void DeploymentSettings::load()
         }
         m_json = std::move(parsed);
         m_path = candidate;
+        checkAddresses(m_json);
         return;
     }
     std::string tried;

@@ -729,6 +729,7 @@ QCoro::Task<> VehiclePreviewScreen::_downloadImage(AppProvider *provider, QStrin
             co_return;
         net::Request request;
         request.url = url;
+        request.kind = net::AnswerKind::Picture;
         const net::Response response = co_await net::send(std::move(request));
         if (response.status != 200)
             throw std::runtime_error("the photo answer has status " + std::to_string(response.status));

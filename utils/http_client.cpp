@@ -1,10 +1,13 @@
 #include "utils/http_client.h"
 
 #include "sardel/ui/clock.h"
+#include "utils/helpers.h"
 #include "utils/preload_initializations.h"
 
 #include <QCoroNetworkReply>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,6 +17,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -24,8 +28,13 @@ namespace korvo::net {
 
 namespace {
 
-// Set on a reply that our own time limit aborted, so its cancellation reads as a time-out.
-constexpr const char *kTimedOutProperty = "korvoTimedOut";
+// Set on a reply that one of our own rules aborted: why, so its cancellation
+// reads as that failure.
+constexpr const char *kRefusedProperty = "korvoRefused";
+
+Limits s_limits;
+SizeCaps s_caps;
+std::optional<QDeadlineTimer> s_deadline;
 
 // Certificates tests trust on top of the system store, and the whole anchor
 // list made from both (empty until a test adds one, so the app's own requests
@@ -151,7 +160,119 @@ struct LaterDelete
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
+void refuse(QNetworkReply *reply, const char *why)
+{
+    if (reply->isFinished() || reply->property(kRefusedProperty).isValid())
+        return;
+    reply->setProperty(kRefusedProperty, QByteArray(why));
+    reply->abort();
+}
+
+// Keeps a reply to the layer's rules while it runs: the time to connect, the
+// silences between bytes, the time for the whole answer and the answer's size.
+// A child of the reply, so it goes with it. The socket's own limits run on real
+// time; the whole answer's runs on the app's clock, like the screens' timers,
+// so tests can move it.
+class ReplyGuard final : public QObject
+{
+public:
+    ReplyGuard(QNetworkReply *reply, int connectMs, int betweenBytesMs, int answerMs, qint64 capBytes)
+        : QObject(reply)
+        , m_reply(reply)
+        , m_betweenBytesMs(betweenBytesMs)
+        , m_capBytes(capBytes)
+    {
+        // Qt's read-ahead stops at this size, so a huge answer never piles up in
+        // memory before it is counted; anything up to the cap still fits.
+        reply->setReadBufferSize(capBytes + 1);
+        m_silence.setSingleShot(true);
+        connect(&m_silence, &QTimer::timeout, this, [this] {
+            refuse(m_reply, m_connecting ? "timed out connecting" : "timed out waiting for the service");
+        });
+        m_silence.start(connectMs);
+        sardel::Clock::current().singleShot(answerMs, this, [reply] { refuse(reply, "timed out waiting for the whole answer"); });
+        connect(reply, &QNetworkReply::requestSent, this, &ReplyGuard::onActivity);
+        connect(reply, &QNetworkReply::uploadProgress, this, &ReplyGuard::onActivity);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyGuard::onHead);
+        connect(reply, &QNetworkReply::downloadProgress, this, &ReplyGuard::onBytes);
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::onActivity);
+    }
+
+private:
+    void onActivity()
+    {
+        m_connecting = false;
+        m_silence.start(m_betweenBytesMs);
+    }
+
+    void onHead()
+    {
+        onActivity();
+        bool ok = false;
+        const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok && length > m_capBytes)
+            refuse(m_reply, "the answer is larger than allowed");
+    }
+
+    void onBytes(qint64 received, qint64)
+    {
+        onActivity();
+        if (received > m_capBytes)
+            refuse(m_reply, "the answer is larger than allowed");
+    }
+
+    QNetworkReply *m_reply;
+    int m_betweenBytesMs;
+    qint64 m_capBytes;
+    bool m_connecting = true;
+    QTimer m_silence;
+};
+
+// What the deadline of a start-up leaves of `ms`; at least 1 so the timer still runs.
+int withinDeadline(int ms)
+{
+    if (!s_deadline)
+        return ms;
+    const qint64 left = s_deadline->remainingTime();
+    return int(std::clamp<qint64>(left, 1, ms));
+}
+
+// Every request's redirect rule and trust anchors.
+QNetworkRequest prepared(const QUrl &url)
+{
+    QNetworkRequest networkRequest(url);
+    // Requests carry access keys and user ids in their headers, which Qt would
+    // repeat to whatever host a redirect names: only same-origin redirects are followed.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (const auto &trust = extraTrust(); !trust.anchors.isEmpty()) {
+        // The usual configuration with more trust anchors: peer and host-name
+        // verification stay exactly as they are.
+        QSslConfiguration tls = networkRequest.sslConfiguration();
+        tls.setCaCertificates(trust.anchors);
+        networkRequest.setSslConfiguration(tls);
+    }
+    return networkRequest;
+}
+
+void keepToRules(QNetworkReply *reply, int rowLimitMs, AnswerKind kind)
+{
+    const Limits &usual = s_limits;
+    const int answerMs = withinDeadline(rowLimitMs > 0 ? rowLimitMs : usual.answerMs);
+    const int betweenBytesMs = withinDeadline(rowLimitMs > 0 ? std::max(rowLimitMs, usual.betweenBytesMs) : usual.betweenBytesMs);
+    const qint64 cap = kind == AnswerKind::Picture ? s_caps.pictureBytes : s_caps.jsonBytes;
+    new ReplyGuard(reply, withinDeadline(usual.connectMs), betweenBytesMs, answerMs, cap);
+}
+
 } // namespace
+
+QNetworkReply *startPicture(const QUrl &url)
+{
+    if (s_cancelling || s_shutDown || !url.isValid() || !isAllowedAddress(url))
+        return nullptr;
+    QNetworkReply *reply = MyHttpOverrides::createHttpClient().get(prepared(url));
+    keepToRules(reply, 0, AnswerKind::Picture);
+    return reply;
+}
 
 QCoro::Task<Response> send(Request request)
 {
@@ -160,11 +281,10 @@ QCoro::Task<Response> send(Request request)
     const QUrl url(request.url, QUrl::TolerantMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         throw std::invalid_argument("the request address is not a valid web address");
+    if (!isAllowedAddress(url))
+        throw SocketError("plain http is refused for a host other than this computer");
 
-    QNetworkRequest networkRequest(keepLeadingSlashes(url));
-    // Requests carry access keys and user ids in their headers, which Qt would
-    // repeat to whatever host a redirect names: only same-origin redirects are followed.
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkRequest networkRequest = prepared(keepLeadingSlashes(url));
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
 
@@ -177,14 +297,6 @@ QCoro::Task<Response> send(Request request)
                                         QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
     } else if (request.body) {
         payload = *request.body;
-    }
-
-    if (const auto &trust = extraTrust(); !trust.anchors.isEmpty()) {
-        // The usual configuration with more trust anchors: peer and host-name
-        // verification stay exactly as they are.
-        QSslConfiguration tls = networkRequest.sslConfiguration();
-        tls.setCaCertificates(trust.anchors);
-        networkRequest.setSslConfiguration(tls);
     }
 
     QNetworkAccessManager &manager = MyHttpOverrides::createHttpClient();
@@ -200,23 +312,16 @@ QCoro::Task<Response> send(Request request)
     const InFlight listed(sent);
     sinceLastRequest().start();
 
-    if (request.timeoutMs > 0) {
-        QNetworkReply *raw = sent;
-        // The reply is the timer's context: a finished, deleted reply cancels it.
-        sardel::Clock::current().singleShot(request.timeoutMs, raw, [raw] {
-            if (raw->isFinished())
-                return;
-            raw->setProperty(kTimedOutProperty, true);
-            raw->abort();
-        });
-    }
+    keepToRules(sent, request.timeoutMs, request.kind);
 
-    co_await sent;
+    // A reply that ended already (refused at once) must not be awaited.
+    if (!sent->isFinished())
+        co_await sent;
     sinceLastRequest().start();
 
     const QNetworkReply::NetworkError error = reply->error();
-    if (reply->property(kTimedOutProperty).toBool())
-        throw SocketError("timed out");
+    if (const QVariant refused = reply->property(kRefusedProperty); refused.isValid())
+        throw SocketError(refused.toByteArray().toStdString());
     // Network and proxy errors mean there is no whole answer, even when a status
     // line arrived before the connection broke.
     if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
@@ -265,6 +370,67 @@ nlohmann::ordered_json parseJson(const QByteArray &body)
     if (value.is_discarded())
         throw AnswerError("the answer is not JSON");
     return value;
+}
+
+void setLimits(const Limits &limits)
+{
+    s_limits = limits;
+}
+
+Limits limits()
+{
+    return s_limits;
+}
+
+void setSizeCaps(const SizeCaps &caps)
+{
+    s_caps = caps;
+}
+
+SizeCaps sizeCaps()
+{
+    return s_caps;
+}
+
+void setDeadline(int msFromNow)
+{
+    s_deadline = QDeadlineTimer(msFromNow);
+}
+
+void clearDeadline()
+{
+    s_deadline.reset();
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+bool isAllowedAddress(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return true;
+    return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && isLoopbackHost(url.host());
+}
+
+bool refusesPlainHttpSetting(const std::string &key, const std::string &address)
+{
+    const QUrl url(QString::fromStdString(address));
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 || isAllowedAddress(url))
+        return false;
+    printl("The deployment setting \"" + key + "\" names plain http to a host other than this computer: refused, "
+               "its requests fail until it names an https address",
+           LogType::error);
+    return true;
+}
+
+QString encodedValue(const QString &value)
+{
+    return QString::fromLatin1(value.toUtf8().toPercentEncoding());
 }
 
 namespace testing {

@@ -4,18 +4,41 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
+class QNetworkReply;
 class QSslCertificate;
+class QUrl;
 
 namespace korvo::net {
+
+// What an answer is expected to hold; each kind has its own size cap.
+enum class AnswerKind { Json, Picture };
+
+// Time limits that every request keeps, in milliseconds: the socket's two on
+// real time, the whole answer's on sardel::Clock::current().
+struct Limits
+{
+    int connectMs = 15000;      // until the request is on its way (name lookup, TCP, TLS)
+    int betweenBytesMs = 15000; // from then on, the longest silence of the service
+    int answerMs = 30000;       // from the start until the whole answer is in
+};
+
+// The most an answer may hold, by kind.
+struct SizeCaps
+{
+    qint64 jsonBytes = 8 * 1024 * 1024;
+    qint64 pictureBytes = 16 * 1024 * 1024;
+};
 
 struct Request
 {
@@ -31,9 +54,14 @@ struct Request
     std::optional<std::vector<std::pair<QString, QString>>> form;
     // A raw body; the caller gives its Content-Type header.
     std::optional<QByteArray> body;
-    // 0: no limit. Counted on sardel::Clock::current(); when it runs out the
-    // request is aborted and send() throws SocketError("timed out").
+    // 0: the usual limits(). A row that knows its service thinks longer gives its
+    // own limit for the whole answer, which is then also the longest silence it
+    // waits through. When a limit runs out the request is aborted and send()
+    // throws SocketError("timed out ...").
     int timeoutMs = 0;
+    // Sets the size cap: an answer past it is refused as it comes (by its
+    // Content-Length, else by counting) with SocketError.
+    AnswerKind kind = AnswerKind::Json;
 };
 
 struct Response
@@ -43,7 +71,8 @@ struct Response
 };
 
 // The request did not get an answer: connection refused, reset or closed, host
-// not found, time-out, TLS failure (an untrusted or bad certificate), any other
+// not found, time-out, TLS failure (an untrusted or bad certificate), an answer
+// past its size cap, plain http to a host other than this computer, any other
 // transport error. The message never carries the address, headers or body.
 class SocketError : public std::runtime_error
 {
@@ -65,6 +94,11 @@ public:
 // awaits it has gone. Logs nothing of headers, bodies or addresses.
 QCoro::Task<Response> send(Request request);
 
+// A picture's GET under the same rules (limits, the picture cap, no plain http
+// to other hosts), for the network pictures, which read the reply themselves
+// when it finishes. Null when the address is refused. The caller owns the reply.
+QNetworkReply *startPicture(const QUrl &url);
+
 // Ends every request still on its way: each send() awaiting one throws
 // SocketError("the request was cancelled"), and a send() started while this runs
 // fails the same way at once. The coroutines waiting for answers so run to their
@@ -78,6 +112,30 @@ void shutDown();
 
 // JSON text to a value that keeps the key order; AnswerError when it is not JSON.
 nlohmann::ordered_json parseJson(const QByteArray &body);
+
+// The limits and caps every later send() keeps (tests shorten them).
+void setLimits(const Limits &limits);
+Limits limits();
+void setSizeCaps(const SizeCaps &caps);
+SizeCaps sizeCaps();
+// Applies the limit of whatever a start-up awaits: every request sent from now
+// until clearDeadline() ends by `msFromNow` at the latest, so a start whose
+// services stall still reaches its first screen in time.
+void setDeadline(int msFromNow);
+void clearDeadline();
+
+// Plain http goes only to this computer (127.0.0.0/8, ::1, localhost), where the
+// test services run: it would carry user ids, passwords and keys in the clear.
+// Every other address must be https.
+bool isLoopbackHost(const QString &host);
+bool isAllowedAddress(const QUrl &url);
+// Prints the one console line that names a deployment setting whose address
+// is plain http to another host (send() refuses its requests); true when it did.
+bool refusesPlainHttpSetting(const std::string &key, const std::string &address);
+
+// A value put into an address: everything but letters, digits and "-._~" is
+// percent-encoded, so a value cannot add a path step, a query key or a fragment.
+QString encodedValue(const QString &value);
 
 namespace testing {
 // Trusts `certificate` in addition to the system store, with verification left

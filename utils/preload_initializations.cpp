@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace korvo {
 
@@ -26,7 +27,7 @@ void MyHttpOverrides::install()
     tls.setProtocol(QSsl::SecureProtocols);
     QSslConfiguration::setDefaultConfiguration(tls);
     // Pictures load through the same long-lived client as every other request.
-    sardel::NetworkImage::setNetworkAccessManager(&createHttpClient());
+    sardel::NetworkImage::setRequestStarter([](const QUrl &url) { return net::startPicture(url); });
     s_installed = true;
 }
 

@@ -4,7 +4,6 @@
 #include "sardel/ui/app_host.h"
 
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
@@ -15,7 +14,11 @@ namespace sardel {
 
 namespace {
 
-QPointer<QNetworkAccessManager> s_manager;
+NetworkImage::RequestStarter &starter()
+{
+    static NetworkImage::RequestStarter start;
+    return start;
+}
 
 QRectF fitted(const QSizeF &natural, const QRectF &bounds, NetworkImage::Fit fit)
 {
@@ -38,14 +41,14 @@ NetworkImage::~NetworkImage()
     cancel();
 }
 
-void NetworkImage::setNetworkAccessManager(QNetworkAccessManager *manager)
+void NetworkImage::setRequestStarter(RequestStarter start)
 {
-    s_manager = manager;
+    starter() = std::move(start);
 }
 
-QNetworkAccessManager *NetworkImage::networkAccessManager()
+bool NetworkImage::hasRequestStarter()
 {
-    return s_manager;
+    return bool(starter());
 }
 
 NetworkImage::Picture NetworkImage::loadAsset(const QString &name)
@@ -107,16 +110,15 @@ void NetworkImage::setUrl(const QString &url)
     m_fade = 0;
     const QUrl address(url);
     const bool web = address.isValid() && (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"));
-    if (!web || !s_manager) {
-        if (web)
-            qWarning("No network manager is set for pictures");
+    if (web && !starter())
+        qWarning("No request starter is set for pictures");
+    if (web && starter())
+        m_reply = starter()(address);
+    if (!m_reply) {
         setStatus(Status::Failed);
         update();
         return;
     }
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_reply = s_manager->get(request);
     connect(m_reply, &QNetworkReply::finished, this, &NetworkImage::finished);
     setStatus(Status::Loading);
     update();

@@ -8,10 +8,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 class QPainter;
 class QSvgRenderer;
 
@@ -33,9 +34,12 @@ public:
     explicit NetworkImage(QWidget *parent = nullptr);
     ~NetworkImage() override;
 
-    // The app's one long-lived manager; every picture loads through it. Not owned.
-    static void setNetworkAccessManager(QNetworkAccessManager *manager);
-    static QNetworkAccessManager *networkAccessManager();
+    // Starts a picture's GET through the app's HTTP layer, which keeps it to its
+    // rules (time limits, size cap, https); null when it refuses the address.
+    // The picture owns the reply it is given.
+    using RequestStarter = std::function<QNetworkReply *(const QUrl &)>;
+    static void setRequestStarter(RequestStarter starter);
+    static bool hasRequestStarter();
 
     // Asset names (PNG, JPEG or SVG) resolved in the app's asset folder.
     void setPlaceholder(const QString &assetName);

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QUrl>
+
+#include "utils/helpers.h"
 
 #include <exception>
 #include <fstream>
@@ -93,6 +96,23 @@ struct ManualTime
     sardel::ManualClock clock;
     ManualTime() { sardel::Clock::setCurrent(&clock); }
     ~ManualTime() { sardel::Clock::setCurrent(nullptr); }
+};
+
+// Other limits and caps for one test; the usual ones come back after it.
+struct OtherLimits
+{
+    korvo::net::Limits savedLimits = korvo::net::limits();
+    korvo::net::SizeCaps savedCaps = korvo::net::sizeCaps();
+    explicit OtherLimits(korvo::net::Limits limits, korvo::net::SizeCaps caps = {})
+    {
+        korvo::net::setLimits(limits);
+        korvo::net::setSizeCaps(caps);
+    }
+    ~OtherLimits()
+    {
+        korvo::net::setLimits(savedLimits);
+        korvo::net::setSizeCaps(savedCaps);
+    }
 };
 
 } // namespace
@@ -268,7 +288,7 @@ TEST(HttpClient, TimeLimitRunsOnTheAppClock)
     EXPECT_FALSE(outcome->done);
     time.clock.advance(1);
     EXPECT_TRUE(waitUntil([&] { return outcome->done; }));
-    EXPECT_EQ(socketFailure(*outcome), "SocketError: timed out");
+    EXPECT_EQ(socketFailure(*outcome), "SocketError: timed out waiting for the whole answer");
 }
 
 TEST(HttpClient, OverlappingRequestsEachGetTheirAnswer)
@@ -343,4 +363,119 @@ TEST(HttpClient, KeysDoNotFollowARedirectToAnotherHost)
     const auto same = sendAndWait(get(backend.url(QStringLiteral("/same"))));
     ASSERT_TRUE(same->response) << socketFailure(*same);
     EXPECT_EQ(same->response->body, QByteArray("landed"));
+}
+
+TEST(HttpClient, EveryFaultOfTheServiceEndsWithinItsLimit)
+{
+    OtherLimits limits({400, 400, 1500}, {4096, 8192});
+    StandIn backend;
+    Answer hang;
+    hang.hang = true;
+    Answer late = answer(200, "{}");
+    late.delayMs = 3000;
+    // A byte every 100 ms: never silent for long, never done in time.
+    Answer drip = answer(200, QByteArray(100, ' ') + "{}");
+    drip.dripMs = 100;
+    Answer cut = answer(200, QByteArray(2000, ' '));
+    cut.cutAfterBytes = 1000;
+    Answer huge;
+    huge.hugeBytes = qint64(300) << 20;
+    Answer unsized = huge;
+    unsized.hugeLength = false;
+    const struct
+    {
+        const char *name;
+        Answer fault;
+        std::string failure; // the start of the failure text
+    } cases[] = {
+        {"never answers", hang, "SocketError: timed out waiting for the service"},
+        {"answers late", late, "SocketError: timed out waiting for the service"},
+        {"drips bytes", drip, "SocketError: timed out waiting for the whole answer"},
+        {"cuts the body", cut, "SocketError: "},
+        {"huge with its length", huge, "SocketError: the answer is larger than allowed"},
+        {"huge without a length", unsized, "SocketError: the answer is larger than allowed"},
+        {"over the JSON cap", answer(200, QByteArray(6000, ' ')), "SocketError: the answer is larger than allowed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.on("GET", "/fault", c.fault);
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = start(get(backend.url(QStringLiteral("/fault"))));
+        ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 20000));
+        EXPECT_EQ(socketFailure(*outcome).rfind(c.failure, 0), 0u) << socketFailure(*outcome);
+        // Only that it ended by its limit, not how fast.
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+
+    // Pictures have a cap of their own.
+    backend.on("GET", "/picture", answer(200, QByteArray(6000, 'p')));
+    Request picture = get(backend.url(QStringLiteral("/picture")));
+    picture.kind = korvo::net::AnswerKind::Picture;
+    const auto outcome = sendAndWait(picture);
+    ASSERT_TRUE(outcome->response) << socketFailure(*outcome);
+    EXPECT_EQ(outcome->response->body.size(), 6000);
+}
+
+TEST(HttpClient, AConnectionThatNeverGetsOnItsWayEndsAtTheConnectLimit)
+{
+    OtherLimits limits({300, 5000, 5000});
+    // Takes connections (the system does) and never speaks TLS.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const auto outcome = start(get(QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort())));
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 10000));
+    EXPECT_EQ(socketFailure(*outcome), "SocketError: timed out connecting");
+}
+
+TEST(HttpClient, PlainHttpGoesOnlyToThisComputer)
+{
+    const std::pair<const char *, bool> addresses[] = {
+        {"http://127.0.0.1:8080/api", true},  {"http://127.9.8.7/", true},
+        {"http://[::1]:9000/", true},         {"http://localhost/", true},
+        {"http://LocalHost:1/", true},        {"https://api.example.com/", true},
+        {"http://api.example.com/", false},   {"http://10.0.0.1/", false},
+        {"http://127.0.0.1.example.com/", false}, {"http://[::ffff:10.0.0.1]/", false},
+    };
+    for (const auto &[address, allowed] : addresses)
+        EXPECT_EQ(korvo::net::isAllowedAddress(QUrl(QString::fromLatin1(address))), allowed) << address;
+
+    // Refused before anything goes out.
+    const auto outcome = start(get(QStringLiteral("http://192.0.2.1:9/api/login")));
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 1000));
+    EXPECT_EQ(socketFailure(*outcome), "SocketError: plain http is refused for a host other than this computer");
+}
+
+TEST(HttpClient, APlainHttpSettingIsNamedOnceOnTheConsole)
+{
+    static std::vector<std::string> lines;
+    lines.clear();
+    korvo::setLogSink([](const std::string &line) { lines.push_back(line); });
+    std::ifstream shipped(korvo::test::sourceDir() / "deploy" / "deployment.json", std::ios::binary);
+    auto json = nlohmann::ordered_json::parse(std::string(std::istreambuf_iterator<char>(shipped), {}));
+    json["config"]["base_url"] = "http://api.example.com/";
+    json["config"]["middleware"] = "http://127.0.0.1:9/api";
+    korvo::test::writeDeploymentFile(json.dump());
+    korvo::reloadConfig();
+    korvo::setLogSink(nullptr);
+    int naming = 0;
+    for (const std::string &line : lines) {
+        if (line.find("base_url") != std::string::npos && line.find("plain http") != std::string::npos)
+            ++naming;
+        EXPECT_EQ(line.find("\"middleware\""), std::string::npos) << line;
+    }
+    EXPECT_EQ(naming, 1);
+}
+
+TEST(HttpClient, AValueStaysOnePathSegmentOrOneQueryValue)
+{
+    StandIn backend;
+    backend.setFallback(answer(200, "{}"));
+    const QString hostile = QStringLiteral("../../evil/x?steal=1&k=v#f é");
+    const auto outcome = sendAndWait(get(backend.url(QStringLiteral("/api/vin/")) + korvo::net::encodedValue(hostile)
+                                         + QStringLiteral("?vin=") + korvo::net::encodedValue(hostile)));
+    ASSERT_TRUE(outcome->response) << socketFailure(*outcome);
+    ASSERT_EQ(backend.requests().size(), 1u);
+    const QByteArray encoded = "..%2F..%2Fevil%2Fx%3Fsteal%3D1%26k%3Dv%23f%20%C3%A9";
+    EXPECT_EQ(backend.requests()[0].target, "/api/vin/" + encoded + "?vin=" + encoded);
 }

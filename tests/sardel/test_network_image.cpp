@@ -65,9 +65,9 @@ protected:
         svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10" fill="#0000ff"/></svg>)");
         svg.close();
         AppHost::initForTests(nullptr, nullptr, assets.path());
-        // The app's own wiring: pictures share the process's client.
+        // The app's own wiring: pictures go through the app's HTTP layer.
         korvo::MyHttpOverrides::install();
-        ASSERT_EQ(NetworkImage::networkAccessManager(), &korvo::MyHttpOverrides::createHttpClient());
+        ASSERT_TRUE(NetworkImage::hasRequestStarter());
 
         picture = std::make_unique<NetworkImage>();
         picture->resize(100, 50);
