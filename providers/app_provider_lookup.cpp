@@ -3,6 +3,7 @@
 // vehicles, VIN suggestions, report generation and the upcoming services.
 
 #include "providers/app_provider.h"
+#include "providers/vin_verdict.h"
 
 #include "app/data_and_patterns.h"
 #include "config/config.h"
@@ -40,6 +41,8 @@ constexpr int kVinErrorSnackbarMs = 10000;
 constexpr int kVinErrorNotifyMs = 1000;
 constexpr int kErrorSnackbarMs = 5000;
 constexpr double kKilometresPerMile = 1.609;
+constexpr const char *kDecipherPath = "/vindecipher/vin-decode/";
+constexpr const char *kVpicPath = "/vpic/vin-decode/";
 // The VIN decodeVIN gives back for a VIN that failed validation.
 constexpr const char *kIncorrectVin = "incorrect";
 
@@ -51,6 +54,24 @@ QString backend(const char *path)
 QString middleware(const char *path)
 {
     return QString::fromStdString(configValue("middleware")) + QLatin1String(path);
+}
+
+// What goes into a request address as a VIN: letters and digits only, from a
+// classic vehicle's 5 characters to a full VIN's 17. Anything else (an answer
+// naming "../x?steal=1") is no VIN and sends nothing.
+bool isVinShape(const QString &text)
+{
+    if (text.size() < 5 || text.size() > 17)
+        return false;
+    for (const QChar c : text)
+        if (!(c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
+            return false;
+    return true;
+}
+
+QString vinSegment(const QString &vinText)
+{
+    return net::encodedValue(vinText);
 }
 
 net::Request getRequest(QString url, Headers headers)
@@ -245,34 +266,92 @@ Form formOf(const Json &object)
     return form;
 }
 
+// One VIN check's answer: its status and its JSON (none when it is not JSON).
+struct CheckAnswer
+{
+    int status = 0;
+    std::optional<Json> json;
+};
+
+// Asks the middleware's check at `path` about the VIN; none offline, for a text
+// that is no VIN, and when no answer came.
+QCoro::Task<std::optional<CheckAnswer>> askCheck(AppProvider &app, const char *path, QString vinText)
+{
+    const QString trimmed = vinText.trimmed();
+    if (!app.isOnline || !isVinShape(trimmed))
+        co_return std::nullopt;
+    net::Request request = getRequest(middleware(path) + vinSegment(trimmed), app.getMiddlewareKeyHeaders());
+    net::Response response;
+    try {
+        response = co_await net::send(std::move(request));
+    } catch (const net::SocketError &) {
+        co_return std::nullopt;
+    }
+    CheckAnswer answer;
+    answer.status = response.status;
+    try {
+        answer.json = net::parseJson(response.body);
+    } catch (const net::AnswerError &) {
+    }
+    co_return answer;
+}
+
+// No answer, an unreadable one or a failing service: no verdict.
+bool judged(const std::optional<CheckAnswer> &answer)
+{
+    return answer && answer->json && answer->status < 500;
+}
+
+QCoro::Task<VinVerdict> decipherVerdict(AppProvider &app, QString vinText)
+{
+    const std::optional<CheckAnswer> answer = co_await askCheck(app, kDecipherPath, vinText);
+    if (!judged(answer))
+        co_return VinVerdict::Unchecked;
+    co_return answer->status == 200 && hasStatus(*answer->json, "success") ? VinVerdict::Valid : VinVerdict::Invalid;
+}
+
+QCoro::Task<VinVerdict> vpicVerdict(AppProvider &app, QString vinText)
+{
+    const std::optional<CheckAnswer> answer = co_await askCheck(app, kVpicPath, vinText);
+    const Json *data = judged(answer) && answer->json->is_object() ? record::find(*answer->json, "data") : nullptr;
+    if (!data || !data->is_object())
+        co_return VinVerdict::Unchecked;
+    printl("decode data " + data->dump(-1, ' ', false, Json::error_handler_t::replace));
+    const Json *code = record::find(*data, "Error Code");
+    co_return code && *code == "0" ? VinVerdict::Valid : VinVerdict::Invalid;
+}
+
 } // namespace
 
 // ---- Validation and decode (middleware)
 
+QCoro::Task<VinVerdict> checkVin(AppProvider &app, QString vinText)
+{
+    // Not letters and digits of a VIN's length: no service needs to judge it.
+    if (!isVinShape(vinText.trimmed()))
+        co_return VinVerdict::Invalid;
+    const VinVerdict middlewareSays = co_await decipherVerdict(app, vinText);
+    if (middlewareSays == VinVerdict::Valid)
+        co_return VinVerdict::Valid;
+    printl("validating vpic");
+    const VinVerdict vpicSays = co_await vpicVerdict(app, vinText);
+    printl(vpicSays == VinVerdict::Valid ? "true" : "false", LogType::important);
+    if (vpicSays == VinVerdict::Valid)
+        co_return VinVerdict::Valid;
+    // A check that could not reach its service has not judged the VIN.
+    co_return middlewareSays == VinVerdict::Invalid && vpicSays == VinVerdict::Invalid ? VinVerdict::Invalid
+                                                                                        : VinVerdict::Unchecked;
+}
+
 QCoro::Task<bool> AppProvider::validateVIN(QString vinText)
 {
-    if (co_await decipherValidate(vinText))
-        co_return true;
-    const bool valid = co_await validateVpic(vinText);
-    printl(valid ? "true" : "false", LogType::important);
-    co_return valid;
+    co_return co_await checkVin(*this, vinText) == VinVerdict::Valid;
 }
 
 QCoro::Task<bool> AppProvider::decipherValidate(QString vinText)
 {
-    if (!isOnline)
-        co_return false;
-    net::Request request = getRequest(middleware("/vindecipher/vin-decode/") + vinText.trimmed(), getMiddlewareKeyHeaders());
-    try {
-        const net::Response response = co_await net::send(std::move(request));
-        if (response.status != 200)
-            co_return false;
-        co_return hasStatus(net::parseJson(response.body), "success");
-    } catch (const net::SocketError &) {
-        co_return false;
-    } catch (const net::AnswerError &) {
-        co_return false;
-    }
+    const std::optional<CheckAnswer> answer = co_await askCheck(*this, kDecipherPath, vinText);
+    co_return answer && answer->json && answer->status == 200 && hasStatus(*answer->json, "success");
 }
 
 QCoro::Task<bool> AppProvider::validateVpic(QString vinText)
@@ -286,30 +365,21 @@ QCoro::Task<bool> AppProvider::validateVpic(QString vinText)
 
 QCoro::Task<nlohmann::ordered_json> AppProvider::rawVinDecode(QString vinText)
 {
-    if (!isOnline)
+    const std::optional<CheckAnswer> answer = co_await askCheck(*this, kVpicPath, vinText);
+    if (!answer || !answer->json)
         co_return errorStatus();
-    net::Request request = getRequest(middleware("/vpic/vin-decode/") + vinText.trimmed(), getMiddlewareKeyHeaders());
-    net::Response response;
-    try {
-        response = co_await net::send(std::move(request));
-    } catch (const net::SocketError &) {
-        co_return errorStatus();
-    }
-    Json answer;
-    try {
-        answer = net::parseJson(response.body);
-    } catch (const net::AnswerError &) {
-        co_return errorStatus();
-    }
-    co_return answer.at("data");
+    co_return answer->json->at("data");
 }
 
 QCoro::Task<nlohmann::ordered_json> AppProvider::getUserDecodeReport(QString vinText)
 {
     if (!isOnline)
         co_return errorStatus();
+    if (!isVinShape(vinText))
+        co_return errorStatus();
     try {
-        net::Request request = getRequest(middleware("/userreport/mobile/vin-decode/") + vinText, getMiddlewareKeyHeaders());
+        net::Request request = getRequest(middleware("/userreport/mobile/vin-decode/") + vinSegment(vinText),
+                                          getMiddlewareKeyHeaders());
         const net::Response response = co_await net::send(std::move(request));
         Json answer = net::parseJson(response.body);
         try {
@@ -358,7 +428,9 @@ QCoro::Task<> AppProvider::getAuctionDecode(QString vinText)
 {
     printl("getting auction decode");
     createLog(QStringLiteral("Getting auction decode for ") + vinText);
-    net::Request request = getRequest(backend("/api/auction_decode?vin=") + vinText.trimmed(), getKeyHeaders());
+    if (!isVinShape(vinText.trimmed()))
+        co_return;
+    net::Request request = getRequest(backend("/api/auction_decode?vin=") + vinSegment(vinText.trimmed()), getKeyHeaders());
     net::Response response;
     try {
         response = co_await net::send(std::move(request));
@@ -400,8 +472,8 @@ QCoro::Task<> AppProvider::decodePlate(QString plate)
 
     std::optional<Vehicle> vehicle;
     try {
-        net::Request request = getRequest(backend("/api/license-plate-decode?plate=") + plate + QStringLiteral("&state=")
-                                              + selectedStateCode,
+        net::Request request = getRequest(backend("/api/license-plate-decode?plate=") + net::encodedValue(plate)
+                                              + QStringLiteral("&state=") + net::encodedValue(selectedStateCode),
                                           getKeyHeaders());
         request.timeoutMs = kPlateAnswerLimitMs;
         const net::Response response = co_await net::send(std::move(request));
@@ -415,6 +487,12 @@ QCoro::Task<> AppProvider::decodePlate(QString plate)
         }
         const Json *data = record::find(answer, "data");
         vin = plateVin(answer, data);
+        // The VIN goes on into requests that carry the key: an answer naming
+        // anything but a VIN is no plate found.
+        if (!isVinShape(vin)) {
+            vin.clear();
+            throw net::AnswerError("the plate answer names no VIN");
+        }
         if (std::optional<Vehicle> decoded = co_await decodeVIN(vin)) {
             setShowingVehicle(std::move(decoded));
             loading = false;
@@ -468,7 +546,7 @@ QCoro::Task<QStringList> AppProvider::getClassicYears()
 
 QCoro::Task<QStringList> AppProvider::getClassicMakes(QString year)
 {
-    net::Request request = getRequest(backend("api/get_classic_make?year=") + year, getKeyHeaders());
+    net::Request request = getRequest(backend("api/get_classic_make?year=") + net::encodedValue(year), getKeyHeaders());
     const net::Response response = co_await net::send(std::move(request));
     if (response.status != 200)
         co_return QStringList();
@@ -480,7 +558,8 @@ QCoro::Task<QStringList> AppProvider::getClassicMakes(QString year)
 
 QCoro::Task<QStringList> AppProvider::getClassicSeries(QString year, QString make)
 {
-    net::Request request = getRequest(backend("api/get_classic_series?year=") + year + QStringLiteral("&make=") + make.toLower(),
+    net::Request request = getRequest(backend("api/get_classic_series?year=") + net::encodedValue(year) + QStringLiteral("&make=")
+                                          + net::encodedValue(make.toLower()),
                                       getKeyHeaders());
     const net::Response response = co_await net::send(std::move(request));
     if (response.status != 200)
@@ -501,8 +580,9 @@ QCoro::Task<QStringList> AppProvider::getClassicSeries(QString year, QString mak
 
 QCoro::Task<nlohmann::ordered_json> AppProvider::getClassicModels(QString year, QString make, QString series)
 {
-    net::Request request = getRequest(backend("api/get_classic_model?year=") + year + QStringLiteral("&make=") + make.toLower()
-                                          + QStringLiteral("&series=") + series,
+    net::Request request = getRequest(backend("api/get_classic_model?year=") + net::encodedValue(year) + QStringLiteral("&make=")
+                                          + net::encodedValue(make.toLower()) + QStringLiteral("&series=")
+                                          + net::encodedValue(series),
                                       getKeyHeaders());
     const net::Response response = co_await net::send(std::move(request));
     if (response.status != 200)
@@ -521,7 +601,7 @@ QCoro::Task<bool> AppProvider::getClassicDecode()
     setIsSampleReport(false);
     // This endpoint takes the agent under "userAgent".
     Headers headers{{"userAgent", userAgent.toUtf8()}, {"x-AuthKey", QByteArray::fromStdString(decryptAuthKeyV1())}};
-    net::Request request = getRequest(backend("/api/classicdecode?vin=") + vin, std::move(headers));
+    net::Request request = getRequest(backend("/api/classicdecode?vin=") + net::encodedValue(vin), std::move(headers));
     const net::Response response = co_await net::send(std::move(request));
     if (response.status != 200) {
         goBack();
@@ -575,7 +655,9 @@ QCoro::Task<std::optional<bool>> AppProvider::getSagecore()
         co_return std::nullopt;
     suggestions.clear();
     try {
-        net::Request request = getRequest(middleware("/sagecore/report/") + vin, getMiddlewareKeyHeaders());
+        if (!isVinShape(vin))
+            co_return false;
+        net::Request request = getRequest(middleware("/sagecore/report/") + vinSegment(vin), getMiddlewareKeyHeaders());
         const net::Response response = co_await net::send(std::move(request));
         const Json answer = net::parseJson(response.body);
         const Json &list = requireObject(answer, "the answer").at("suggestions");
@@ -689,8 +771,12 @@ QCoro::Task<OkMessage> AppProvider::upcomingServices(int mileage, QString vinTex
     }
     const OkMessage noRecords{false, sardel::tr("No records found")};
     try {
-        if (!co_await validateVIN(vinText))
+        const VinVerdict verdict = co_await checkVin(*this, vinText);
+        if (verdict == VinVerdict::Invalid)
             co_return OkMessage{false, QStringLiteral("Please enter a valid VIN.")};
+        // A check that could not reach its service says nothing about the VIN.
+        if (verdict == VinVerdict::Unchecked)
+            co_return noRecords;
         Form form{{QStringLiteral("vin"), vinText}, {QStringLiteral("mileage"), QString::number(mileage)}};
         const net::Response response = co_await net::send(postRequest(backend("/api/glowmoth"), getSimpleHeaders(), std::move(form)));
         if (response.status != 200)
@@ -783,7 +869,11 @@ QCoro::Task<> AppProvider::searchCar(QString text)
 QCoro::Task<std::optional<Vehicle>> AppProvider::decodeVIN(QString text)
 {
     try {
-        if (!co_await validateVIN(text)) {
+        const VinVerdict verdict = co_await checkVin(*this, text);
+        // Could not check is not invalid: none, and searchCar decodes offline.
+        if (verdict == VinVerdict::Unchecked)
+            co_return std::nullopt;
+        if (verdict == VinVerdict::Invalid) {
             setIncorrectVin(true);
             co_await navigateTo(nullptr, new ErrorVinScreen(), /*replace=*/true);
             co_return incorrectVinVehicle();

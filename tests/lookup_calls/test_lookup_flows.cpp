@@ -405,3 +405,96 @@ TEST_F(LookupFlows, UpcomingServicesForAnInvalidVinSendsNoLookup)
     EXPECT_EQ(result.message, QStringLiteral("Please enter a valid VIN."));
     EXPECT_EQ(sentTo(backend, "//api/glowmoth"), 0u);
 }
+
+TEST_F(LookupFlows, AVinCheckThatCouldNotReachItsServiceIsNoVerdict)
+{
+    needDecoderModels();
+    const net::Limits usual = net::limits();
+    net::setLimits({200, 200, 30000});
+    const struct
+    {
+        const char *name;
+        Answer decipher;
+        Answer vpic;
+    } cases[] = {
+        {"both dropped", dropped(), dropped()},
+        {"both never answer", hanging(), hanging()},
+        {"the middleware failing, the public database says no", answer(503, "<html>busy</html>"),
+         answer(Json::object({{"data", {{"Error Code", "5"}}}}))},
+        {"the middleware says no, the public database unreadable", answer(statusOnly("failed")), answer(200, "<html>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshState();
+        middleware.on("GET", kDecipher + kVin.toUtf8(), c.decipher);
+        middleware.on("GET", kVpic + kVin.toUtf8(), c.vpic);
+        app->setVin(kVin);
+        pushSearchingScreen();
+        await(app->searchCar(kVin));
+        // Not judged, so not "incorrect": the offline decoder answers.
+        EXPECT_EQ(qobject_cast<ErrorVinScreen *>(root->navigator()->currentScreen()), nullptr);
+        EXPECT_FALSE(app->incorrectVin);
+        ASSERT_TRUE(app->showingVehicle.has_value());
+        EXPECT_EQ(app->showingVehicle->make, "Buick");
+        EXPECT_EQ(sentTo(middleware, kUserReport + kVin.toUtf8()), 0u);
+        net::cancelPendingRequests();
+    }
+    net::setLimits(usual);
+}
+
+TEST_F(LookupFlows, APlateAnswerWhoseVinIsNoVinEndsInPlateNotFound)
+{
+    const char *const notVins[] = {"../../evil/x?steal=1&", "AB12", "5GAKRBKD0HJ2165620", "5GAKR BKD0HJ21656", "5GAKRBKD0HJ21656%"};
+    for (const char *notVin : notVins) {
+        SCOPED_TRACE(notVin);
+        freshState();
+        Json plate = statusOnly("success");
+        plate["source"] = "Zulu";
+        plate["vin"] = notVin;
+        plate["data"]["Make"] = "Buick";
+        backend.on("GET", kPlateTarget, answer(plate));
+        app->selectedStateCode = QStringLiteral("NY");
+        pushSearchingScreen();
+        await(app->decodePlate(QStringLiteral("AB12CD")));
+        // Nothing went on with the answer's text, keys or no keys.
+        EXPECT_TRUE(middleware.requests().empty());
+        ASSERT_EQ(backend.requests().size(), 1u);
+        EXPECT_TRUE(app->vin.isEmpty());
+        EXPECT_FALSE(app->showingVehicle.has_value());
+        EXPECT_FALSE(app->loading);
+        EXPECT_EQ(toasts(), QStringList{QStringLiteral("Can't find license plate")});
+    }
+}
+
+TEST_F(LookupFlows, ValuesInAddressesAreEncodedAndNoVinSendsNothing)
+{
+    backend.setFallback(answer(statusOnly("failed")));
+    middleware.setFallback(answer(statusOnly("failed")));
+    await(app->getClassicSeries(QStringLiteral("1965"), QStringLiteral("A&B?c=d")));
+    await(app->getClassicModels(QStringLiteral("19 65"), QStringLiteral("Ford"), QStringLiteral("x/../y#z")));
+    app->vin = QStringLiteral("AB&C1?x=2");
+    try {
+        await(app->getClassicDecode());
+    } catch (const std::exception &) {
+    }
+    app->selectedStateCode = QStringLiteral("N&Y");
+    pushSearchingScreen();
+    await(app->decodePlate(QStringLiteral("AB?12")));
+    std::vector<QByteArray> targets;
+    for (const auto &request : backend.requests())
+        targets.push_back(request.target);
+    const std::vector<QByteArray> expected = {
+        "/api/get_classic_series?year=1965&make=a%26b%3Fc%3Dd",
+        "/api/get_classic_model?year=19%2065&make=ford&series=x%2F..%2Fy%23z",
+        "//api/classicdecode?vin=AB%26C1%3Fx%3D2",
+        "//api/license-plate-decode?plate=AB%3F12&state=N%26Y",
+    };
+    EXPECT_EQ(targets, expected);
+
+    // A VIN of the wrong shape goes into no middleware address.
+    app->vin = QStringLiteral("../../x");
+    EXPECT_FALSE(await(app->validateVIN(app->vin)));
+    EXPECT_EQ(await(app->getUserDecodeReport(app->vin)).dump(), R"({"status":"error"})");
+    EXPECT_EQ(await(app->getSagecore()), std::optional<bool>(false));
+    EXPECT_TRUE(middleware.requests().empty());
+}
