@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPropertyAnimation>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
@@ -41,6 +42,9 @@ namespace {
 bool s_initialUriHandled = false;
 // The connectivity subscription lasts for the whole run.
 std::unique_ptr<sardel::EventSubscription> s_connectivity;
+// How long the start may wait for the services in all; the rest of the start
+// is local and quick, so the main page shows within 40 s whatever they do.
+int s_networkBudgetMs = 35000;
 
 constexpr QRgb kBrandBlue = 0xFF0071BC;
 
@@ -143,7 +147,11 @@ void SplashScreen::setUp()
     _loadDependencies(std::move(connectivity));
 }
 
-SplashScreen::~SplashScreen() = default;
+SplashScreen::~SplashScreen()
+{
+    // A start cut short (the window closed) must not leave later requests short.
+    net::clearDeadline();
+}
 
 // ---- Deep links ---------------------------------------------------------------
 
@@ -186,6 +194,11 @@ QCoro::Task<> SplashScreen::_handleInitialUri()
 }
 
 // ---- Connectivity ---------------------------------------------------------------
+
+void SplashScreen::setNetworkBudgetForTests(int ms)
+{
+    s_networkBudgetMs = ms;
+}
 
 void SplashScreen::forgetConnectivityWatchForTests()
 {
@@ -242,6 +255,11 @@ void SplashScreen::_getDeviceInfo()
 QCoro::Task<> SplashScreen::_loadDependencies(QCoro::Task<> connectivity)
 {
     QPointer<SplashScreen> self(this);
+    // The start awaits a few requests one after the other (a waiting account's
+    // registration, the live-chat setting, the account summary); each has its own
+    // limits, and together they must still leave the user on the main page soon.
+    net::setDeadline(s_networkBudgetMs);
+    const auto endDeadline = qScopeGuard([] { net::clearDeadline(); });
     // Whether a waiting account may be registered depends on it.
     co_await connectivity;
     AppProvider *appPtr = nullptr;
@@ -297,6 +315,9 @@ QCoro::Task<> SplashScreen::_loadDependencies(QCoro::Task<> connectivity)
         co_return;
     try {
         co_await self->_makeNetworkCalls();
+        // What the start did not await (the report list, the IP lookups, the
+        // plans) keeps the usual limits from here on.
+        net::clearDeadline();
     } catch (const std::exception &) {
         printl("Unable to make network calls", LogType::error);
     }
@@ -346,9 +367,12 @@ QCoro::Task<> SplashScreen::_updateUserReports()
 {
     try {
         QPointer<AppProvider> app(&appProvider());
-        co_await app->getUserReports();
-        // The shared state can be gone by the time the list comes (at the end of a run).
-        if (app)
+        const bool fetched = co_await app->getUserReports();
+        // The shared state can be gone by the time the list comes (at the end of a
+        // run). Only a list the back end gave replaces the stored copy: a refused
+        // or failed fetch leaves the provider's list emptied, and storing that
+        // would show the next offline start "No records yet!".
+        if (app && fetched)
             dbProvider().setHistoryReports(app->userReports);
     } catch (const std::exception &error) {
         printl(QString::fromUtf8(error.what()), LogType::error);

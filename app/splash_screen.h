@@ -27,6 +27,8 @@ public:
 
     // The connectivity watch lasts for the run; tests start each run afresh.
     static void forgetConnectivityWatchForTests();
+    // How long the start waits for the services in all (35 s in the program).
+    static void setNetworkBudgetForTests(int ms);
 
     // The User-Agent text: device name, OS, version and, when known, the e-mail.
     static QString userAgentFor(const QString &computerName, const QString &version, const QString &email);

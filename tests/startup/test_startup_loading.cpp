@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -102,6 +103,8 @@ protected:
         database.reset();
         LocalizationService::setSystemLocaleNameForTests({});
         DecodeBrain::setAssetRoot({});
+        SplashScreen::setNetworkBudgetForTests(35000);
+        net::setLimits(usualLimits);
     }
     AppProvider &app() { return sardel::Providers::instance().lookup<AppProvider>(); }
     DBProvider &db() { return sardel::Providers::instance().lookup<DBProvider>(); }
@@ -141,6 +144,23 @@ protected:
         return out;
     }
 
+    // A signed-in user whose report list the store holds from an earlier run.
+    void signedInWithAStoredList()
+    {
+        Preferences::instance().setString(q("email"), q("ann@example.com"));
+        app().setFirebaseUid(q("uid-ann"));
+        db().setUserEmail(q("ann@example.com"));
+        Report stored;
+        stored.vin = "1FTFW1ET5DFC10312";
+        db().setHistoryReports({stored});
+    }
+    bool storedListKept()
+    {
+        korvo::test::await(db().getHistoryReports());
+        return db().historyReports.size() == 1 && db().historyReports[0].vin == "1FTFW1ET5DFC10312";
+    }
+
+    const net::Limits usualLimits = net::limits();
     QTemporaryDir storeDir, emptyAssets;
     StandIn backend, ipEcho, ipLocation;
     std::shared_ptr<Database> database;
@@ -283,4 +303,85 @@ TEST_F(StartupLoading, EveryStartEndsOnTheMainPageShownEvenWhenNothingPauses)
     ASSERT_TRUE(start());
     EXPECT_EQ(root->navigator()->depth(), 1);
     EXPECT_EQ(root->navigator()->currentScreen()->objectName(), q("MainPage"));
+}
+
+TEST_F(StartupLoading, AReportListThatWasNotFetchedLeavesTheStoredCopy)
+{
+    Answer drop;
+    drop.drop = true;
+    const std::pair<const char *, Answer> refusals[] = {
+        {"refused", Answer{500, "busy", {}, 0, false, false}},
+        {"dropped", drop},
+        {"unreadable", Answer{200, "<html>", {}, 0, false, false}},
+    };
+    for (const auto &[name, refusal] : refusals) {
+        SCOPED_TRACE(name);
+        signedInWithAStoredList();
+        backend.on("POST", "//api/search-page",
+                   Answer{200, R"({"status":"success","data":{"profile":false,"total_credit":0}})", {}, 0, false, false});
+        backend.on("GET", "//api/report-lists", refusal);
+        backend.clear();
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(korvo::test::waitUntil([&] {
+            const auto asked = targets();
+            return std::count(asked.begin(), asked.end(), QByteArray("//api/report-lists")) == 1;
+        }));
+        // The emptied list would be written as soon as the answer is read.
+        EXPECT_FALSE(korvo::test::waitUntil([&] { return !storedListKept(); }, 500));
+        EXPECT_TRUE(storedListKept());
+        net::cancelPendingRequests();
+        root.reset();
+    }
+}
+
+TEST_F(StartupLoading, AStartAgainstAServiceThatNeverAnswersStillReachesTheMainPage)
+{
+    // The usual limits stay: only the start's own budget ends the waits here.
+    SplashScreen::setNetworkBudgetForTests(1500);
+    signedInWithAStoredList();
+    Answer never;
+    never.hang = true;
+    backend.setFallback(never);
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(start());
+    EXPECT_LT(took.elapsed(), 8000);
+    // Both were asked and neither answered.
+    const auto asked = targets();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), QByteArray("/api/site_settings")), asked.end());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), QByteArray("//api/search-page")), asked.end());
+    EXPECT_EQ(app().userEmail, q("ann@example.com"));
+    EXPECT_TRUE(storedListKept());
+}
+
+TEST_F(StartupLoading, EveryFaultOfTheBackEndEndsOnTheMainPageWithTheStoreKept)
+{
+    net::setLimits({300, 300, 1200});
+    Answer late{200, R"({"status":"success"})", {}, 4000, false, false};
+    Answer drip{200, QByteArray(300, ' ') + "{}", {}, 0, false, false};
+    drip.dripMs = 50;
+    Answer cut{200, QByteArray(3000, ' '), {}, 0, false, false};
+    cut.cutAfterBytes = 10;
+    Answer huge;
+    huge.hugeBytes = qint64(300) << 20;
+    Answer hugeUnsized = huge;
+    hugeUnsized.hugeLength = false;
+    const std::pair<const char *, Answer> cases[] = {
+        {"late", late},
+        {"drips", drip},
+        {"cut", cut},
+        {"huge", huge},
+        {"huge without a length", hugeUnsized},
+        {"wrong shape", Answer{200, R"({"status":"success","data":[1,2],"report":7,"plans":"x"})", {}, 0, false, false}},
+        {"markup", Answer{200, "{\"status\":\"<b>x</b>\\u001b[2J\",\"msg\":\"<img src=x>\"}", {}, 0, false, false}},
+    };
+    for (const auto &[name, fault] : cases) {
+        SCOPED_TRACE(name);
+        signedInWithAStoredList();
+        backend.setFallback(fault);
+        ASSERT_TRUE(start());
+        EXPECT_TRUE(storedListKept());
+        net::cancelPendingRequests();
+        root.reset();
+    }
 }
