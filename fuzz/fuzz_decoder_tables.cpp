@@ -7,7 +7,7 @@
 // finding.
 //
 // Input: "labels", "trim", "makemodel" or "engine" on the first line, the file's
-// plain text after it.
+// text after it: a label file as stored, its labels plain; a table's plain text.
 
 #include "config/config.h"
 #include "models/base_vin.h"
@@ -99,11 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (cut == std::string::npos)
         return -1;
     const std::string kind = input.substr(0, cut);
-    const std::string text = input.substr(cut + 1);
+    // Deciphering ends in well-formed UTF-8 (malformed sequences replaced): that
+    // is what the readers get.
+    const std::string text = crypto::sanitizeUtf8(input.substr(cut + 1));
 
     if (kind == "labels") {
         attempt([&] {
-            const auto labels = readLabels(text, "labels", [](const std::string &label) { return label; });
+            const auto labels = readLabels(input.substr(cut + 1), "labels", [](const std::string &label) {
+                return crypto::sanitizeUtf8(label);
+            });
             std::size_t total = 0;
             for (std::int64_t index : {std::int64_t(-1), std::int64_t(0), std::int64_t(1), std::int64_t(labels.size())})
                 total += getValue(labels, index).size();
