@@ -306,9 +306,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (text == "#drop") {
                 answer.drop = true;
             } else {
-                if (text.size() >= 5 && text[0] == '#' && (text.size() == 5 || text[5] == '\n')) {
+                if (text.size() >= 4 && text[0] == '#' && (text.size() == 4 || text[4] == '\n')) {
                     answer.status = std::atoi(text.substr(1, 3).c_str());
-                    text.erase(0, std::min<std::size_t>(text.size(), 5 + 1));
+                    text.erase(0, std::min<std::size_t>(text.size(), 5));
                 }
                 answer.body = QByteArray::fromStdString(text);
             }
