@@ -290,8 +290,8 @@ std::unique_ptr<quillon::Classifier> classifierFrom(const AssetCipher &cipher, c
 class LabelReader final : public nlohmann::json_sax<nlohmann::json>
 {
 public:
-    LabelReader(const AssetCipher &cipher, const std::string &name)
-        : m_cipher(cipher)
+    LabelReader(const LabelDecoder &decode, const std::string &name)
+        : m_decode(decode)
         , m_name(name)
     {
     }
@@ -309,7 +309,7 @@ public:
             return notText();
         if (labels.size() >= kMaxLabels)
             throw DecodeError(m_name + " holds more labels than a label file needs");
-        labels.push_back(decipher(m_cipher, text));
+        labels.push_back(m_decode(text));
         return true;
     }
     bool start_object(std::size_t) override { return notText(); }
@@ -340,7 +340,7 @@ private:
         throw DecodeError(m_name + " holds a label that is not a text");
     }
 
-    const AssetCipher &m_cipher;
+    const LabelDecoder &m_decode;
     const std::string &m_name;
     int m_depth = 0;
 };
@@ -349,9 +349,7 @@ std::shared_ptr<const std::vector<std::string>> cachedLabels(int n)
 {
     const std::string name = datasetName("second_dataset", n);
     return labelCache().get(name, [&name](const AssetCipher &cipher, const std::string &content) {
-        LabelReader reader(cipher, name);
-        nlohmann::json::sax_parse(content.begin(), content.end(), &reader);
-        return std::move(reader.labels);
+        return readLabels(content, name, [&cipher](const std::string &text) { return decipher(cipher, text); });
     });
 }
 
@@ -746,6 +744,13 @@ DecodeMap decodeNow(const std::string &vin)
 }
 
 } // namespace
+
+std::vector<std::string> readLabels(const std::string &content, const std::string &name, const LabelDecoder &decodeLabel)
+{
+    LabelReader reader(decodeLabel, name);
+    nlohmann::json::sax_parse(content.begin(), content.end(), &reader);
+    return std::move(reader.labels);
+}
 
 // ---- DecodeBrain -------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,13 @@ QCoro::Task<nlohmann::ordered_json> loadModel(int n);
 QCoro::Task<std::vector<std::string>> loadLabel(int n);
 // The rows of an enciphered CSV table asset.
 QCoro::Task<CsvRows> fromAssetCsv(std::string assetName);
+
+// Turns a label as stored in a label file into the label.
+using LabelDecoder = std::function<std::string(const std::string &)>;
+// The labels of a label file's text (one flat JSON list of texts), each element
+// turned into its label by `decodeLabel` as it is parsed: the asset decipher for
+// the shipped files. DecodeError, naming `name`, for anything else.
+std::vector<std::string> readLabels(const std::string &content, const std::string &name, const LabelDecoder &decodeLabel);
 
 // Base64 ciphertext to plain text with the asset cipher (AES-128-CTR, PKCS#7,
 // malformed UTF-8 replaced). DecodeError when the key is missing or the text is bad.

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <string_view>
 
 namespace korvo {
 
@@ -51,9 +52,40 @@ std::string formatTimestamp(const QDateTime &when, int microseconds)
     return text;
 }
 
+namespace {
+
+// `text` with its control characters written as escapes: "\n", "\r", "\t", other
+// C0 controls and DEL as "\xNN", C1 controls as "\uNNNN".
+std::string escapeControls(std::string_view text)
+{
+    // Bytes that are no part of well-formed UTF-8 become U+FFFD on the way: a
+    // terminal in an 8-bit mode would obey a lone 0x9B like an escape sequence.
+    const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    QString out;
+    out.reserve(decoded.size());
+    for (const QChar c : decoded) {
+        const char16_t unit = c.unicode();
+        if (unit == u'\n')
+            out += QLatin1String("\\n");
+        else if (unit == u'\r')
+            out += QLatin1String("\\r");
+        else if (unit == u'\t')
+            out += QLatin1String("\\t");
+        else if (unit < 0x20 || unit == 0x7F)
+            out += QLatin1String("\\x") + QString::number(unit, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else if (unit >= 0x80 && unit <= 0x9F)
+            out += QLatin1String("\\u") + QString::number(unit, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out.toStdString();
+}
+
+} // namespace
+
 std::string formatLogLine(const QDateTime &when, const std::string &message, LogType type)
 {
-    return formatTimestamp(when) + " " + logSign(type) + " " + message;
+    return formatTimestamp(when) + " " + logSign(type) + " " + escapeControls(message);
 }
 
 void setLogSink(LogSink sink)
@@ -67,7 +99,9 @@ void printl(const std::string &message, LogType type)
     const auto now = std::chrono::system_clock::now();
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(micros / 1000));
-    const std::string line = formatTimestamp(when, int(micros % 1000)) + " " + logSign(type) + " " + message;
+    // Messages carry outside text (answers, file contents): escaped, none of it can
+    // end the line early, start a forged one or drive the terminal.
+    const std::string line = formatTimestamp(when, int(micros % 1000)) + " " + logSign(type) + " " + escapeControls(message);
     if (s_sink) {
         s_sink(line);
         return;

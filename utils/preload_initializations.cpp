@@ -53,6 +53,11 @@ QNetworkAccessManager &MyHttpOverrides::createHttpClient()
     return *s_client;
 }
 
+void MyHttpOverrides::useHttpClient(QNetworkAccessManager *client)
+{
+    s_client = client;
+}
+
 bool MyHttpOverrides::hasHttpClient()
 {
     return !s_client.isNull();

@@ -20,6 +20,9 @@ public:
     // frame can go while Qt still delivers its replies).
     static QNetworkAccessManager &createHttpClient();
     static bool hasHttpClient();
+    // Puts `client` (owned by the caller) in place of the process's own, so that
+    // requests are answered by it: the fuzz targets answer from memory.
+    static void useHttpClient(QNetworkAccessManager *client);
     // Deletes the client with whatever replies it still holds (net::shutDown()
     // does this once nothing is on its way any more).
     static void closeHttpClient();

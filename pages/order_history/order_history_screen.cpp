@@ -56,9 +56,11 @@ class ShrinkToFit final : public QLabel
 {
 public:
     ShrinkToFit(const QString &text, const TextStyle &style)
-        : QLabel(text)
-        , m_font(InterText::fontFor(style))
+        : m_font(InterText::fontFor(style))
     {
+        // The line shows the order's VIN as the back end sent it.
+        setTextFormat(Qt::PlainText);
+        setText(text);
         setFont(m_font);
         setMinimumWidth(0);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -69,7 +69,9 @@ void SnackbarLayer::showNext()
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     if (!options.icon.isEmpty()) {
-        auto *icon = new QLabel(options.icon, card);
+        auto *icon = new QLabel(card);
+        icon->setTextFormat(Qt::PlainText);
+        icon->setText(options.icon);
         icon->setObjectName(QStringLiteral("snackbarIcon"));
         if (!options.iconFamily.isEmpty()) {
             QFont font(options.iconFamily);
@@ -85,7 +87,10 @@ void SnackbarLayer::showNext()
     }
     auto *texts = new QVBoxLayout();
     if (!options.title.isEmpty()) {
-        auto *title = new QLabel(options.title, card);
+        // Titles and messages may be the back end's own texts: markup in them is text.
+        auto *title = new QLabel(card);
+        title->setTextFormat(Qt::PlainText);
+        title->setText(options.title);
         title->setObjectName(QStringLiteral("snackbarTitle"));
         QFont font = title->font();
         font.setBold(true);
@@ -93,7 +98,9 @@ void SnackbarLayer::showNext()
         texts->addWidget(title);
     }
     if (!options.message.isEmpty()) {
-        auto *message = new QLabel(options.message, card);
+        auto *message = new QLabel(card);
+        message->setTextFormat(Qt::PlainText);
+        message->setText(options.message);
         message->setObjectName(QStringLiteral("snackbarMessage"));
         message->setWordWrap(true);
         texts->addWidget(message);

@@ -36,7 +36,10 @@ void ToastLayer::setRoot(ToastLayer *layer)
 
 void ToastLayer::show(const QString &text, const QColor &background, int durationMs)
 {
-    auto *label = new QLabel(text, this);
+    auto *label = new QLabel(this);
+    // Toasts carry the back end's own messages: markup in them is text.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(QStringLiteral("toast"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);

@@ -2,9 +2,11 @@
 #include "sardel/ui/app_root.h"
 #include "sardel/ui/clock.h"
 #include "sardel/ui/navigator.h"
+#include "sardel/ui/snackbar.h"
 #include "sardel/ui/toast.h"
 #include "tests/support/test_support.h"
 #include "utils/helpers.h"
+#include "widgets/platform_aware_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,41 @@ TEST(Printl, WritesOneLineWithTheDefaultKind)
     EXPECT_TRUE(time.match(QString::fromStdString(s_lines[0])).hasMatch()) << s_lines[0];
     EXPECT_TRUE(s_lines[0].ends_with(" \u2755 started"));
     EXPECT_TRUE(s_lines[1].ends_with(" \u2757\uFE0F careful"));
+}
+
+// Outside text (an answer's message, a file's contents) cannot end a console line
+// early, start a forged one or send the terminal an escape sequence.
+TEST(Printl, EscapesControlCharactersOfTheMessage)
+{
+    struct Case
+    {
+        std::string message;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"ok\n2026-01-01 00:00:00.000 \u2705 paid", "ok\\n2026-01-01 00:00:00.000 \u2705 paid"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {"\x1b[2J\x1b]0;title\x07red", "\\x1B[2J\\x1B]0;title\\x07red"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"del\x7f", "del\\x7F"},
+        {"csi \xc2\x9b" "31m next \xc2\x85line", "csi \\u009B31m next \\u0085line"},
+        {"lone \x9b" "31m", "lone \uFFFD31m"},
+        {"caf\u00e9 \u2192 \\ \"quoted\" \u4e2d", "caf\u00e9 \u2192 \\ \"quoted\" \u4e2d"},
+    };
+    const QDateTime when(QDate(2026, 3, 5), QTime(9, 7, 2, 45));
+    setLogSink(&capture);
+    for (const auto &c : cases) {
+        EXPECT_EQ(formatLogLine(when, c.message, LogType::error), "2026-03-05 09:07:02.045 \u274C " + c.written);
+        s_lines.clear();
+        printl(c.message, LogType::error);
+        printl(QString::fromStdString(c.message), LogType::info);
+        ASSERT_EQ(s_lines.size(), 2u);
+        EXPECT_TRUE(s_lines[0].ends_with(" \u274C " + c.written)) << s_lines[0];
+        EXPECT_TRUE(s_lines[1].ends_with(" \u2139\uFE0F " + c.written)) << s_lines[1];
+        for (const auto &line : s_lines)
+            EXPECT_EQ(line.find_first_of(std::string("\n\r\x1b\x7f\0", 5)), std::string::npos) << line;
+    }
+    setLogSink(nullptr);
 }
 
 TEST(Dates, FormatAndParse)
@@ -134,6 +171,54 @@ TEST_F(WithRoot, ToastColoursAndThreeSecondTimer)
     EXPECT_EQ(toasts->showing().size(), 3);
     clock.advance(1);
     EXPECT_TRUE(toasts->showing().isEmpty());
+}
+
+// Back-end messages (a sign-up refusal, a checkout error) reach toasts, snackbars
+// and dialogs as they came: markup in them must show as the characters it is,
+// never as big coloured text or a picture read from a local file.
+TEST_F(WithRoot, MarkupFromOutsideShowsAsLiteralText)
+{
+    const QString cases[] = {
+        QStringLiteral("<img src=\"/etc/hostname\">refused"),
+        QStringLiteral("<b>bold</b> claim"),
+        QStringLiteral("<font size=7 color=red>PAY NOW</font>"),
+        QStringLiteral("<html><body><h1>Card declined</h1></body></html>"),
+        QStringLiteral("a &lt; b &amp;&amp; <a href=\"https://x.test\">link</a>"),
+    };
+    root->show();
+    const auto expectLiteral = [](const QLabel *label, const QString &text) {
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << qPrintable(label->objectName());
+        EXPECT_EQ(label->text(), text);
+    };
+    for (const QString &text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_TRUE(Qt::mightBeRichText(text)); // the automatic format would render it
+
+        Toaster::showToast(text, QStringLiteral("error"));
+        const auto toasts = root->toasts()->findChildren<QLabel *>(QStringLiteral("toast"));
+        ASSERT_FALSE(toasts.isEmpty());
+        expectLiteral(toasts.last(), text);
+
+        sardel::SnackbarOptions options;
+        options.title = text;
+        options.message = text;
+        options.icon = text;
+        root->snackbars()->show(options);
+        expectLiteral(root->snackbars()->findChild<QLabel *>(QStringLiteral("snackbarTitle")), text);
+        expectLiteral(root->snackbars()->findChild<QLabel *>(QStringLiteral("snackbarMessage")), text);
+        expectLiteral(root->snackbars()->findChild<QLabel *>(QStringLiteral("snackbarIcon")), text);
+
+        PlatformAwareDialog dialog(text, text, new QWidget, IconGlyph{0xF5AA}, QColor(0xFFD32F2F));
+        expectLiteral(dialog.titleLabel(), text);
+        expectLiteral(dialog.messageLabel(), text);
+
+        // Gone before the next case, so each finds its own labels.
+        root->snackbars()->clear();
+        clock.advance(3000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(root->snackbars()->findChild<QLabel *>(QStringLiteral("snackbarTitle")), nullptr);
+    }
 }
 
 TEST_F(WithRoot, NavigateToPushesReplacesAndClears)
