@@ -172,28 +172,37 @@ void DBProvider::setHistoryReports(const std::vector<Report> &reports)
     notifyListeners();
 }
 
-void DBProvider::putDecodeReports(const QString &key)
+bool DBProvider::putDecodeReports(const QString &key)
 {
     try {
         if (!database || !database->decoded)
             throw kelt::Error("The store is not open.");
+        // Every saved list belongs to an e-mail; one under "" is nobody's.
+        if (key.isEmpty())
+            throw kelt::Error("The saved list has no e-mail to be kept under.");
         kelt::List list;
         list.reserve(decodeReports.size());
         for (const auto &report : decodeReports)
             list.push_back(kelt::Value::record(*report));
         database->decoded->put(textKey(key), kelt::Value(std::move(list)));
+        return true;
+    } catch (const kelt::CompactionError &error) {
+        // The list was written; only the tidying after it failed.
+        devLog(errorText(error));
+        return true;
     } catch (const std::exception &error) {
         devLog(errorText(error));
+        return false;
     }
 }
 
-void DBProvider::addOrUpdateReport(const std::shared_ptr<DecodeReport> &report, const QString &key)
+bool DBProvider::addOrUpdateReport(const std::shared_ptr<DecodeReport> &report, const QString &key)
 {
     if (!report)
-        return;
+        return false;
     if (std::find(decodeReports.begin(), decodeReports.end(), report) == decodeReports.end())
         decodeReports.push_back(report);
-    putDecodeReports(key);
+    return putDecodeReports(key);
 }
 
 void DBProvider::deleteReportByVin(const QString &vin, const QString &key)

@@ -64,7 +64,8 @@ public:
     QCoro::Task<> getHistoryReports();
     void setHistoryReports(const std::vector<Report> &reports);
 
-    void addOrUpdateReport(const std::shared_ptr<DecodeReport> &report, const QString &key);
+    // Whether the store wrote the list (never under an empty key).
+    bool addOrUpdateReport(const std::shared_ptr<DecodeReport> &report, const QString &key);
     void deleteReportByVin(const QString &vin, const QString &key);
     void deleteReport(const QString &key, const std::shared_ptr<DecodeReport> &report);
 
@@ -98,7 +99,7 @@ private:
     // The same, with nothing for a value of another shape (the store must be open).
     OfflineUsers storedOfflineUsersOrNone() const;
     void putOfflineUsers(const OfflineUsers &value);
-    void putDecodeReports(const QString &key);
+    bool putDecodeReports(const QString &key);
     QString limitKey() const;
 };
 
