@@ -24,6 +24,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     // The newest profile stored for this e-mail (compared ignoring case and
     // surrounding blanks), or none.
     std::optional<User> getUser(const QString &email) const;
+    // Stores the profile (its user id protected), replacing the ones stored
+    // earlier for the same e-mail.
     void setUser(const AppProvider &appProvider);
 
     QCoro::Task<> getDecodeReports(QString email = {});
@@ -86,6 +89,8 @@ public:
     QCoro::Task<> setLimit(int count);
     void incrementLimit();
 
+    // Also removes from the store the signed-out user's profiles and every
+    // profile that holds a user id.
     void signOut();
 
 private:
@@ -101,6 +106,8 @@ private:
     void putOfflineUsers(const OfflineUsers &value);
     bool putDecodeReports(const QString &key);
     QString limitKey() const;
+    // Removes the stored profiles that `matches` picks (the store must be open).
+    void dropUsers(const std::function<bool(const kelt::Key &, const User &)> &matches);
 };
 
 } // namespace korvo
