@@ -9,7 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringList>
+
+#include <vector>
 
 namespace korvo {
 
@@ -25,39 +26,71 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.commit();
 }
 
-// Sets "x-scheme-handler/korvoapp" under [Default Applications], keeping every
-// other line of the user's file.
+// Sets "x-scheme-handler/korvoapp" under [Default Applications]. The file is
+// the user's, with every other program's defaults and in any encoding: only
+// the bytes of this program's own line change, everything else stays byte for
+// byte (line endings and a missing last newline included).
 QByteArray withDefaultHandler(const QByteArray &existing)
 {
-    const QString key = QStringLiteral("x-scheme-handler/korvoapp");
-    const QString entry = key + QLatin1Char('=') + QString::fromLatin1(kSchemeDesktopFile) + QLatin1Char(';');
-    QStringList lines = QString::fromUtf8(existing).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    int section = -1;
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines[i].trimmed() == QLatin1String("[Default Applications]")) {
-            section = i;
-            break;
+    const QByteArray key = QByteArrayLiteral("x-scheme-handler/korvoapp=");
+    const QByteArray entry = key + kSchemeDesktopFile + ';';
+    const QByteArray header = QByteArrayLiteral("[Default Applications]");
+
+    // Each line as the span of its text, without its "\n" or "\r\n".
+    struct Line
+    {
+        qsizetype start;
+        qsizetype end;
+        QByteArray eol;
+    };
+    std::vector<Line> lines;
+    for (qsizetype start = 0; start < existing.size();) {
+        const qsizetype newline = existing.indexOf('\n', start);
+        qsizetype end = newline < 0 ? existing.size() : newline;
+        QByteArray eol = newline < 0 ? QByteArray() : QByteArrayLiteral("\n");
+        if (end > start && existing.at(end - 1) == '\r') {
+            --end;
+            eol.prepend('\r');
         }
-    if (section < 0) {
-        if (!lines.isEmpty())
-            lines.append(QString());
-        lines.append(QStringLiteral("[Default Applications]"));
-        lines.append(entry);
-    } else {
-        int end = section + 1;
-        bool replaced = false;
-        for (; end < lines.size() && !lines[end].trimmed().startsWith(QLatin1Char('[')); ++end) {
-            if (lines[end].trimmed().startsWith(key + QLatin1Char('='))) {
-                lines[end] = entry;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            lines.insert(end, entry);
+        lines.push_back({start, end, eol});
+        start = newline < 0 ? existing.size() : newline + 1;
     }
-    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    const auto text = [&](const Line &line) { return existing.mid(line.start, line.end - line.start).trimmed(); };
+
+    std::size_t section = 0;
+    while (section < lines.size() && text(lines[section]) != header)
+        ++section;
+    if (section == lines.size()) {
+        QByteArray out = existing;
+        if (!out.isEmpty()) {
+            if (!out.endsWith('\n'))
+                out += '\n';
+            out += '\n';
+        }
+        return out + header + '\n' + entry + '\n';
+    }
+
+    QByteArray out;
+    qsizetype copied = 0;
+    std::size_t last = section; // the section's last line that is not blank
+    bool replaced = false;
+    for (std::size_t i = section + 1; i < lines.size() && !text(lines[i]).startsWith('['); ++i) {
+        const QByteArray line = text(lines[i]);
+        if (!line.isEmpty())
+            last = i;
+        if (line.startsWith(key)) {
+            out += existing.mid(copied, lines[i].start - copied) + entry;
+            copied = lines[i].end;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        const Line &after = lines[last];
+        const QByteArray eol = after.eol.isEmpty() ? QByteArrayLiteral("\n") : after.eol;
+        out += existing.mid(copied, after.end - copied) + eol + entry;
+        copied = after.end;
+    }
+    return out + existing.mid(copied);
 }
 
 } // namespace
@@ -124,11 +157,28 @@ bool registerProtocol(const QString &programPath)
     }
     const QString mimeApps =
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("mimeapps.list"));
+    // A file that is there but cannot be read is left as it is: written from
+    // nothing, it would lose every default application of the user.
     QFile existing(mimeApps);
     QByteArray content;
-    if (existing.open(QIODevice::ReadOnly))
-        content = existing.readAll();
-    if (!writeFile(mimeApps, withDefaultHandler(content))) {
+    if (existing.exists()) {
+        bool read = existing.open(QIODevice::ReadOnly);
+        if (read) {
+            content = existing.readAll();
+            read = existing.error() == QFileDevice::NoError;
+        }
+        if (!read) {
+            printl(QStringLiteral("Cannot register the korvoapp scheme: ") + mimeApps + QStringLiteral(" cannot be read: ")
+                       + existing.errorString() + QStringLiteral("; it is left as it is"),
+                   LogType::error);
+            return false;
+        }
+        existing.close();
+    }
+    const QByteArray updated = withDefaultHandler(content);
+    if (existing.exists() && updated == content)
+        return true;
+    if (!writeFile(mimeApps, updated)) {
         printl(QStringLiteral("Cannot register the korvoapp scheme: ") + mimeApps + QStringLiteral(" cannot be written"), LogType::error);
         return false;
     }

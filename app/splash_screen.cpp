@@ -11,6 +11,7 @@
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "services/toaster.h"
 #include "utils/helpers.h"
 #include "widgets/inter_text.h"
 #include "utils/http_client.h"
@@ -276,11 +277,30 @@ QCoro::Task<> SplashScreen::_loadDependencies(QCoro::Task<> connectivity)
     co_await LocalizationService::loadStartupLanguage(app);
     DecodeBrain::initialize();
 
-    const QString email = preference(QStringLiteral("email"));
+    QString email = preference(QStringLiteral("email"));
     db.setUserEmail(email);
-    const std::optional<User> storedUser = db.getUser(email);
+    std::optional<User> storedUser = db.getUser(email);
 
-    if (const std::optional<OfflineUser> waiting = co_await db.getRegisteredUser()) {
+    std::optional<OfflineUser> waiting = co_await db.getRegisteredUser();
+    if (waiting && waiting->passwordLost()) {
+        // The password chosen at the offline sign-up cannot be read back on
+        // this computer (its protection key is gone): registered with anything
+        // else, the account could never be signed in to. It goes, and the user
+        // is told to sign up again, as when it could not be kept at all.
+        printl(QStringLiteral("The waiting offline account's password can no longer be read; the account is dropped"),
+               LogType::warning);
+        db.removeRegisteredUser();
+        Toaster::showToast(sardel::tr(QStringLiteral("offline_account_not_kept")), QStringLiteral("error"));
+        // Nobody stays signed in with the e-mail of an account that does not exist.
+        if (email.trimmed().compare(QString::fromStdString(waiting->email).trimmed(), Qt::CaseInsensitive) == 0) {
+            app.signOut();
+            db.signOut();
+            email.clear();
+            storedUser.reset();
+        }
+        waiting.reset();
+    }
+    if (waiting) {
         sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
         if (app.isOnline && !(snackbars && snackbars->hasSnackbars())) {
             const sardel::SnackbarOptions sync = AppProvider::syncSnackbarOptions();

@@ -1,8 +1,7 @@
 #include "database/store_folder.h"
 
+#include "kelt/box.h"
 #include "utils/helpers.h"
-
-#include <QDir>
 
 namespace korvo {
 
@@ -12,8 +11,11 @@ QString s_folder;
 
 QCoro::Task<> initStoreFolder(QString folder)
 {
-    if (!QDir().mkpath(folder))
-        printl(QStringLiteral("Cannot create the store folder ") + folder, LogType::error);
+    try {
+        kelt::createPrivateFolder(folder.toStdString());
+    } catch (const kelt::Error &error) {
+        printl(QString::fromUtf8(error.what()), LogType::error);
+    }
     s_folder = folder;
     co_return;
 }

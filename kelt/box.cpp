@@ -137,6 +137,17 @@ void closeFd(int &fd) noexcept
     }
 }
 
+// The mode of every file of a box.
+constexpr mode_t kFileMode = 0600;
+
+// Narrows a file of this user that an earlier build created for everyone to read.
+void narrowMode(int fd) noexcept
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077))
+        ::fchmod(fd, kFileMode);
+}
+
 void syncFolder(const fs::path &folder) noexcept
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -173,9 +184,10 @@ void Box::open()
 {
     // The lock comes first, so that a second process cannot touch the data or
     // compaction file of a box that is open here (it may be compacting).
-    lockFd_ = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    lockFd_ = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode);
     if (lockFd_ < 0)
         throw Error("Cannot open box \"" + name_ + "\": " + lockPath_.string() + ": " + errnoText(errno));
+    narrowMode(lockFd_);
     while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         if (err == EINTR)
@@ -201,9 +213,10 @@ void Box::open()
                 throw Error("Cannot open box \"" + name_ + "\": cannot restore " + compactPath_.string() + ": " + ec.message());
         }
 
-        dataFd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        dataFd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
         if (dataFd_ < 0)
             throw Error("Cannot open box \"" + name_ + "\": " + path_.string() + ": " + errnoText(errno));
+        narrowMode(dataFd_);
 
         struct stat st {};
         if (::fstat(dataFd_, &st) != 0)
@@ -573,7 +586,7 @@ void Box::compactNow()
         order.push_back(&slot);
     std::sort(order.begin(), order.end(), [](const Slot *a, const Slot *b) { return a->offset < b->offset; });
 
-    int out = ::open(compactPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int out = ::open(compactPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
     if (out < 0)
         throw CompactionError("Could not compact box: " + compactPath_.string() + ": " + errnoText(errno));
     const auto fail = [&](const std::string &message) {
@@ -725,6 +738,24 @@ std::string lowerName(std::string_view name)
 
 } // namespace
 
+void createPrivateFolder(const fs::path &folder)
+{
+    fs::path partial;
+    for (const fs::path &part : folder.lexically_normal()) {
+        partial /= part;
+        if (part.empty())
+            continue; // a trailing separator
+        if (::mkdir(partial.c_str(), 0700) == 0)
+            continue;
+        const int err = errno;
+        std::error_code ec;
+        if (err == EEXIST && fs::is_directory(partial, ec))
+            continue;
+        throw Error("Cannot create the store folder " + folder.string() + ": " + partial.string() + ": "
+                    + (err == EEXIST ? std::string("not a folder") : errnoText(err)));
+    }
+}
+
 std::shared_ptr<Box> Store::openBox(std::string_view name)
 {
     if (!initialised_)
@@ -733,10 +764,8 @@ std::shared_ptr<Box> Store::openBox(std::string_view name)
     if (const auto it = boxes_.find(lower); it != boxes_.end() && it->second->isOpen())
         return it->second;
 
+    createPrivateFolder(folder_);
     std::error_code ec;
-    fs::create_directories(folder_, ec);
-    if (ec)
-        throw Error("Cannot create the store folder " + folder_.string() + ": " + ec.message());
 
     auto box = std::shared_ptr<Box>(new Box(lower, folder_, registry_));
     const std::string key = fs::weakly_canonical(box->path(), ec).string();

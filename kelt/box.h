@@ -3,7 +3,8 @@
 //
 // A box named N lives in the store folder as N.kelt (the data file: appended
 // frames), N.lock (locked exclusively while the box is open) and, while a
-// compaction runs or after one was cut short, N.keltc. A box is read into
+// compaction runs or after one was cut short, N.keltc; each readable by its
+// owner only (0600), as is a data file an earlier build left wider. A box is read into
 // memory once when it opens; reads touch no file, writes only append.
 //
 // The library is synchronous: every call has reached the file (the kernel) when
@@ -36,6 +37,11 @@ void setLogHandler(LogHandler handler);
 
 class Store;
 class KeyTable;
+
+// Creates `folder` and the parents it lacks, each for its owner only (0700):
+// the boxes hold credentials. Folders already there keep their mode. Throws
+// Error when a part cannot be made or is no folder.
+void createPrivateFolder(const std::filesystem::path &folder);
 
 class Box
 {

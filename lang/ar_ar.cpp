@@ -431,6 +431,8 @@ static constexpr Entry arAREntries[] = {
     {"ticket_needs_sign_in", "لم تُرسل رسالتك: سجّل الدخول لإرسالها، أو راسلنا على @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "تعذّر حفظ حسابك على هذا الجهاز. يرجى التسجيل مرة أخرى عند الاتصال بالإنترنت."},
+    // Vehicle preview: a saved VIN that the local store could not write.
+    {"vin_not_saved", "تعذّر حفظ رقم VIN على هذا الجهاز. يُرجى المحاولة مرة أخرى."},
     // Store purchase screen
     {"store_unavailable_here", "عمليات الشراء من المتجر غير متاحة على هذا الكمبيوتر. يمكنك الدفع بالبطاقة بدلاً من ذلك."},
     {"pay_by_card", "الدفع بالبطاقة"},

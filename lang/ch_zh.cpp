@@ -431,6 +431,8 @@ static constexpr Entry chZHEntries[] = {
     {"ticket_needs_sign_in", "您的消息未发送：请登录后发送，或发送电子邮件至 @mail。"},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "无法在此电脑上保存您的账户。请在联网后重新注册。"},
+    // Vehicle preview: a saved VIN that the local store could not write.
+    {"vin_not_saved", "无法在此电脑上保存 VIN 码。请重试。"},
     // Store purchase screen
     {"store_unavailable_here", "此电脑不支持应用商店购买。您可以改用银行卡支付。"},
     {"pay_by_card", "银行卡支付"},

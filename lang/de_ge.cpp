@@ -432,6 +432,8 @@ static constexpr Entry deGEEntries[] = {
     {"ticket_needs_sign_in", "Deine Nachricht wurde nicht gesendet: Melde dich an, um sie zu senden, oder schreib uns an @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "Ihr Konto konnte auf diesem Computer nicht gespeichert werden. Bitte registrieren Sie sich erneut, sobald Sie online sind."},
+    // Vehicle preview: a saved VIN that the local store could not write.
+    {"vin_not_saved", "Die VIN konnte auf diesem Computer nicht gespeichert werden. Bitte versuchen Sie es erneut."},
     // Store purchase screen
     {"store_unavailable_here", "Käufe über den Store sind auf diesem Computer nicht verfügbar. Sie können stattdessen mit Karte bezahlen."},
     {"pay_by_card", "Mit Karte bezahlen"},

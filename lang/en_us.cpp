@@ -343,6 +343,8 @@ static constexpr Entry enUSEntries[] = {
     {"ticket_needs_sign_in", "Your message was not sent: sign in to send it, or write to us at @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "Your account could not be kept on this computer. Please sign up again when you are online."},
+    // Vehicle preview: a saved VIN that the local store could not write.
+    {"vin_not_saved", "The VIN could not be saved on this computer. Please try again."},
     // Store purchase screen
     {"store_unavailable_here", "Store purchases are not available on this computer. You can pay by card instead."},
     {"pay_by_card", "Pay by card"},

@@ -432,6 +432,8 @@ static constexpr Entry esESEntries[] = {
     {"ticket_needs_sign_in", "Tu mensaje no se ha enviado: inicia sesión para enviarlo o escríbenos a @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "No se pudo guardar su cuenta en este equipo. Regístrese de nuevo cuando tenga conexión."},
+    // Vehicle preview: a saved VIN that the local store could not write.
+    {"vin_not_saved", "No se pudo guardar el VIN en este equipo. Inténtelo de nuevo."},
     // Store purchase screen
     {"store_unavailable_here", "Las compras en la tienda no están disponibles en este ordenador. Puede pagar con tarjeta en su lugar."},
     {"pay_by_card", "Pagar con tarjeta"},

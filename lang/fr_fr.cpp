@@ -431,6 +431,8 @@ static constexpr Entry frFREntries[] = {
     {"ticket_needs_sign_in", "Votre message n'a pas été envoyé : connectez-vous pour l'envoyer, ou écrivez-nous à @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "Votre compte n'a pas pu être conservé sur cet ordinateur. Veuillez vous réinscrire une fois connecté."},
+    // Vehicle preview: a saved VIN that the local store could not write.
+    {"vin_not_saved", "Le VIN n'a pas pu être enregistré sur cet ordinateur. Veuillez réessayer."},
     // Store purchase screen
     {"store_unavailable_here", "Les achats via la boutique ne sont pas disponibles sur cet ordinateur. Vous pouvez payer par carte à la place."},
     {"pay_by_card", "Payer par carte"},

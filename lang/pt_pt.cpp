@@ -427,6 +427,8 @@ static constexpr Entry ptPTEntries[] = {
     {"ticket_needs_sign_in", "A sua mensagem não foi enviada: inicie sessão para a enviar ou escreva-nos para @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "Não foi possível guardar a sua conta neste computador. Registe-se novamente quando estiver online."},
+    // Vehicle preview: a saved VIN that the local store could not write.
+    {"vin_not_saved", "Não foi possível guardar o VIN neste computador. Tente novamente."},
     // Store purchase screen
     {"store_unavailable_here", "As compras na loja não estão disponíveis neste computador. Pode pagar com cartão em alternativa."},
     {"pay_by_card", "Pagar com cartão"},

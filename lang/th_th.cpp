@@ -393,6 +393,8 @@ static constexpr Entry thTHEntries[] = {
     {"ticket_needs_sign_in", "ข้อความของคุณยังไม่ถูกส่ง: เข้าสู่ระบบเพื่อส่ง หรือเขียนถึงเราที่ @mail"},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "ไม่สามารถเก็บบัญชีของคุณไว้ในคอมพิวเตอร์เครื่องนี้ได้ โปรดสมัครใหม่อีกครั้งเมื่อออนไลน์"},
+    // Vehicle preview: a saved VIN that the local store could not write.
+    {"vin_not_saved", "ไม่สามารถบันทึก VIN ไว้ในคอมพิวเตอร์เครื่องนี้ได้ โปรดลองอีกครั้ง"},
     // Store purchase screen
     {"store_unavailable_here", "การซื้อผ่านสโตร์ไม่พร้อมใช้งานบนคอมพิวเตอร์เครื่องนี้ คุณสามารถชำระด้วยบัตรแทนได้"},
     {"pay_by_card", "ชำระด้วยบัตร"},

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -23,6 +24,14 @@ public:
     std::string password; // 2: the password chosen at offline sign-up; never shown
     std::string phone;    // 3
     User user;            // 4: the profile made at sign-up
+
+    // Not stored as a field of its own: the stored form of a password that this
+    // user's key can no longer unprotect (key file lost, machine id changed,
+    // home copied to another computer). `password` is empty then, and the
+    // account cannot be registered; writing the record keeps the stored form.
+    std::optional<std::string> sealedPassword;
+
+    bool passwordLost() const { return sealedPassword.has_value(); }
 
     // "email" and "phone" (a single space when the phone is empty); no password.
     nlohmann::ordered_json toJson() const;

@@ -207,12 +207,26 @@ User UserAdapter::readRecord(kelt::Reader &reader) const
     user.phone = fields.optText(7);
     user.accountGenerated = fields.optText(8);
     user.credits = fields.optInt(9);
-    user.uid = fields.optText(10);
+    // Kept protected; an id in the clear is one an earlier build wrote, and one
+    // protected under a lost key is no id.
+    if (const std::optional<std::string> stored = fields.optText(10))
+        user.uid = dataprotection::unprotectUserId(*stored);
     return user;
 }
 
 void UserAdapter::writeRecord(kelt::Writer &writer, const User &user) const
 {
+    // The user id is the back end's bearer credential: the field stays a text,
+    // holding the protected form. Protected before the first byte is written,
+    // so a failure leaves the write undone instead of storing it in the clear.
+    std::optional<std::string> uid;
+    if (user.uid) {
+        try {
+            uid = dataprotection::protectUserId(*user.uid);
+        } catch (const dataprotection::DataProtectionError &error) {
+            throw kelt::Error(std::string("Cannot protect the user id: ") + error.what());
+        }
+    }
     writer.writeFieldCount(User::kFieldCount);
     writer.writeField(1, user.name);
     writer.writeField(2, user.email);
@@ -223,7 +237,7 @@ void UserAdapter::writeRecord(kelt::Writer &writer, const User &user) const
     writer.writeField(7, user.phone);
     writer.writeField(8, user.accountGenerated);
     writer.writeField(9, user.credits);
-    writer.writeField(10, user.uid);
+    writer.writeField(10, uid);
 }
 
 // ---- OfflineUser --------------------------------------------------------------
@@ -234,7 +248,12 @@ OfflineUser OfflineUserAdapter::readRecord(kelt::Reader &reader) const
     OfflineUser user;
     user.email = fields.text(1);
     const std::string &stored = fields.text(2);
-    user.password = dataprotection::unprotectFromBase64(stored).value_or(stored);
+    if (auto plain = dataprotection::unprotectFromBase64(stored))
+        user.password = std::move(*plain);
+    else if (dataprotection::looksProtectedBase64(stored))
+        user.sealedPassword = stored; // protected under a key this user no longer has: no password
+    else
+        user.password = stored; // written in the clear before the protection
     user.phone = fields.text(3);
     user.user = fields.record<User>(4);
     return user;
@@ -246,7 +265,7 @@ void OfflineUserAdapter::writeRecord(kelt::Writer &writer, const OfflineUser &us
     // write undone instead of storing the password in the clear.
     std::string protectedPassword;
     try {
-        protectedPassword = dataprotection::protectToBase64(user.password);
+        protectedPassword = user.sealedPassword ? *user.sealedPassword : dataprotection::protectToBase64(user.password);
     } catch (const dataprotection::DataProtectionError &error) {
         throw kelt::Error(std::string("Cannot protect the offline password: ") + error.what());
     }

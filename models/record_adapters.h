@@ -45,8 +45,10 @@ public:
 };
 
 // The password is written protected by the per-user data protection (Base64
-// text) and read back in the clear; a stored value that cannot be unprotected
-// is the password itself, as records written before the protection hold it.
+// text) and read back in the clear. A stored value that is no protected text
+// is the password itself, as records written before the protection hold it;
+// a protected one this user's key cannot unprotect is no password at all
+// (`OfflineUser::sealedPassword`).
 class OfflineUserAdapter final : public kelt::RecordAdapter<OfflineUser>
 {
 public:

@@ -1046,7 +1046,10 @@ QCoro::Task<> VehiclePreviewScreen::_handleSave()
         exists = co_await _checkHistoryReportExists(*app, *db);
     if (!self)
         co_return;
-    if (saved && !exists) {
+    if (!saved) {
+        // Nothing was kept: the VIN must not look saved.
+        Toaster::showToast(text("vin_not_saved"), QStringLiteral("error"));
+    } else if (!exists) {
         Toaster::showToast(text("VIN saved successfully"));
         if (onShow()) {
             m_historyExists = false;
@@ -1092,14 +1095,19 @@ QCoro::Task<bool> VehiclePreviewScreen::addDecoded(DBProvider &db)
         return entry && entry->vin == vin && entry->userEmail == email;
     });
     std::shared_ptr<DecodeReport> entry;
-    if (stored != db.decodeReports.end()) {
+    const bool added = stored == db.decodeReports.end();
+    if (!added) {
         entry = *stored;
         *entry = std::move(report);
     } else {
         entry = std::make_shared<DecodeReport>(std::move(report));
     }
-    db.addOrUpdateReport(entry, storeKey());
-    co_return true;
+    if (db.addOrUpdateReport(entry, storeKey()))
+        co_return true;
+    // The store did not keep it: this run must not show it as saved either.
+    if (added)
+        std::erase(db.decodeReports, entry);
+    co_return false;
 }
 
 QCoro::Task<bool> VehiclePreviewScreen::_checkHistoryReportExists(AppProvider &app, DBProvider &db)

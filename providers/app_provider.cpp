@@ -1,14 +1,10 @@
 #include "providers/app_provider.h"
 
-#include <QRegularExpression>
-
 #include "app/data_and_patterns.h"
 #include "models/record_error.h"
 #include "utils/helpers.h"
 #include "utils/data_protection.h"
 #include "utils/preferences.h"
-
-#include <QRegularExpression>
 
 #include <limits>
 #include <utility>
@@ -224,7 +220,7 @@ void AppProvider::setFirebaseUid(const QString &uid)
     QString stored;
     if (!uid.isEmpty()) {
         try {
-            stored = QString::fromStdString(dataprotection::protectToBase64(uid.toStdString()));
+            stored = QString::fromStdString(dataprotection::protectUserId(uid.toStdString()));
         } catch (const dataprotection::DataProtectionError &error) {
             printl(QStringLiteral("Cannot protect the user id: ") + QString::fromUtf8(error.what()), LogType::error);
         }
@@ -239,20 +235,14 @@ void AppProvider::setFirebaseUid(const QString &uid)
 QString AppProvider::storedFirebaseUid()
 {
     const QString stored = Preferences::instance().getString(QStringLiteral("firebase_uid")).value_or(QString());
-    if (stored.isEmpty())
-        return stored;
-    if (const auto plain = dataprotection::unprotectFromBase64(stored.toStdString()))
-        return QString::fromStdString(*plain);
+    if (const auto uid = dataprotection::unprotectUserId(stored.toStdString()))
+        return QString::fromStdString(*uid);
     // Protected by a key this user no longer has (key file lost, machine id
     // changed): the text is no id, and sending it as one would count the app as
     // signed in with a credential the back end never issued.
-    if (dataprotection::looksProtectedBase64(stored.toStdString())) {
+    if (dataprotection::looksProtectedBase64(stored.toStdString()))
         printl("The stored user id can no longer be read; signing in is needed again", LogType::warning);
-        return {};
-    }
-    // Only what is plainly an id, as an earlier build wrote it in the clear.
-    static const QRegularExpression plainId(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
-    return plainId.match(stored).hasMatch() ? stored : QString();
+    return {};
 }
 
 void AppProvider::setUserProfileFromJson(const nlohmann::ordered_json &json)

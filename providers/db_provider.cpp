@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 
 namespace korvo {
@@ -80,8 +81,34 @@ void DBProvider::setUser(const AppProvider &appProvider)
     userEmail = QString::fromStdString(profile.email);
     if (!database || !database->users)
         return;
+    std::uint32_t newest = 0;
     try {
-        database->users->add(kelt::Value::record(profile));
+        newest = database->users->add(kelt::Value::record(profile));
+    } catch (const std::exception &error) {
+        devLog(errorText(error));
+        return;
+    }
+    // The new profile replaces the earlier ones of this e-mail: each start
+    // stores one, and each holds the user id.
+    const std::string wanted = sameEmail(userEmail);
+    dropUsers([&](const kelt::Key &key, const User &user) {
+        return emailsEqual(user.email, wanted) && !(key.isInt() && key.asInt() == newest);
+    });
+}
+
+void DBProvider::dropUsers(const std::function<bool(const kelt::Key &, const User &)> &matches)
+{
+    try {
+        std::vector<kelt::Key> dropped;
+        database->users->forEach([&](const kelt::Key &key, const kelt::Value &value) {
+            if (const User *user = value.record<User>(); user && matches(key, *user))
+                dropped.push_back(key);
+        });
+        if (dropped.empty())
+            return;
+        database->users->eraseAll(dropped);
+        // Rewritten without them, so that no earlier frame keeps their bytes.
+        database->users->compact();
     } catch (const std::exception &error) {
         devLog(errorText(error));
     }
@@ -172,28 +199,37 @@ void DBProvider::setHistoryReports(const std::vector<Report> &reports)
     notifyListeners();
 }
 
-void DBProvider::putDecodeReports(const QString &key)
+bool DBProvider::putDecodeReports(const QString &key)
 {
     try {
         if (!database || !database->decoded)
             throw kelt::Error("The store is not open.");
+        // Every saved list belongs to an e-mail; one under "" is nobody's.
+        if (key.isEmpty())
+            throw kelt::Error("The saved list has no e-mail to be kept under.");
         kelt::List list;
         list.reserve(decodeReports.size());
         for (const auto &report : decodeReports)
             list.push_back(kelt::Value::record(*report));
         database->decoded->put(textKey(key), kelt::Value(std::move(list)));
+        return true;
+    } catch (const kelt::CompactionError &error) {
+        // The list was written; only the tidying after it failed.
+        devLog(errorText(error));
+        return true;
     } catch (const std::exception &error) {
         devLog(errorText(error));
+        return false;
     }
 }
 
-void DBProvider::addOrUpdateReport(const std::shared_ptr<DecodeReport> &report, const QString &key)
+bool DBProvider::addOrUpdateReport(const std::shared_ptr<DecodeReport> &report, const QString &key)
 {
     if (!report)
-        return;
+        return false;
     if (std::find(decodeReports.begin(), decodeReports.end(), report) == decodeReports.end())
         decodeReports.push_back(report);
-    putDecodeReports(key);
+    return putDecodeReports(key);
 }
 
 void DBProvider::deleteReportByVin(const QString &vin, const QString &key)
@@ -388,6 +424,14 @@ void DBProvider::incrementLimit()
 
 void DBProvider::signOut()
 {
+    // No stored profile keeps the signed-out user, nor any user id: nobody is
+    // signed in here any more, and the id is the back end's credential.
+    if (database && database->users) {
+        const std::string wanted = sameEmail(userEmail);
+        dropUsers([&](const kelt::Key &, const User &user) {
+            return (!wanted.empty() && emailsEqual(user.email, wanted)) || (user.uid && !user.uid->empty());
+        });
+    }
     decodeReports = {};
     historyReports = {};
     userEmail.clear();

@@ -24,6 +24,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,13 +59,16 @@ public:
     // The newest profile stored for this e-mail (compared ignoring case and
     // surrounding blanks), or none.
     std::optional<User> getUser(const QString &email) const;
+    // Stores the profile (its user id protected), replacing the ones stored
+    // earlier for the same e-mail.
     void setUser(const AppProvider &appProvider);
 
     QCoro::Task<> getDecodeReports(QString email = {});
     QCoro::Task<> getHistoryReports();
     void setHistoryReports(const std::vector<Report> &reports);
 
-    void addOrUpdateReport(const std::shared_ptr<DecodeReport> &report, const QString &key);
+    // Whether the store wrote the list (never under an empty key).
+    bool addOrUpdateReport(const std::shared_ptr<DecodeReport> &report, const QString &key);
     void deleteReportByVin(const QString &vin, const QString &key);
     void deleteReport(const QString &key, const std::shared_ptr<DecodeReport> &report);
 
@@ -85,6 +89,8 @@ public:
     QCoro::Task<> setLimit(int count);
     void incrementLimit();
 
+    // Also removes from the store the signed-out user's profiles and every
+    // profile that holds a user id.
     void signOut();
 
 private:
@@ -98,8 +104,10 @@ private:
     // The same, with nothing for a value of another shape (the store must be open).
     OfflineUsers storedOfflineUsersOrNone() const;
     void putOfflineUsers(const OfflineUsers &value);
-    void putDecodeReports(const QString &key);
+    bool putDecodeReports(const QString &key);
     QString limitKey() const;
+    // Removes the stored profiles that `matches` picks (the store must be open).
+    void dropUsers(const std::function<bool(const kelt::Key &, const User &)> &matches);
 };
 
 } // namespace korvo

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -255,6 +256,28 @@ bool looksProtectedBase64(std::string_view base64)
 {
     const auto bytes = crypto::decodeBase64(std::string(base64));
     return bytes && bytes->size() >= sizeof kMagic && std::memcmp(bytes->data(), kMagic, sizeof kMagic) == 0;
+}
+
+std::string protectUserId(std::string_view uid)
+{
+    return uid.empty() ? std::string() : protectToBase64(uid);
+}
+
+std::optional<std::string> unprotectUserId(std::string_view stored)
+{
+    if (stored.empty())
+        return std::string();
+    if (auto plain = unprotectFromBase64(stored))
+        return plain;
+    if (looksProtectedBase64(stored))
+        return std::nullopt;
+    // Only what is plainly an id, as an earlier build wrote it in the clear.
+    const bool plainId = stored.size() <= 128 && std::all_of(stored.begin(), stored.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+    if (!plainId)
+        return std::nullopt;
+    return std::string(stored);
 }
 
 std::string keyFilePath()

@@ -41,6 +41,15 @@ std::optional<std::string> unprotectFromBase64(std::string_view base64);
 // Whether `base64` is protected bytes at all, whoever can unprotect them.
 bool looksProtectedBase64(std::string_view base64);
 
+// The user id, which the back end takes as the bearer credential, as it is
+// kept at rest (the preferences, the local store's profiles): the protected
+// Base64 text; an empty id stays empty. Throws DataProtectionError.
+std::string protectUserId(std::string_view uid);
+// The id protectUserId kept, or one an earlier build wrote in the clear when it
+// plainly is an id. Nothing when it was protected under a key this user no
+// longer has (key file lost, machine id changed), or is no id.
+std::optional<std::string> unprotectUserId(std::string_view stored);
+
 // Where the user's key is kept.
 std::string keyFilePath();
 

@@ -1,5 +1,6 @@
 #include "utils/preferences.h"
 
+#include "kelt/box.h"
 #include "utils/helpers.h"
 
 #include <QCoreApplication>
@@ -189,7 +190,10 @@ bool Preferences::writeFile()
 {
     const QFileInfo info(filePath_);
     const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder)) {
+    // The folder is made for its owner only, as the file is.
+    try {
+        kelt::createPrivateFolder(QFile::encodeName(folder).toStdString());
+    } catch (const kelt::Error &) {
         lastError_ = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }

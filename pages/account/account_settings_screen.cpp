@@ -22,13 +22,14 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace korvo {
 
@@ -58,6 +59,46 @@ QPushButton *linkButton(const QString &text, const QColor &colour, int size, boo
                               .arg(colour.name()));
     return button;
 }
+
+// Digits only, at most `maxDigits`: anything else that arrives (the "+" of a
+// stored "+15555550123", the blanks and dashes of a pasted number) is dropped
+// instead of refusing the whole edit, which would leave such a number
+// impossible to change.
+class DigitsValidator final : public QValidator
+{
+public:
+    DigitsValidator(int maxDigits, QObject *parent)
+        : QValidator(parent)
+        , m_maxDigits(maxDigits)
+    {
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        QString digits;
+        int digitsBeforeCursor = 0;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                continue;
+            digits += c;
+            if (i < pos)
+                ++digitsBeforeCursor;
+        }
+        // Digits beyond the limit are not taken: those just typed, before the cursor.
+        if (const int excess = int(digits.size()) - m_maxDigits; excess > 0) {
+            const int start = std::max(0, digitsBeforeCursor - excess);
+            digits.remove(start, excess);
+            digitsBeforeCursor = start;
+        }
+        input = digits;
+        pos = digitsBeforeCursor;
+        return Acceptable;
+    }
+
+private:
+    int m_maxDigits;
+};
 
 } // namespace
 
@@ -92,8 +133,7 @@ AccountDetailRow::AccountDetailRow(const QString &label, const QString &value, b
         m_controller->setStyleSheet(QStringLiteral(
             "QLineEdit { background: white; border: 1px solid #BDBDBD; border-radius: 8px; padding: 8px 10px; }"));
         if (keyboard == Keyboard::number)
-            m_controller->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kMaxPhoneDigits)), m_controller));
+            m_controller->setValidator(new DigitsValidator(kMaxPhoneDigits, m_controller));
         connect(m_controller, &QLineEdit::returnPressed, this, [this] {
             if (m_editing)
                 toggleEnabled();
@@ -268,24 +308,34 @@ std::pair<QString, QString> AccountSettingsScreen::splitName(const QString &name
 
 QCoro::Task<> AccountSettingsScreen::editProfileDetails()
 {
-    // Both rows save both values: one update at a time, a second press while
-    // one is on its way sends nothing.
-    if (m_saving)
+    const auto [first, last] = splitName(m_nameController->text());
+    ProfileEdit edit{first, last, m_phoneController->text()};
+    // One update at a time: a save asked for meanwhile waits its turn.
+    if (m_saving) {
+        *m_nextSave = std::move(edit);
         co_return;
+    }
     m_saving = true;
     const QPointer<AccountSettingsScreen> self(this);
+    const std::shared_ptr<std::optional<ProfileEdit>> next = m_nextSave;
     AppProvider &app = m_app;
-    const auto [first, last] = splitName(m_nameController->text());
-    const QString phone = m_phoneController->text();
-    try {
-        co_await app.updateUserProfile(first, last, phone);
-        co_await app.getSearchPage();
-        if (isOnShow(self))
-            sardel::Providers::instance().lookup<DBProvider>().setUser(app);
-    } catch (const std::exception &error) {
-        // A refusal has shown its notice already; a lost connection has not.
-        printl(std::string("profile not updated: ") + error.what(), LogType::error);
-        showAccountError(textFor("Something went wrong"));
+    for (std::optional<ProfileEdit> current = std::move(edit); current; current = std::exchange(*next, std::nullopt)) {
+        // The update is only sent while online: a save that waited into a lost
+        // connection says it was not kept instead of vanishing.
+        if (!app.isOnline) {
+            showAccountError(textFor("Something went wrong"));
+            continue;
+        }
+        try {
+            co_await app.updateUserProfile(current->first, current->last, current->phone);
+            co_await app.getSearchPage();
+            if (isOnShow(self))
+                sardel::Providers::instance().lookup<DBProvider>().setUser(app);
+        } catch (const std::exception &error) {
+            // A refusal has shown its notice already; a lost connection has not.
+            printl(std::string("profile not updated: ") + error.what(), LogType::error);
+            showAccountError(textFor("Something went wrong"));
+        }
     }
     if (self)
         self->m_saving = false;

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -68,7 +69,9 @@ class AccountSettingsScreen final : public sardel::View
 public:
     explicit AccountSettingsScreen(QWidget *parent = nullptr);
 
-    // The save action of the name and phone rows; both values are sent.
+    // The save action of the name and phone rows; both values are sent, as they
+    // are when the save is asked for. A save asked for while one is on its way
+    // is sent after it (of several such, the newest, which holds both rows).
     QCoro::Task<> editProfileDetails();
     // The confirmation sheet: true for "Yes", false for "No", an invalid value
     // when it was dismissed.
@@ -86,6 +89,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    struct ProfileEdit
+    {
+        QString first;
+        QString last;
+        QString phone;
+    };
+
     void loadOrders();
     QCoro::Task<> deleteAccount();
 
@@ -100,6 +110,9 @@ private:
     AccountDetailRow *m_phoneRow;
     AccountDetailRow *m_joinedRow;
     bool m_saving = false;
+    // The save waiting for the one on its way; shared with that save, which
+    // sends it even when the page has gone meanwhile.
+    std::shared_ptr<std::optional<ProfileEdit>> m_nextSave = std::make_shared<std::optional<ProfileEdit>>();
     bool m_deleting = false;
 };
 

@@ -70,15 +70,18 @@ QCoro::Task<> MyReportsScreen::getAndSetReports()
             self->setIsLoading(false);
         co_return;
     }
-    // The store's removals run to the end even when the tab has gone.
-    const std::string email = app->userProfile.email;
+    // The store's removals run to the end even when the tab has gone. The saved
+    // list is the store's signed-in user's, and is kept under that e-mail: the
+    // profile's may not be loaded yet.
+    const QString key = db->userEmail;
     std::vector<std::shared_ptr<DecodeReport>> reported;
     for (const Report &report : app->userReports)
         for (const auto &entry : db->decodeReports)
             if (entry->vin == report.vin)
                 reported.push_back(entry);
-    for (const auto &entry : reported)
-        db->deleteReport(QString::fromStdString(email), entry);
+    if (!key.isEmpty())
+        for (const auto &entry : reported)
+            db->deleteReport(key, entry);
     if (self) {
         if (app->userReports.empty())
             self->setError(true);

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,19 +41,56 @@ bool writeAll(int fd, const void *data, size_t size)
     return true;
 }
 
+// A folder only this user can enter: a folder (not a link to one) of this
+// user's that nobody else may enter or list.
+bool isPrivateFolder(const std::string &path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+// Makes `path` for this user only when it is missing; narrows one of this
+// user's that others could enter. Whether it is private after that.
+bool makePrivateFolder(const std::string &path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077))
+        ::chmod(path.c_str(), 0700);
+    return isPrivateFolder(path);
+}
+
+// Where the socket lives: the user's runtime folder, else a folder of the
+// user's own under the cache folder. Never a shared folder such as /tmp, where
+// another user could take the name first and have a second launch hand its
+// link to them.
+std::string socketFolder()
+{
+    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/' && isPrivateFolder(runtime))
+        return runtime;
+    std::string cache;
+    if (const char *xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
+        cache = xdg;
+    else if (const char *home = std::getenv("HOME"); home && *home == '/')
+        cache = std::string(home) + "/.cache";
+    else
+        return {};
+    // The cache folder itself may be missing on a fresh account.
+    if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    const std::string folder = cache + "/korvo";
+    return makePrivateFolder(folder) ? folder : std::string();
+}
+
 } // namespace
 
 std::string instanceSocketPath(const std::string &windowClass, const std::string &title)
 {
-    std::string dir;
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        struct stat st{};
-        if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
-            dir = runtime;
-    }
-    if (dir.empty())
-        dir = "/tmp";
-    return dir + "/" + sanitize(windowClass) + "-" + sanitize(title) + "-" + std::to_string(::getuid()) + ".sock";
+    const std::string folder = socketFolder();
+    if (folder.empty())
+        return {};
+    return folder + "/" + sanitize(windowClass) + "-" + sanitize(title) + "-" + std::to_string(::getuid()) + ".sock";
 }
 
 InstanceConnection::~InstanceConnection()
@@ -71,7 +109,7 @@ std::optional<InstanceConnection> InstanceConnection::find(const std::string &wi
 {
     const std::string path = instanceSocketPath(windowClass, title);
     sockaddr_un address{};
-    if (path.size() >= sizeof(address.sun_path))
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
         return std::nullopt;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -107,10 +145,17 @@ InstanceServer::InstanceServer(const std::string &windowClass, const std::string
 {
     const QString path = QString::fromStdString(instanceSocketPath(windowClass, title));
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::onNewConnection);
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "Single instance: no private folder for the instance socket (XDG_RUNTIME_DIR, ~/.cache/korvo); "
+                             "a second launch will open a window of its own.\n");
+        return;
+    }
     // A stale socket file of a crashed instance would block listening.
     QLocalServer::removeServer(path);
-    m_server->listen(path);
-    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::onNewConnection);
+    if (!m_server->listen(path))
+        std::fprintf(stderr, "Single instance: cannot listen on %s: %s; a second launch will open a window of its own.\n",
+                     path.toLocal8Bit().constData(), m_server->errorString().toLocal8Bit().constData());
 }
 
 InstanceServer::~InstanceServer()

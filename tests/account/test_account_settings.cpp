@@ -145,6 +145,46 @@ TEST_F(AccountSettings, PhoneFieldTakesDigitsOnlyUpToSixteen)
     EXPECT_EQ(phone->text(), QStringLiteral("12345"));
     QTest::keyClicks(phone, QStringLiteral("678901234567"));
     EXPECT_EQ(phone->text(), QStringLiteral("1234567890123456"));
+    // A digit typed in the middle of a full number is refused too.
+    phone->setCursorPosition(3);
+    QTest::keyClicks(phone, QStringLiteral("9"));
+    EXPECT_EQ(phone->text(), QStringLiteral("1234567890123456"));
+}
+
+TEST_F(AccountSettings, AStoredPhoneWithOtherCharactersCanBeEdited)
+{
+    struct Case
+    {
+        const char *stored;
+        Qt::Key key;
+        QString typed;
+        QString after;
+    };
+    // The back end sends phones with "+" and may send blanks or dashes.
+    const Case cases[] = {
+        {"+15555550123", Qt::Key_unknown, QStringLiteral("4"), QStringLiteral("155555501234")},
+        {"+15555550123", Qt::Key_Backspace, QString(), QStringLiteral("1555555012")},
+        {"+1 555-555-0123", Qt::Key_unknown, QStringLiteral("9"), QStringLiteral("155555501239")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        backend.clear();
+        app().userProfile.phone = c.stored;
+        AccountSettingsScreen *page = open();
+        EXPECT_EQ(shown(page, "phoneRow"), QString::fromUtf8(c.stored));
+        QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton);
+        QLineEdit *phone = field(page, "phoneRow");
+        phone->end(false);
+        if (c.key != Qt::Key_unknown)
+            QTest::keyClick(phone, c.key);
+        QTest::keyClicks(phone, c.typed);
+        EXPECT_EQ(phone->text(), c.after);
+        QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return sentTo(kUpdate) == 1 && !page->isSaving(); }));
+        EXPECT_EQ(formValue(requestsTo(backend, kUpdate)[0], QStringLiteral("phone")), c.after);
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
 }
 
 TEST_F(AccountSettings, SavingSendsTheSplitNameAndPhoneThenStoresTheProfile)
@@ -190,16 +230,47 @@ TEST_F(AccountSettings, SavingSendsTheSplitNameAndPhoneThenStoresTheProfile)
     }
 }
 
-TEST_F(AccountSettings, ASecondSaveWhileOneRunsSendsNothing)
+TEST_F(AccountSettings, ASaveWhileOneIsOnItsWayIsSentAfterIt)
 {
     backend.on("POST", kUpdate, delayed(answer(Json{{"status", "success"}}), 300));
     AccountSettingsScreen *page = open();
-    for (int press = 0; press < 2; ++press) {
-        QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton); // Edit
-        QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton); // Save
-    }
-    ASSERT_TRUE(waitUntil([&] { return sentTo(kSearchPage) == 1 && !page->isSaving(); }));
+    QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton); // Edit
+    field(page, "nameRow")->clear();
+    QTest::keyClicks(field(page, "nameRow"), QStringLiteral("Ann Marie"));
+    QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton); // Save
+    ASSERT_TRUE(waitUntil([&] { return sentTo(kUpdate) == 1; }));
+    // The second change while the first update has no answer yet.
+    QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton);
+    field(page, "phoneRow")->clear();
+    QTest::keyClicks(field(page, "phoneRow"), QStringLiteral("5550199"));
+    QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton);
+    EXPECT_EQ(shown(page, "phoneRow"), QStringLiteral("5550199"));
+    // One after the other: the second goes once the first has its answer.
     EXPECT_EQ(sentTo(kUpdate), 1u);
+    ASSERT_TRUE(waitUntil([&] { return sentTo(kSearchPage) == 2 && !page->isSaving(); }));
+    const auto updates = requestsTo(backend, kUpdate);
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(formValue(updates[0], QStringLiteral("last")), QStringLiteral("Marie"));
+    EXPECT_EQ(formValue(updates[0], QStringLiteral("phone")), QStringLiteral("5555550123"));
+    EXPECT_EQ(formValue(updates[1], QStringLiteral("last")), QStringLiteral("Marie"));
+    EXPECT_EQ(formValue(updates[1], QStringLiteral("phone")), QStringLiteral("5550199"));
+    EXPECT_EQ(snackbarText(), QStringLiteral("<none>"));
+}
+
+TEST_F(AccountSettings, ASaveThatWaitedIntoALostConnectionSaysItWasNotSaved)
+{
+    backend.on("POST", kUpdate, delayed(answer(Json{{"status", "success"}}), 300));
+    AccountSettingsScreen *page = open();
+    QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+    QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sentTo(kUpdate) == 1; }));
+    QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton);
+    QTest::keyClicks(field(page, "phoneRow"), QStringLiteral("9"));
+    QTest::mouseClick(link(page, "phoneRow"), Qt::LeftButton);
+    app().isOnline = false;
+    ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
+    EXPECT_EQ(sentTo(kUpdate), 1u);
+    EXPECT_EQ(snackbarText(), QStringLiteral("Error | Something went wrong."));
 }
 
 TEST_F(AccountSettings, ARefusedOrLostUpdateShowsTheError)

@@ -3,6 +3,8 @@
 
 #include "pages/korvo_support_screen.h"
 #include "app/main_page.h"
+#include "database/database.h"
+#include "kelt/kelt.h"
 #include "pages/auth/login_widget.h"
 #include "pages/select_package_screen.h"
 #include "providers/app_provider.h"
@@ -14,6 +16,7 @@
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "utils/data_protection.h"
 #include "utils/preferences.h"
 #include "widgets/menu_item.h"
 #include "widgets/nav_button.h"
@@ -27,8 +30,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace korvo;
 
@@ -278,4 +286,101 @@ TEST_F(Frame, LogOutEmptiesTheListsSignsOutAndLeavesOnlyTheSignInScreen)
     EXPECT_EQ(root->navigator()->depth(), 1);
     EXPECT_NE(qobject_cast<LoginWidget *>(root->navigator()->currentScreen()), nullptr);
     EXPECT_EQ(sardel::OverlayLayer::root()->count(), 0);
+}
+
+namespace {
+
+// The profile as builds before the protection wrote it: the user id in the clear.
+class ClearIdUserAdapter final : public kelt::RecordAdapter<User>
+{
+public:
+    int typeId() const override { return User::kTypeId; }
+    User readRecord(kelt::Reader &) const override { return {}; }
+    void writeRecord(kelt::Writer &writer, const User &user) const override
+    {
+        writer.writeFieldCount(2);
+        writer.writeField(2, user.email);
+        writer.writeField(10, user.uid);
+    }
+};
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+} // namespace
+
+TEST_F(Frame, TheUserIdIsStoredOnlyProtectedForItsOwnerAndNotAtAllAfterLogOut)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString folder = home.filePath(q("Documents"));
+    const QString users = folder + q("/app_users.kelt");
+    {
+        // An earlier build kept the id in the clear, a new profile at each start,
+        // in a file others could read.
+        kelt::Store earlier(folder.toStdString());
+        earlier.registerAdapter(std::make_shared<ClearIdUserAdapter>());
+        User profile;
+        profile.email = "ann@example.com";
+        profile.uid = "uid-ann-old";
+        for (int start = 0; start < 3; ++start)
+            earlier.openBox("app_users")->add(kelt::Value::record(profile));
+        earlier.closeAll();
+        ::chmod(QFile::encodeName(users).constData(), 0644);
+    }
+    std::shared_ptr<Database> database = korvo::test::await(Database::bootstrap(folder));
+    ASSERT_TRUE(database);
+    db().setDatabase(database);
+    // Read as the earlier build wrote it.
+    const std::optional<User> earlier = db().getUser(q("ann@example.com"));
+    ASSERT_TRUE(earlier);
+    EXPECT_EQ(earlier->uid.value_or(""), "uid-ann-old");
+
+    signIn(2, "Ann Lee");
+    app().userProfile.email = "ann@example.com";
+    app().setUserCredits(2); // the profile takes the user id
+    db().setUser(app());
+    const std::optional<User> stored = db().getUser(q("ann@example.com"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->uid.value_or(""), "uid-ann");
+    // One profile: the earlier copies went, and no frame keeps their bytes.
+    EXPECT_EQ(database->users->size(), 1u);
+    EXPECT_FALSE(bytesOf(users).contains("uid-ann"));
+    EXPECT_FALSE(Preferences::instance().getString(q("firebase_uid")).value_or(QString()).contains(q("uid-ann")));
+    ASSERT_TRUE(Preferences::instance().flush());
+
+    // Readable by their owner only.
+    for (const QString &file : {users, folder + q("/app_users.lock"), folder + q("/decoded.kelt"), Preferences::defaultFilePath(),
+                                QString::fromStdString(dataprotection::keyFilePath())})
+        EXPECT_EQ(modeOf(file), mode_t(0600)) << file.toStdString();
+    for (const QString &dir : {QFileInfo(Preferences::defaultFilePath()).absolutePath(),
+                               QFileInfo(QString::fromStdString(dataprotection::keyFilePath())).absolutePath()})
+        EXPECT_EQ(modeOf(dir), mode_t(0700)) << dir.toStdString();
+
+    MainPage *frame = open();
+    settle();
+    frame->openMenu();
+    auto *logout = frame->menuPanel()->findChild<MenuItem *>(q("menu_logout"));
+    ASSERT_NE(logout, nullptr);
+    const QByteArray protectedId = bytesOf(users);
+    QTest::mouseClick(logout, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(app().isLoggedIn());
+    EXPECT_FALSE(db().getUser(q("ann@example.com")));
+    EXPECT_EQ(database->users->size(), 0u);
+    // Not even the protected form is left in the file.
+    EXPECT_LT(bytesOf(users).size(), protectedId.size());
+    EXPECT_FALSE(bytesOf(users).contains("ann@example.com"));
+    EXPECT_EQ(Preferences::instance().getString(q("firebase_uid")).value_or(QString()), QString());
+    root.reset();
+    sardel::Providers::instance().clear();
 }

@@ -9,6 +9,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+
 using namespace korvo;
 
 namespace {
@@ -81,4 +88,103 @@ TEST(RegisterProtocol, TheEntryCarriesTheProgramIcon)
     ASSERT_TRUE(registerProtocol(QStringLiteral("/opt/korvo/korvodesktopapp")));
     sardel::AppHost::initForTests(nullptr, nullptr, QString());
     EXPECT_TRUE(readAll(desktopFile()).contains(QStringLiteral("Icon=") + assets.path() + QStringLiteral("/images/app_icon.png\n")));
+}
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// While it lives, file modes bind this thread even when it runs as root: the
+// capabilities that override them leave its effective set.
+class FileModesBind
+{
+public:
+    FileModesBind()
+    {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct fewer[2];
+        std::memcpy(fewer, m_saved, sizeof fewer);
+        fewer[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_changed = ::syscall(SYS_capset, &m_header, fewer) == 0;
+    }
+    ~FileModesBind()
+    {
+        if (m_changed)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    FileModesBind(const FileModesBind &) = delete;
+    FileModesBind &operator=(const FileModesBind &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_changed = false;
+};
+
+} // namespace
+
+TEST(RegisterProtocol, AListThatCannotBeReadIsLeftAsItIs)
+{
+    const QByteArray before = "[Default Applications]\ntext/html=browser.desktop;\n";
+    writeBytes(mimeApps(), before);
+    ASSERT_EQ(::chmod(QFile::encodeName(mimeApps()).constData(), 0), 0);
+    {
+        FileModesBind binding;
+        ASSERT_FALSE(QFile(mimeApps()).open(QIODevice::ReadOnly)) << "the test cannot make the file unreadable";
+        EXPECT_FALSE(registerProtocol(QStringLiteral("/opt/korvo/korvodesktopapp")));
+    }
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(mimeApps()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0u);
+    ::chmod(QFile::encodeName(mimeApps()).constData(), 0600);
+    EXPECT_EQ(readBytes(mimeApps()), before);
+    QFile::remove(mimeApps());
+}
+
+TEST(RegisterProtocol, OnlyTheProgramsOwnLineOfTheListChanges)
+{
+    const QByteArray entry = "x-scheme-handler/korvoapp=korvoapp-url-handler.desktop;";
+    struct Case
+    {
+        const char *name;
+        QByteArray before;
+        QByteArray after;
+    };
+    // Names in Latin-1 and stray bytes are another program's business.
+    const QByteArray latin1 = "[Added Associations]\ntext/plain=caf\xe9-editor.desktop;\n# \xff\xfe\x80 kept\n";
+    const Case cases[] = {
+        {"an older line of this program is replaced in place",
+         latin1 + "\n[Default Applications]\r\nx-scheme-handler/korvoapp=old.desktop;\r\ntext/html=br\xc3\xa9.desktop;",
+         latin1 + "\n[Default Applications]\r\n" + entry + "\r\ntext/html=br\xc3\xa9.desktop;"},
+        {"the line is added after the section's last line",
+         latin1 + "\n[Default Applications]\ntext/html=b\xe9.desktop;\n\n[Removed Associations]\nx=y;\n",
+         latin1 + "\n[Default Applications]\ntext/html=b\xe9.desktop;\n" + entry + "\n\n[Removed Associations]\nx=y;\n"},
+        {"the section is added at the end", latin1, latin1 + "\n[Default Applications]\n" + entry + "\n"},
+        {"a new list", QByteArray(), "[Default Applications]\n" + entry + "\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(mimeApps());
+        if (!c.before.isEmpty())
+            writeBytes(mimeApps(), c.before);
+        ASSERT_TRUE(registerProtocol(QStringLiteral("/opt/korvo/korvodesktopapp")));
+        EXPECT_EQ(readBytes(mimeApps()), c.after);
+        // A second start finds its line in place and changes nothing.
+        ASSERT_TRUE(registerProtocol(QStringLiteral("/opt/korvo/korvodesktopapp")));
+        EXPECT_EQ(readBytes(mimeApps()), c.after);
+    }
+    QFile::remove(mimeApps());
 }

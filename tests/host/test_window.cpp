@@ -14,7 +14,13 @@
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -140,4 +146,102 @@ TEST(InstanceChannel, DeliversFramedMessagesAndRefusesOversizedOnes)
     EXPECT_EQ(spy[0][0].toUInt(), sardel::platform::kInstanceLinkData);
     EXPECT_EQ(spy[0][1].toByteArray(), QByteArray(R"(["korvoapp://a"])"));
     EXPECT_EQ(spy[1][0].toUInt(), sardel::platform::kInstanceShowNormal);
+}
+
+namespace {
+
+// Sets an environment variable (or unsets it) for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, std::optional<QByteArray> value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+mode_t modeOf(const std::string &path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+} // namespace
+
+TEST(InstanceChannel, WithoutAPrivateRuntimeFolderTheSocketLivesInAFolderOfTheUsersOwn)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QByteArray root = scratch.path().toUtf8();
+    // A runtime folder others can enter is no better than /tmp.
+    const QByteArray open = root + "/open-runtime";
+    QDir().mkpath(QString::fromUtf8(open));
+    ::chmod(open.constData(), 0777);
+    struct Case
+    {
+        const char *name;
+        std::optional<QByteArray> runtime, cache, home;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"no runtime folder", std::nullopt, root + "/cache-a", root, root.toStdString() + "/cache-a/korvo"},
+        {"a runtime folder others can enter", open, root + "/cache-b", root, root.toStdString() + "/cache-b/korvo"},
+        {"no cache folder set either", std::nullopt, std::nullopt, root + "/home-c", root.toStdString() + "/home-c/.cache/korvo"},
+    };
+    QDir().mkpath(QString::fromUtf8(root + "/home-c"));
+    // A folder of the user's left open by hand is narrowed.
+    QDir().mkpath(QString::fromUtf8(root + "/cache-b/korvo"));
+    ::chmod((root + "/cache-b/korvo").constData(), 0755);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime), cache("XDG_CACHE_HOME", c.cache), home("HOME", c.home);
+        const std::string path = sardel::platform::instanceSocketPath("TEST_CLASS", "Fallback Test");
+        ASSERT_EQ(path.substr(0, c.folder.size() + 1), c.folder + "/");
+        EXPECT_EQ(modeOf(c.folder), mode_t(0700));
+        sardel::platform::InstanceServer server("TEST_CLASS", "Fallback Test");
+        ASSERT_TRUE(server.listening());
+        QSignalSpy spy(&server, &sardel::platform::InstanceServer::messageReceived);
+        auto connection = sardel::platform::InstanceConnection::find("TEST_CLASS", "Fallback Test");
+        ASSERT_TRUE(connection);
+        EXPECT_TRUE(connection->send(sardel::platform::kInstanceShowNormal, ""));
+        EXPECT_TRUE(korvo::test::waitUntil([&] { return spy.count() == 1; }));
+    }
+}
+
+TEST(InstanceChannel, AFailedListenIsToldOnTheConsole)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    // A cache folder so deep that the socket's path does not fit an address.
+    const QByteArray deep = scratch.path().toUtf8() + "/" + QByteArray(60, 'd') + "/" + QByteArray(60, 'e');
+    QDir().mkpath(QString::fromUtf8(deep));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt), cache("XDG_CACHE_HOME", deep);
+    testing::internal::CaptureStderr();
+    sardel::platform::InstanceServer server("TEST_CLASS", "Listen Test");
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(server.listening());
+    EXPECT_NE(console.find("Single instance: cannot listen on " + sardel::platform::instanceSocketPath("TEST_CLASS", "Listen Test")),
+              std::string::npos)
+        << console;
+    EXPECT_FALSE(sardel::platform::InstanceConnection::find("TEST_CLASS", "Listen Test"));
 }

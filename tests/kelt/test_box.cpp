@@ -155,6 +155,36 @@ TEST(KeltBox, OpeningRulesForTheCompactionFile)
     EXPECT_EQ(fs::file_size(dir / "sub" / "folder" / "fresh.kelt"), 0u);
 }
 
+TEST(KeltBox, TheFilesAndTheFoldersItMakesAreForTheOwnerOnly)
+{
+    TempDir dir;
+    const auto mode = [](const fs::path &path) { return fs::status(path).permissions() & fs::perms::mask; };
+    constexpr fs::perms kFile = fs::perms::owner_read | fs::perms::owner_write;
+    // A data file an earlier build left readable by everyone.
+    fs::create_directories(dir / "old");
+    writeFile(dir / "old" / "users.kelt", frame(kText("k"), tText("v")));
+    fs::permissions(dir / "old" / "users.kelt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir / "old", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    kelt::Store old(dir.path() / "old");
+    EXPECT_EQ(old.openBox("users")->get("k"), Value("v"));
+    EXPECT_EQ(mode(dir / "old" / "users.kelt"), kFile);
+    EXPECT_EQ(mode(dir / "old" / "users.lock"), kFile);
+    // A folder that was there keeps its mode: it may be the user's documents folder.
+    EXPECT_EQ(mode(dir / "old"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+
+    kelt::Store fresh(dir.path() / "new" / "store");
+    auto box = fresh.openBox("box");
+    for (int i = 0; i < 70; ++i)
+        box->put("k", Value(i)); // compacts through N.keltc
+    EXPECT_EQ(mode(dir / "new"), fs::perms::owner_all);
+    EXPECT_EQ(mode(dir / "new" / "store"), fs::perms::owner_all);
+    EXPECT_EQ(mode(dir / "new" / "store" / "box.kelt"), kFile);
+    EXPECT_EQ(box->deletedEntries() < 70u, true);
+
+    writeFile(dir / "file", {});
+    EXPECT_THROW(kelt::createPrivateFolder(dir / "file" / "under"), kelt::Error);
+}
+
 TEST(KeltBox, BadNamesAndUninitialisedStore)
 {
     TempDir dir;

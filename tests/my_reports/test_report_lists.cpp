@@ -208,6 +208,22 @@ TEST_F(ReportLists, FetchRemovesEverySavedEntryOfAReportedVinAndClearsTheFlagLat
     EXPECT_FALSE(app().showReports);
 }
 
+TEST_F(ReportLists, TheCleanUpKeepsTheSavedListUnderTheStoresSignedInEmail)
+{
+    save(kVin.toStdString());
+    save("OTHERVIN000000001");
+    // The profile has not been loaded (offline start, refused summary): the
+    // store still knows whose list it holds.
+    app().userProfile = User();
+    backend.on("GET", kReportList, answer(reportList({kVin.toStdString()})));
+    ASSERT_NE(openHistory(), nullptr);
+    EXPECT_EQ(savedVins(), QStringList{QStringLiteral("OTHERVIN000000001")});
+    EXPECT_FALSE(db().database->decoded->contains(kelt::Key(std::string())));
+    db().decodeReports.clear();
+    await(db().getDecodeReports(kEmail));
+    EXPECT_EQ(savedVins(), QStringList{QStringLiteral("OTHERVIN000000001")});
+}
+
 TEST_F(ReportLists, ThirteenReportsPageSixSixOneAndASearchNeverPagesPastTheEnd)
 {
     backend.on("GET", kReportList, answer(reportList(numberedVins(13))));

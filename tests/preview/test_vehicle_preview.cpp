@@ -658,6 +658,30 @@ TEST_F(Preview, SaveKeepsTheVinAndTurnsTheButtonIntoDelete)
     picture("saved");
 }
 
+TEST_F(Preview, ASaveTheStoreCouldNotWriteIsShownAsAFailure)
+{
+    // No store at all (it could not be opened at start), and a store whose box
+    // refuses the write.
+    for (const bool storeOpened : {false, true}) {
+        SCOPED_TRACE(storeOpened ? "box refuses the write" : "no store");
+        if (storeOpened)
+            database->decoded->close();
+        else
+            db().database = nullptr;
+        auto *screen = open();
+        ASSERT_TRUE(tap("saveButton", [&] { return !screen->saving() && !root->toasts()->showing().isEmpty(); }));
+        EXPECT_EQ(root->toasts()->showing(), QStringList{q("The VIN could not be saved on this computer. Please try again.")});
+        EXPECT_FALSE(screen->decodeSaved());
+        EXPECT_EQ(find<QAbstractButton>("saveButton")->text(), q("Save"));
+        // Not kept as saved in memory either: the next visit does not show it saved.
+        EXPECT_TRUE(db().decodeReports.empty());
+        navigator()->pop();
+        clock.advance(3000); // the toast closes
+        settle();
+        db().database = database;
+    }
+}
+
 TEST_F(Preview, SavingAVinWithAHistoryReportOpensTheReportFromCheckRecords)
 {
     backend.on("GET", kReportList,

@@ -16,6 +16,7 @@
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "utils/data_protection.h"
 #include "utils/http_client.h"
 #include "utils/preferences.h"
 
@@ -25,9 +26,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 using namespace korvo;
 using korvo::test::Answer;
@@ -223,6 +226,51 @@ TEST_F(StartupLoading, AWaitingAccountIsRegisteredWhenOnline)
     EXPECT_EQ(app().firebaseUid, q("uid-new"));
     // Registered once: the next start does not send it again.
     EXPECT_FALSE(korvo::test::await(db().getRegisteredUser()));
+}
+
+TEST_F(StartupLoading, AWaitingAccountWhosePasswordCannotBeReadIsDroppedAloud)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString otherMachine = elsewhere.filePath(q("machine-id"));
+    {
+        QFile file(otherMachine);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0123456789abcdef0123456789abcdef\n");
+    }
+    // The protection key is lost: its file deleted, or the home copied to a
+    // computer with another machine id.
+    const std::vector<std::pair<const char *, std::function<void()>>> losses = {
+        {"key file deleted", [] { QFile::remove(QString::fromStdString(dataprotection::keyFilePath())); }},
+        {"machine id changed", [&] { dataprotection::testing::setMachineIdFile(otherMachine.toStdString()); }},
+    };
+    for (const bool online : {true, false}) {
+        for (const auto &[name, lose] : losses) {
+            SCOPED_TRACE(testing::Message() << name << (online ? ", online" : ", offline"));
+            backend.clear();
+            ASSERT_TRUE(db().saveOfflineUser(waitingAccount()));
+            Preferences::instance().setString(q("email"), q("new@example.com"));
+            lose();
+            dataprotection::testing::forgetCachedKey();
+            app().isOnline = online;
+            makeRoot();
+            EXPECT_TRUE(korvo::test::waitUntil([&] {
+                return root->toasts()->showing().contains(
+                    q("Your account could not be kept on this computer. Please sign up again when you are online."));
+            }));
+            ASSERT_TRUE(start());
+            // Never registered with the protected text as its password.
+            for (const auto &target : targets())
+                EXPECT_FALSE(target.contains("register")) << target.toStdString();
+            EXPECT_FALSE(app().registeredUser);
+            EXPECT_FALSE(korvo::test::await(db().getRegisteredUser()));
+            EXPECT_EQ(Preferences::instance().getString(q("email")).value_or(q("<none>")), QString());
+            EXPECT_FALSE(app().isLoggedIn());
+            dataprotection::testing::setMachineIdFile({});
+            net::cancelPendingRequests();
+            root.reset();
+        }
+    }
 }
 
 TEST_F(StartupLoading, SignedInAndOnlineTheStoredReportListIsTheBackEndsList)
