@@ -276,6 +276,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     reloadConfig();
     // Console lines would drown libFuzzer's own.
     setLogSink([](const std::string &) {});
+    // Lives to the end of the process: libFuzzer ends it with exit().
     new QApplication(*argc, *argv);
     sardel::Clock::setCurrent(&s_clock);
     MyHttpOverrides::useHttpClient(new MemoryNetwork);
