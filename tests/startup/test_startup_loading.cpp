@@ -14,6 +14,7 @@
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
+#include "sardel/ui/toast.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "utils/data_protection.h"
@@ -250,8 +251,13 @@ TEST_F(StartupLoading, AWaitingAccountWhosePasswordCannotBeReadIsDroppedAloud)
             backend.clear();
             ASSERT_TRUE(db().saveOfflineUser(waitingAccount()));
             Preferences::instance().setString(q("email"), q("new@example.com"));
+            // The next start reads the account from the file, after the key is gone.
+            db().setDatabase(nullptr);
+            database.reset();
             lose();
             dataprotection::testing::forgetCachedKey();
+            database = korvo::test::await(Database::bootstrap(storeDir.path()));
+            db().setDatabase(database);
             app().isOnline = online;
             makeRoot();
             EXPECT_TRUE(korvo::test::waitUntil([&] {
