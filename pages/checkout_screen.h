@@ -132,6 +132,8 @@ private:
     QLineEdit *m_coupon;
     // The coupon text the discount was given for.
     QString m_appliedCoupon;
+    // The coupon text last sent to be checked: the field's status is about it.
+    QString m_checkedCoupon;
     std::optional<QString> m_couponError;
     bool m_couponInvalid = false;
     bool m_validating = false;

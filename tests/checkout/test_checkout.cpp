@@ -245,6 +245,61 @@ TEST_F(Checkout, AClearedOrChangedCouponDropsItsDiscount)
     }
 }
 
+// The field's end and the message under it tell of the code that was checked:
+// an edited code has not been, whether the checked one was valid, refused, or
+// still being checked when the edit came.
+TEST_F(Checkout, TheCouponsTickAndClearButtonFollowTheCodeInTheField)
+{
+    const struct
+    {
+        const char *name;
+        Answer answer;
+        bool editWhileChecking;
+    } cases[] = {
+        {"valid", answer(couponAnswer("valid coupon", "50")), false},
+        {"refused", answer(couponAnswer("expired", "0")), false},
+        {"valid, edited while checked", delayed(answer(couponAnswer("valid coupon", "50")), 400), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clear();
+        backend.on("POST", kCoupon, c.answer);
+        CheckoutScreen *screen = openCheckout(plan(20));
+        applyCoupon(screen, QStringLiteral("HALF"));
+        if (c.editWhileChecking) {
+            ASSERT_TRUE(screen->isValidating());
+            QTest::keyClick(screen->couponField(), Qt::Key_X);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !screen->isValidating() && count(backend, kCoupon) == 1u; }));
+        settle();
+        if (!c.editWhileChecking) {
+            // What the checked code earned shows beside it, until it is edited.
+            const bool valid = std::string(c.name) == "valid";
+            if (valid)
+                ASSERT_TRUE(waitUntil([&] { return screen->couponApplied(); }));
+            settle();
+            EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("couponTick")) != nullptr, valid);
+            EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("couponClear")) != nullptr, !valid);
+            screen->couponField()->setFocus();
+            QTest::keyClick(screen->couponField(), Qt::Key_X);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !screen->transactionId().isEmpty(); }));
+        settle();
+        EXPECT_EQ(screen->couponField()->text(), QStringLiteral("HALFX"));
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("couponTick")), nullptr);
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("couponClear")), nullptr);
+        EXPECT_FALSE(screen->couponError().has_value());
+        EXPECT_FALSE(screen->discount().has_value());
+        EXPECT_FALSE(screen->couponApplied());
+        EXPECT_EQ(summaryPrice(screen), QStringLiteral("$20.0"));
+        // The order is registered without the coupon before Pay can go on.
+        const RecordedRequest last = requestsTo(backend, kRegister).back();
+        EXPECT_EQ(formValue(last, QStringLiteral("discount")), QStringLiteral("null"));
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("frame")));
+        settle();
+    }
+}
+
 TEST_F(Checkout, PayDoesNothingUntilTheFormAndTheRegistrationAreComplete)
 {
     backend.on("POST", kRegister, hanging());
