@@ -785,18 +785,38 @@ void CheckoutScreen::showOutcomeUnknown()
         return;
     // The credits show at once if the charge went through after all.
     refreshAttempt(QPointer<AppProvider>(&m_app), 1);
+    sardel::Navigator *navigator = sardel::Navigator::of(this);
+    if (navigator && !m_refreshOnLeaving) {
+        // The user leaves to look at the credits: by then the back end may
+        // know, so they are asked for once more.
+        m_refreshOnLeaving = connect(navigator, &sardel::Navigator::stackChanged, this, [this] {
+            if (isOnShow(this))
+                return;
+            disconnect(m_refreshOnLeaving);
+            refreshAttempt(QPointer<AppProvider>(&m_app), 1);
+        });
+    }
     const QPointer<CheckoutScreen> screen(this);
-    showAlertDialog(sardel::tr("payment_outcome_unknown_title"), sardel::tr("payment_outcome_unknown"),
-                    dialogAction("contactSupport", sardel::tr("contact_korvo"), "message-text", brandBlue(),
-                                 [screen] {
-                                     if (!screen)
-                                         return;
-                                     if (sardel::Navigator *navigator = sardel::Navigator::of(screen)) {
-                                         navigator->closeDialog();
-                                         navigator->push(new KorvoSupportScreen(true));
-                                     }
-                                 }),
-                    glyphs::named("alert-circle"), brandBlue(), false);
+    // Pay stays blocked here, but nothing keeps the user on this screen.
+    auto *actions = new QWidget;
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(dialogAction("closeOutcomeUnknown", sardel::tr("close"), nullptr, kGrey, [screen] {
+        if (screen)
+            if (sardel::Navigator *navigator = sardel::Navigator::of(screen))
+                navigator->closeDialog();
+    }));
+    row->addWidget(dialogAction("contactSupport", sardel::tr("contact_korvo"), "message-text", brandBlue(), [screen] {
+        if (!screen)
+            return;
+        if (sardel::Navigator *navigator = sardel::Navigator::of(screen)) {
+            navigator->closeDialog();
+            navigator->push(new KorvoSupportScreen(true));
+        }
+    }));
+    showAlertDialog(sardel::tr("payment_outcome_unknown_title"), sardel::tr("payment_outcome_unknown"), actions,
+                    glyphs::named("alert-circle"), brandBlue(), true);
 }
 
 void CheckoutScreen::setLoading(bool value)

@@ -152,6 +152,7 @@ private:
     // Set once a charge went through or may have: Pay never charges again here.
     bool m_charged = false;
     bool m_outcomeUnknown = false;
+    QMetaObject::Connection m_refreshOnLeaving;
     // Counts registrations, so only the latest answer is taken.
     int m_registrations = 0;
     QString m_userAgent;

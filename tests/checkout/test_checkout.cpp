@@ -11,6 +11,7 @@
 #include "pages/korvo_support_screen.h"
 #include "pages/success_page.h"
 
+#include "widgets/korvo_appbar.h"
 #include "widgets/primary_button.h"
 
 using namespace korvo;
@@ -445,6 +446,46 @@ TEST_F(Checkout, APaymentWithoutAClearAnswerSaysSoAndIsNotChargedAgain)
         navigator()->closeDialog();
         cardToken.clear();
     }
+}
+
+// The charge may have gone through: Pay stays blocked on this screen, but the
+// notice lets go (Escape, its close button) and the screen can be left, after
+// which the credits are asked for again so the frame shows what happened.
+TEST_F(Checkout, APaymentStatusUnknownLetsTheUserGoAndRefreshesTheCredits)
+{
+    backend.on("POST", kPayment, answer(502, "Bad gateway"));
+    CheckoutScreen *screen = openCheckout(plan(20));
+    typeCard(screen);
+    for (const char *how : {"escape", "close button"}) {
+        SCOPED_TRACE(how);
+        pay(screen);
+        ASSERT_TRUE(waitUntil([&] { return navigator()->hasDialog(); }));
+        EXPECT_EQ(dialogText("title"), QStringLiteral("Payment status unknown"));
+        if (std::string(how) == "escape")
+            QTest::keyClick(dialog(), Qt::Key_Escape);
+        else
+            click(dialog(), "closeOutcomeUnknown");
+        settle();
+        EXPECT_FALSE(navigator()->hasDialog());
+        EXPECT_EQ(current(), screen);
+    }
+    EXPECT_EQ(count(backend, kPayment), 1u);
+    EXPECT_EQ(count(cardToken, kToken), 1u);
+
+    // Each notice asked for the credits once; by the time the user leaves, the
+    // back end knows of the charge.
+    ASSERT_TRUE(waitUntil([&] { return count(backend, kSearchPage) == 2u && app().userCredits == 5; }));
+    settle();
+    backend.on("POST", kSearchPage, answer(searchPage(7)));
+    const std::size_t before = count(backend, kSearchPage);
+    auto *bar = screen->findChild<KorvoAppBar *>();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return app().userCredits == 7; }));
+    EXPECT_GT(count(backend, kSearchPage), before);
+    auto *frame = qobject_cast<QLabel *>(current());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->text(), QStringLiteral("frame"));
 }
 
 TEST_F(Checkout, APaidOrderWhoseRefreshFailsStillSaysPaidAndRetries)
