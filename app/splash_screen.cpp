@@ -27,6 +27,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #ifndef KORVO_VERSION
@@ -284,8 +287,13 @@ QCoro::Task<> SplashScreen::_loadDependencies(QCoro::Task<> connectivity)
         }
     }
 
-    if (storedUser)
+    if (storedUser) {
+        // The frame's pill reads the credit count and the lookup forms read the
+        // profile: offline both must show what the stored user holds.
+        const std::int64_t credits = storedUser->credits.value_or(0);
+        app.userCredits = int(std::clamp<std::int64_t>(credits, 0, std::numeric_limits<int>::max()));
         app.setUserProfile(*storedUser);
+    }
     app.setFirebaseUid(AppProvider::storedFirebaseUid());
     co_await app.getLiveChatConfig();
 
