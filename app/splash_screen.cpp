@@ -6,6 +6,7 @@
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
+#include "sardel/ui/channels.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
@@ -44,6 +45,9 @@ namespace {
 bool s_initialUriHandled = false;
 // The connectivity subscription lasts for the whole run.
 std::unique_ptr<sardel::EventSubscription> s_connectivity;
+// So does the deep-link subscription: a second launch can hand a link over at
+// any time, long after this screen has gone.
+std::unique_ptr<sardel::EventSubscription> s_links;
 
 constexpr QRgb kBrandBlue = 0xFF0071BC;
 
@@ -152,16 +156,20 @@ SplashScreen::~SplashScreen() = default;
 
 void SplashScreen::_handleIncomingLinks()
 {
+    // Without an engine (the screen alone in tests) there is nothing to listen to.
+    if (s_links || !sardel::AppHost::messenger())
+        return;
     QPointer<SplashScreen> self(this);
-    m_linkSubscription = sardel::EventChannel("korvo/deep_links")
-                             .listen(
-                                 [](const sardel::Json &link) {
-                                     printl("got uri: " + (link.is_string() ? link.get<std::string>() : link.dump()));
-                                 },
-                                 [self](const std::string &, const std::string &message) {
-                                     if (self)
-                                         printl("got err: " + message);
-                                 });
+    auto onLink = [](const sardel::Json &link) {
+        printl("got uri: " + (link.is_string() ? link.get<std::string>() : link.dump()));
+    };
+    auto onError = [self](const std::string &, const std::string &message) {
+        // Errors are printed only while the splash screen is there.
+        if (self)
+            printl("got err: " + message);
+    };
+    s_links = std::make_unique<sardel::EventSubscription>(
+        sardel::EventChannel("korvo/deep_links").listen(std::move(onLink), std::move(onError)));
 }
 
 QCoro::Task<> SplashScreen::_handleInitialUri()
@@ -193,6 +201,7 @@ QCoro::Task<> SplashScreen::_handleInitialUri()
 void SplashScreen::forgetConnectivityWatchForTests()
 {
     s_connectivity.reset();
+    s_links.reset();
 }
 
 QCoro::Task<> SplashScreen::startConnectivityWatch()
