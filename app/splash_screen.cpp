@@ -6,6 +6,7 @@
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
+#include "sardel/ui/channels.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
@@ -29,6 +30,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #ifndef KORVO_VERSION
@@ -46,6 +50,9 @@ std::unique_ptr<sardel::EventSubscription> s_connectivity;
 // How long the start may wait for the services in all; the rest of the start
 // is local and quick, so the main page shows within 40 s whatever they do.
 int s_networkBudgetMs = 35000;
+// So does the deep-link subscription: a second launch can hand a link over at
+// any time, long after this screen has gone.
+std::unique_ptr<sardel::EventSubscription> s_links;
 
 constexpr QRgb kBrandBlue = 0xFF0071BC;
 
@@ -158,16 +165,20 @@ SplashScreen::~SplashScreen()
 
 void SplashScreen::_handleIncomingLinks()
 {
+    // Without an engine (the screen alone in tests) there is nothing to listen to.
+    if (s_links || !sardel::AppHost::messenger())
+        return;
     QPointer<SplashScreen> self(this);
-    m_linkSubscription = sardel::EventChannel("korvo/deep_links")
-                             .listen(
-                                 [](const sardel::Json &link) {
-                                     printl("got uri: " + (link.is_string() ? link.get<std::string>() : link.dump()));
-                                 },
-                                 [self](const std::string &, const std::string &message) {
-                                     if (self)
-                                         printl("got err: " + message);
-                                 });
+    auto onLink = [](const sardel::Json &link) {
+        printl("got uri: " + (link.is_string() ? link.get<std::string>() : link.dump()));
+    };
+    auto onError = [self](const std::string &, const std::string &message) {
+        // Errors are printed only while the splash screen is there.
+        if (self)
+            printl("got err: " + message);
+    };
+    s_links = std::make_unique<sardel::EventSubscription>(
+        sardel::EventChannel("korvo/deep_links").listen(std::move(onLink), std::move(onError)));
 }
 
 QCoro::Task<> SplashScreen::_handleInitialUri()
@@ -204,6 +215,7 @@ void SplashScreen::setNetworkBudgetForTests(int ms)
 void SplashScreen::forgetConnectivityWatchForTests()
 {
     s_connectivity.reset();
+    s_links.reset();
 }
 
 QCoro::Task<> SplashScreen::startConnectivityWatch()
@@ -322,8 +334,13 @@ QCoro::Task<> SplashScreen::_loadDependencies(QCoro::Task<> connectivity)
         }
     }
 
-    if (storedUser)
+    if (storedUser) {
+        // The frame's pill reads the credit count and the lookup forms read the
+        // profile: offline both must show what the stored user holds.
+        const std::int64_t credits = storedUser->credits.value_or(0);
+        app.userCredits = int(std::clamp<std::int64_t>(credits, 0, std::numeric_limits<int>::max()));
         app.setUserProfile(*storedUser);
+    }
     app.setFirebaseUid(AppProvider::storedFirebaseUid());
     co_await app.getLiveChatConfig();
 

@@ -2,10 +2,9 @@
 // The first route: brand blue with a spinner and the loading caption while the
 // start-up loading runs (language, decoder, stored user and waiting offline
 // account, local lists, account summary, IP address, plans); it always ends on
-// the main page. It prints the deep links that arrive while it lives, and
-// starts the connectivity watch that lasts for the run.
+// the main page. It starts the connectivity watch and the printing of the deep
+// links handed over by a second launch, both of which last for the run.
 
-#include "sardel/ui/channels.h"
 #include "sardel/ui/view.h"
 
 #include <QCoroTask>
@@ -25,7 +24,8 @@ public:
     // Whether the "Loading" caption has been asked to show.
     bool captionVisible() const { return m_visible; }
 
-    // The connectivity watch lasts for the run; tests start each run afresh.
+    // The connectivity watch and the deep-link subscription last for the run;
+    // tests start each run afresh.
     static void forgetConnectivityWatchForTests();
     // How long the start waits for the services in all (35 s in the program).
     static void setNetworkBudgetForTests(int ms);
@@ -55,7 +55,6 @@ private:
     // Shows the caption (QWidget already has a setVisible).
     void setCaptionVisible();
 
-    sardel::EventSubscription m_linkSubscription;
     bool m_visible = false;
     QPointer<QGraphicsOpacityEffect> m_captionOpacity;
 };

@@ -330,6 +330,13 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
 
 void CheckoutScreen::couponEdited(const QString &text)
 {
+    // The tick, the clear button and the message under the field tell of the
+    // code that was checked; a code edited since has not been.
+    if (text.trimmed() != m_checkedCoupon && (m_submitted || m_couponInvalid || m_couponError)) {
+        setSubmitted(false);
+        setNotValid(false);
+        setCouponError(std::nullopt);
+    }
     if (!m_discount || text.trimmed() == m_appliedCoupon)
         return;
     // The discount belonged to the coupon that was in the field; the order is
@@ -355,23 +362,34 @@ QCoro::Task<> CheckoutScreen::submitApply()
         setValidateLoading(false);
         co_return;
     }
+    const QString checked = text.trimmed();
+    m_checkedCoupon = checked;
     setSubmitted(true);
     setValidateLoading(true);
     bool valid = false;
+    bool failed = false;
     try {
         auto applying = applyCoupon(text);
         valid = co_await std::move(applying);
     } catch (const std::exception &failure) {
         printl(QStringLiteral("Coupon: ") + QString::fromUtf8(failure.what()), LogType::error);
-        if (self) {
-            self->setCouponError(sardel::tr(kTokenFailure));
-            self->setNotValid(true);
-            self->setValidateLoading(false);
-        }
-        co_return;
+        failed = true;
     }
     if (!self)
         co_return;
+    if (m_coupon->text().trimmed() != checked) {
+        // Edited while it was checked: the answer is about a code that is no
+        // longer in the field, and a discount it gave goes with it.
+        couponEdited(m_coupon->text());
+        setValidateLoading(false);
+        co_return;
+    }
+    if (failed) {
+        setCouponError(sardel::tr(kTokenFailure));
+        setNotValid(true);
+        setValidateLoading(false);
+        co_return;
+    }
     if (!valid) {
         setCouponError(sardel::tr("invalid_coupon"));
         // Whatever made the coupon fail, the field's end shows it failed.
@@ -767,18 +785,38 @@ void CheckoutScreen::showOutcomeUnknown()
         return;
     // The credits show at once if the charge went through after all.
     refreshAttempt(QPointer<AppProvider>(&m_app), 1);
+    sardel::Navigator *navigator = sardel::Navigator::of(this);
+    if (navigator && !m_refreshOnLeaving) {
+        // The user leaves to look at the credits: by then the back end may
+        // know, so they are asked for once more.
+        m_refreshOnLeaving = connect(navigator, &sardel::Navigator::stackChanged, this, [this] {
+            if (isOnShow(this))
+                return;
+            disconnect(m_refreshOnLeaving);
+            refreshAttempt(QPointer<AppProvider>(&m_app), 1);
+        });
+    }
     const QPointer<CheckoutScreen> screen(this);
-    showAlertDialog(sardel::tr("payment_outcome_unknown_title"), sardel::tr("payment_outcome_unknown"),
-                    dialogAction("contactSupport", sardel::tr("contact_korvo"), "message-text", brandBlue(),
-                                 [screen] {
-                                     if (!screen)
-                                         return;
-                                     if (sardel::Navigator *navigator = sardel::Navigator::of(screen)) {
-                                         navigator->closeDialog();
-                                         navigator->push(new KorvoSupportScreen(true));
-                                     }
-                                 }),
-                    glyphs::named("alert-circle"), brandBlue(), false);
+    // Pay stays blocked here, but nothing keeps the user on this screen.
+    auto *actions = new QWidget;
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(dialogAction("closeOutcomeUnknown", sardel::tr("close"), nullptr, kGrey, [screen] {
+        if (screen)
+            if (sardel::Navigator *navigator = sardel::Navigator::of(screen))
+                navigator->closeDialog();
+    }));
+    row->addWidget(dialogAction("contactSupport", sardel::tr("contact_korvo"), "message-text", brandBlue(), [screen] {
+        if (!screen)
+            return;
+        if (sardel::Navigator *navigator = sardel::Navigator::of(screen)) {
+            navigator->closeDialog();
+            navigator->push(new KorvoSupportScreen(true));
+        }
+    }));
+    showAlertDialog(sardel::tr("payment_outcome_unknown_title"), sardel::tr("payment_outcome_unknown"), actions,
+                    glyphs::named("alert-circle"), brandBlue(), true);
 }
 
 void CheckoutScreen::setLoading(bool value)

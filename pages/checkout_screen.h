@@ -132,6 +132,8 @@ private:
     QLineEdit *m_coupon;
     // The coupon text the discount was given for.
     QString m_appliedCoupon;
+    // The coupon text last sent to be checked: the field's status is about it.
+    QString m_checkedCoupon;
     std::optional<QString> m_couponError;
     bool m_couponInvalid = false;
     bool m_validating = false;
@@ -150,6 +152,7 @@ private:
     // Set once a charge went through or may have: Pay never charges again here.
     bool m_charged = false;
     bool m_outcomeUnknown = false;
+    QMetaObject::Connection m_refreshOnLeaving;
     // Counts registrations, so only the latest answer is taken.
     int m_registrations = 0;
     QString m_userAgent;

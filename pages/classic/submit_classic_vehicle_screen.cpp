@@ -224,11 +224,11 @@ QCoro::Task<> SubmitClassicVehicleScreen::submit()
         if (!answer.is_object()) {
             message = sardel::tr("No Internet connection");
         } else {
+            // The back end says "error" when it did not take the request; any
+            // other answer of status 200 took it, one without a "status" too.
             const auto status = answer.find("status");
-            const bool success = status != answer.end() && status->is_string() && status->get<std::string>() == "success";
-            // Only an answer that says it took the request is confirmed; any
-            // other must not tell the user the request has been received.
-            if (!success)
+            const bool refused = status != answer.end() && status->is_string() && status->get<std::string>() == "error";
+            if (refused)
                 message = sardel::tr("Something went wrong");
         }
     } catch (const std::exception &) {

@@ -135,8 +135,9 @@ QCoro::Task<> DecodeReportItem::checkHistory()
     }
     const bool hasCredits = app.userProfile.credits.value_or(0) > 0;
     const bool classic = modelYear(entry->year) <= kLastClassicYear;
-    if (classic)
-        app.setClassicVehicle(classicOf(*entry));
+    // A classic vehicle left from an earlier lookup must not stand in for this
+    // one: it would title the report and send the classic request.
+    app.setClassicVehicle(classic ? std::optional<ClassicVehicle>(classicOf(*entry)) : std::nullopt);
     app.setVin(QString::fromStdString(entry->vin));
     app.setShowingVehicle(entry->vehicle);
     if (hasCredits) {
@@ -167,8 +168,8 @@ void DecodeReportItem::viewSpecifications()
 {
     auto &app = sardel::Providers::instance().lookup<AppProvider>();
     app.setIncorrectVin(false);
-    if (modelYear(m_report->vehicle.year.value_or(std::string())) <= kLastClassicYear)
-        app.setClassicVehicle(classicOf(*m_report));
+    const bool classic = modelYear(m_report->vehicle.year.value_or(std::string())) <= kLastClassicYear;
+    app.setClassicVehicle(classic ? std::optional<ClassicVehicle>(classicOf(*m_report)) : std::nullopt);
     app.setShowingVehicle(m_report->vehicle);
     printl(QStringLiteral("auction images: ")
            + QString::fromStdString(m_report->auctionImages ? m_report->auctionImages->dump() : std::string("null")));

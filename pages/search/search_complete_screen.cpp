@@ -80,11 +80,21 @@ void SearchCompleteScreen::navigate(AppProvider &app)
         return;
     }
     // Only the searching screen on top of its stack makes way: one that was
-    // closed, or that another screen covers, stays as it is.
+    // closed stays as it is; one that a dialog or another screen covers moves
+    // on once it is on top again.
     QWidget *searching = screenHolding(this);
     sardel::Navigator *navigator = sardel::Navigator::of(this);
-    if (!searching || !navigator || navigator->currentScreen() != searching || navigator->hasDialog())
+    if (!searching || !navigator)
         return;
+    if (navigator->currentScreen() != searching || navigator->hasDialog()) {
+        if (!m_waitingForTop)
+            // Queued: the step replaces screens, which must not happen inside
+            // the change that told of it.
+            m_waitingForTop = connect(navigator, &sardel::Navigator::stackChanged, this,
+                                      [this] { navigate(m_app); }, Qt::QueuedConnection);
+        return;
+    }
+    disconnect(m_waitingForTop);
     app.setForm();
     const bool preview = !email.isEmpty() || app.isSampleReport || !app.isOnline;
     QWidget *next = preview ? static_cast<QWidget *>(new VehiclePreviewScreen) : new CreateAccountScreen(false, false);

@@ -46,6 +46,9 @@ private:
     bool m_timerPending = false;
     // The step came while there was no vehicle: it comes again once one shows.
     bool m_waitingForVehicle = false;
+    // The step came while the searching screen was covered: it comes again
+    // when the stack changes.
+    QMetaObject::Connection m_waitingForTop;
     sardel::NetworkImage *m_logo;
 };
 

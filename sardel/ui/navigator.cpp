@@ -2,6 +2,7 @@
 
 #include "sardel/ui/snackbar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
@@ -43,6 +44,15 @@ protected:
     {
         if (m_dismissible && m_dialog && !m_dialog->geometry().contains(event->position().toPoint()) && m_navigator)
             m_navigator->closeDialog();
+    }
+    // Escape does what a click beside a dismissible dialog does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (m_dismissible && event->key() == Qt::Key_Escape && m_navigator) {
+            m_navigator->closeDialog();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
 private:

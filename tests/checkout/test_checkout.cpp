@@ -11,6 +11,7 @@
 #include "pages/korvo_support_screen.h"
 #include "pages/success_page.h"
 
+#include "widgets/korvo_appbar.h"
 #include "widgets/primary_button.h"
 
 using namespace korvo;
@@ -245,6 +246,61 @@ TEST_F(Checkout, AClearedOrChangedCouponDropsItsDiscount)
     }
 }
 
+// The field's end and the message under it tell of the code that was checked:
+// an edited code has not been, whether the checked one was valid, refused, or
+// still being checked when the edit came.
+TEST_F(Checkout, TheCouponsTickAndClearButtonFollowTheCodeInTheField)
+{
+    const struct
+    {
+        const char *name;
+        Answer answer;
+        bool editWhileChecking;
+    } cases[] = {
+        {"valid", answer(couponAnswer("valid coupon", "50")), false},
+        {"refused", answer(couponAnswer("expired", "0")), false},
+        {"valid, edited while checked", delayed(answer(couponAnswer("valid coupon", "50")), 400), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clear();
+        backend.on("POST", kCoupon, c.answer);
+        CheckoutScreen *screen = openCheckout(plan(20));
+        applyCoupon(screen, QStringLiteral("HALF"));
+        if (c.editWhileChecking) {
+            ASSERT_TRUE(screen->isValidating());
+            QTest::keyClick(screen->couponField(), Qt::Key_X);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !screen->isValidating() && count(backend, kCoupon) == 1u; }));
+        settle();
+        if (!c.editWhileChecking) {
+            // What the checked code earned shows beside it, until it is edited.
+            const bool valid = std::string(c.name) == "valid";
+            if (valid)
+                ASSERT_TRUE(waitUntil([&] { return screen->couponApplied(); }));
+            settle();
+            EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("couponTick")) != nullptr, valid);
+            EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("couponClear")) != nullptr, !valid);
+            screen->couponField()->setFocus();
+            QTest::keyClick(screen->couponField(), Qt::Key_X);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !screen->transactionId().isEmpty(); }));
+        settle();
+        EXPECT_EQ(screen->couponField()->text(), QStringLiteral("HALFX"));
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("couponTick")), nullptr);
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("couponClear")), nullptr);
+        EXPECT_FALSE(screen->couponError().has_value());
+        EXPECT_FALSE(screen->discount().has_value());
+        EXPECT_FALSE(screen->couponApplied());
+        EXPECT_EQ(summaryPrice(screen), QStringLiteral("$20.0"));
+        // The order is registered without the coupon before Pay can go on.
+        const RecordedRequest last = requestsTo(backend, kRegister).back();
+        EXPECT_EQ(formValue(last, QStringLiteral("discount")), QStringLiteral("null"));
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("frame")));
+        settle();
+    }
+}
+
 TEST_F(Checkout, PayDoesNothingUntilTheFormAndTheRegistrationAreComplete)
 {
     backend.on("POST", kRegister, hanging());
@@ -390,6 +446,46 @@ TEST_F(Checkout, APaymentWithoutAClearAnswerSaysSoAndIsNotChargedAgain)
         navigator()->closeDialog();
         cardToken.clear();
     }
+}
+
+// The charge may have gone through: Pay stays blocked on this screen, but the
+// notice lets go (Escape, its close button) and the screen can be left, after
+// which the credits are asked for again so the frame shows what happened.
+TEST_F(Checkout, APaymentStatusUnknownLetsTheUserGoAndRefreshesTheCredits)
+{
+    backend.on("POST", kPayment, answer(502, "Bad gateway"));
+    CheckoutScreen *screen = openCheckout(plan(20));
+    typeCard(screen);
+    for (const char *how : {"escape", "close button"}) {
+        SCOPED_TRACE(how);
+        pay(screen);
+        ASSERT_TRUE(waitUntil([&] { return navigator()->hasDialog(); }));
+        EXPECT_EQ(dialogText("title"), QStringLiteral("Payment status unknown"));
+        if (std::string(how) == "escape")
+            QTest::keyClick(dialog(), Qt::Key_Escape);
+        else
+            click(dialog(), "closeOutcomeUnknown");
+        settle();
+        EXPECT_FALSE(navigator()->hasDialog());
+        EXPECT_EQ(current(), screen);
+    }
+    EXPECT_EQ(count(backend, kPayment), 1u);
+    EXPECT_EQ(count(cardToken, kToken), 1u);
+
+    // Each notice asked for the credits once; by the time the user leaves, the
+    // back end knows of the charge.
+    ASSERT_TRUE(waitUntil([&] { return count(backend, kSearchPage) == 2u && app().userCredits == 5; }));
+    settle();
+    backend.on("POST", kSearchPage, answer(searchPage(7)));
+    const std::size_t before = count(backend, kSearchPage);
+    auto *bar = screen->findChild<KorvoAppBar *>();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return app().userCredits == 7; }));
+    EXPECT_GT(count(backend, kSearchPage), before);
+    auto *frame = qobject_cast<QLabel *>(current());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->text(), QStringLiteral("frame"));
 }
 
 TEST_F(Checkout, APaidOrderWhoseRefreshFailsStillSaysPaidAndRetries)

@@ -110,9 +110,9 @@ TEST_F(ClassicRequest, SendsYearAndMakeAsTypedAndTheVinAsStored)
     EXPECT_EQ(formValue(request, QStringLiteral("model")), QStringLiteral("Silver Cloud"));
 }
 
-// Only an answer that says it took the request is confirmed; every other one
-// keeps the form, with its texts, to be sent again.
-TEST_F(ClassicRequest, OnlyASuccessAnswerShowsTheSuccessScreen)
+// Every answer of status 200 but one whose "status" is "error" confirms the
+// request; the others keep the form, with its texts, to be sent again.
+TEST_F(ClassicRequest, AnyAnswerButAnErrorShowsTheSuccessScreen)
 {
     struct Case
     {
@@ -125,8 +125,10 @@ TEST_F(ClassicRequest, OnlyASuccessAnswerShowsTheSuccessScreen)
     const Case cases[] = {
         {"success", answer(Json{{"status", "success"}, {"msg", "Received"}}), QString()},
         {"status error", answer(Json{{"status", "error"}}), wrong},
-        {"no status", answer(Json{{"msg", "Received"}}), wrong},
-        {"other status", answer(Json{{"status", "failed"}}), wrong},
+        {"no status", answer(Json{{"msg", "Received"}}), QString()},
+        {"other status", answer(Json{{"status", "received"}}), QString()},
+        {"status not a text", answer(Json{{"status", false}}), QString()},
+        {"an empty map", answer(Json::object()), QString()},
         {"HTTP 500", answer(Json{{"status", "success"}}, 500), wrong},
         {"not JSON", answer(200, "<html>busy</html>"), offline},
         {"a list", answer(Json::array({1, 2})), offline},

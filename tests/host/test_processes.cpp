@@ -167,3 +167,50 @@ TEST(HostProcess, ASecondLaunchHandsItsLinkToTheRunningInstanceAndExitsWithOne)
     once.insert(QStringLiteral("KORVO_BENCH_FIRST_FRAME"), QStringLiteral("1"));
     EXPECT_EQ(runProgram(program(), {}, once).exitCode, 0);
 }
+
+TEST(HostProcess, ALinkHandedOverAfterTheSplashScreenHasGoneIsPrinted)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = environment(home.path());
+    env.insert(QStringLiteral("KORVO_BENCH_MAIN_PAGE"), QStringLiteral("1"));
+    // A back end that refuses at once: the start-up loading ends on the main page.
+    korvo::test::StandIn refusing;
+    refusing.setFallback(korvo::test::Answer{500, "no", {}, 0, false, false});
+    korvo::test::pointDeploymentAt({&refusing});
+    env.insert(QStringLiteral("KORVO_DEPLOYMENT"), QString::fromLocal8Bit(qgetenv("KORVO_DEPLOYMENT")));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(program(), {});
+    QString err;
+    QString out;
+    ASSERT_TRUE(korvo::test::waitUntil(
+        [&] {
+            first.waitForReadyRead(20);
+            err += QString::fromUtf8(first.readAllStandardError());
+            out += QString::fromUtf8(first.readAllStandardOutput());
+            return err.contains(QStringLiteral("korvo-main-page"));
+        },
+        30000))
+        << err.toStdString();
+
+    for (const char *link : {"korvoapp://open?vin=5GAKRBKD0HJ216562", "korvoapp://open?vin=1FTFW1ET5DFC10312"}) {
+        SCOPED_TRACE(link);
+        const Outcome second = runProgram(program(), {QString::fromLatin1(link)}, env);
+        EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+        EXPECT_TRUE(korvo::test::waitUntil(
+            [&] {
+                first.waitForReadyRead(20);
+                out += QString::fromUtf8(first.readAllStandardOutput());
+                return out.contains(QStringLiteral("got uri: ") + QString::fromLatin1(link));
+            },
+            10000))
+            << out.toStdString();
+    }
+
+    first.terminate();
+    first.waitForFinished(5000);
+    if (first.state() != QProcess::NotRunning)
+        first.kill();
+    first.waitForFinished();
+}

@@ -302,6 +302,53 @@ TEST_F(ReportLists, CheckHistoryTakesTheClassicPathUpTo1981)
     }
 }
 
+// A classic vehicle left by an earlier classic lookup must not take the place
+// of a saved modern VIN: not in the report's title, not in the request sent.
+TEST_F(ReportLists, AModernSavedVinIsNotHijackedByALeftOverClassicVehicle)
+{
+    ClassicVehicle mustang;
+    mustang.vin = "5R07C123456";
+    mustang.year = "1965";
+    mustang.make = "Ford";
+    mustang.model = "Mustang";
+    const QByteArray generate = "//api/generate-report";
+    const QByteArray generateClassic = "//api/generate-classic-report";
+    backend.on("POST", generate, hanging());
+    backend.on("POST", generateClassic, hanging());
+    const QString honda = QStringLiteral("1HGCM82633A004352");
+    for (const char *button : {"checkHistory", "viewSpecifications"}) {
+        SCOPED_TRACE(button);
+        backend.clear();
+        db().decodeReports.clear();
+        app().setClassicVehicle(mustang);
+        Vehicle accord;
+        accord.vin = honda.toStdString();
+        accord.year = "2003";
+        accord.make = "Honda";
+        accord.model = "Accord";
+        auto entry = std::make_shared<DecodeReport>(
+            DecodeReport::create(kEmail.toStdString(), honda.toStdString(), "2003 Honda Accord", accord));
+        entry->year = "2003";
+        db().addOrUpdateReport(entry, kEmail);
+        ReportsMainScreen *page = open();
+        click(page->tabScreen(), button);
+        settle();
+        EXPECT_FALSE(app().classicVehicle.has_value());
+        EXPECT_EQ(app().vehicleName(), QStringLiteral("2003 Honda Accord"));
+        EXPECT_EQ(textOf(current(), "vehicleName"), QStringLiteral("2003 Honda Accord"));
+        if (std::string(button) == "checkHistory") {
+            ASSERT_NE(qobject_cast<GenerateReportScreen *>(current()), nullptr);
+            ASSERT_TRUE(waitUntil([&] { return requestsTo(generate) == 1u; }));
+            EXPECT_EQ(requestsTo(generateClassic), 0u);
+        } else {
+            EXPECT_NE(qobject_cast<VehiclePreviewScreen *>(current()), nullptr);
+        }
+        net::cancelPendingRequests();
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
+}
+
 TEST_F(ReportLists, WithoutCreditsTheCheckoutOpensWithTheFirstPlan)
 {
     app().userProfile.credits.reset();

@@ -129,6 +129,35 @@ TEST_F(SearchScreens, LeavingTheVehicleFoundViewEarlyCancelsItsStep)
     }
 }
 
+TEST_F(SearchScreens, ACoveredVehicleFoundViewLeadsOnOnceItIsOnTopAgain)
+{
+    Preferences::instance().setString(QStringLiteral("email"), kEmail);
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "a dialog" : "another screen");
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        app().setShowingVehicle(buick());
+        app().setLoading(false);
+        SearchScreen *screen = openSearch();
+        ASSERT_NE(screen->completeScreen(), nullptr);
+        if (dialog)
+            navigator()->showDialog(new QLabel(QStringLiteral("a dialog")));
+        else
+            navigator()->push(new QLabel(QStringLiteral("help")));
+        clock.advance(SearchCompleteScreen::kDelayMs);
+        settle();
+        // Nothing happens under the cover.
+        EXPECT_EQ(navigator()->depth(), 3);
+        EXPECT_EQ(qobject_cast<VehiclePreviewScreen *>(current()), nullptr);
+
+        if (dialog)
+            navigator()->closeDialog();
+        else
+            navigator()->pop();
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<VehiclePreviewScreen *>(current()) != nullptr; }));
+        EXPECT_EQ(navigator()->depth(), 2); // in place of the searching screen
+    }
+}
+
 TEST_F(SearchScreens, ThePlateOrTheVinShowsUnderTheAnimation)
 {
     struct

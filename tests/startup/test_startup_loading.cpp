@@ -28,6 +28,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -304,6 +306,31 @@ TEST_F(StartupLoading, SignedInAndOnlineTheStoredReportListIsTheBackEndsList)
     EXPECT_EQ(db().historyReports[0].vin, "1FTFW1ET5DFC10312");
     // The profile the back end gave is the stored user from now on.
     EXPECT_EQ(db().getUser(q("ann@example.com"))->name, "Ann Lee");
+}
+
+TEST_F(StartupLoading, OfflineTheFramesPillAndTheHomeShowTheStoredUsersCredits)
+{
+    Preferences::instance().setString(q("email"), q("ann@example.com"));
+    app().setFirebaseUid(q("uid-ann"));
+    User stored;
+    stored.email = "ann@example.com";
+    stored.name = "Ann Lee";
+    stored.credits = 3;
+    app().userProfile = stored;
+    db().setUser(app());
+    app().userProfile = User();
+    app().isOnline = false;
+    makeRoot();
+    root->show();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(korvo::test::waitUntil([&] {
+        QApplication::processEvents();
+        return root->findChild<QWidget *>(q("creditsPill")) && root->findChild<QLabel *>(q("creditsLine"));
+    }));
+    EXPECT_EQ(root->findChild<QWidget *>(q("creditsPill"))->accessibleName(), q("Credits (3)"));
+    EXPECT_EQ(root->findChild<QLabel *>(q("creditsLine"))->text(), q("You have 3 Credit(s) left"));
+    for (const auto &target : targets())
+        EXPECT_FALSE(target.contains("search-page")) << target.toStdString();
 }
 
 TEST_F(StartupLoading, OfflineAtStartAWaitingAccountSendsNothingUntilTheConnectionReturns)

@@ -281,6 +281,9 @@ TEST_F(StorePurchase, AnExistingOrderSkipsTheStore)
                                                       : Json("noreport")}};
         backend.on("GET", kReportList, answer(reports));
         backend.on("POST", kRegister, answer(registered("exists")));
+        // The report generation starts at once; held, it cannot add its
+        // failure dialog to the stack while the stack is looked at.
+        backend.on("POST", "//api/generate-report", hanging());
         InAppPurchaseScreen *screen = open();
         buy(screen, "PLX5");
         if (c.reportExists) {
@@ -291,9 +294,12 @@ TEST_F(StorePurchase, AnExistingOrderSkipsTheStore)
             EXPECT_TRUE(app().showReports);
         } else {
             ASSERT_TRUE(waitUntil([&] { return currentIs<GenerateReportScreen>(); }));
-            EXPECT_EQ(navigator()->depth(), 3);
+            settle();
+            EXPECT_EQ(navigator()->depth(), 3); // in place of the store screen, with no dialog over it
+            EXPECT_FALSE(navigator()->hasDialog());
         }
         EXPECT_TRUE(store.callsStartingWith(QStringLiteral("buy")).empty());
+        net::cancelPendingRequests();
         navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
         navigator()->push(new QLabel(QStringLiteral("preview")));
         settle();
