@@ -88,6 +88,19 @@ protected:
 LanguageDropdown::LanguageDropdown(QWidget *parent)
     : View(parent)
 {
+    // Made once: a rebuild (a new locale, the stored value read) must not close
+    // an opened list or drop the choice.
+    auto *combo = keep(new PickerBox());
+    combo->setFont(InterText::fontFor());
+    combo->setMaximumWidth(kMaxWidth);
+    // Each item names its language in that language, the same in every locale.
+    for (const QString &name : items()) {
+        combo->addItem(name);
+        combo->setItemData(combo->count() - 1, InterText::fontFor(), Qt::FontRole);
+    }
+    combo->setCurrentIndex(-1);
+    connect(combo, &QComboBox::activated, this, [this, combo](int index) { onChanged(combo->itemText(index)); });
+    m_combo = combo;
     readStoredLanguage(QPointer<LanguageDropdown>(this));
 }
 
@@ -125,26 +138,17 @@ QWidget *LanguageDropdown::build()
     }
     layout->addWidget(icon);
 
-    auto *combo = new PickerBox(row);
-    combo->setFont(InterText::fontFor());
-    combo->setMaximumWidth(kMaxWidth);
+    QComboBox *combo = m_combo;
     // Only the closed field takes the colour; the opened list keeps its own.
-    if (m_textColour.isValid())
-        combo->setProperty(kClosedTextColour, m_textColour);
-    // Each item names its language in that language, the same in every locale.
-    const QStringList names = items();
-    for (const QString &name : names) {
-        combo->addItem(name);
-        combo->setItemData(combo->count() - 1, InterText::fontFor(), Qt::FontRole);
-    }
+    combo->setProperty(kClosedTextColour, m_textColour.isValid() ? QVariant(m_textColour) : QVariant());
     combo->setPlaceholderText(sardel::tr("Select language"));
     // A value that is none of the items leaves the hint showing.
-    combo->setCurrentIndex(m_value ? int(names.indexOf(*m_value)) : -1);
-    connect(combo, &QComboBox::activated, this, [this, combo](int index) { onChanged(combo->itemText(index)); });
+    const int index = m_value ? int(items().indexOf(*m_value)) : -1;
+    if (combo->currentIndex() != index)
+        combo->setCurrentIndex(index);
+    combo->update();
     layout->addWidget(combo);
     layout->addStretch(1);
-
-    m_combo = combo;
     return row;
 }
 
