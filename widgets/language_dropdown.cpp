@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace korvo {
@@ -81,6 +82,16 @@ protected:
     // The language changes only by picking from the opened menu or the keys,
     // never by scrolling past the control.
     void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+
+    // A rebuild of the view around it moves the box into new content, which
+    // hides it for a moment: an opened list closes only if it stays hidden.
+    void hideEvent(QHideEvent *) override
+    {
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible())
+                hidePopup();
+        });
+    }
 };
 
 } // namespace

@@ -314,13 +314,19 @@ TEST_F(Frame, TheFooterDropDownTheOpenMenuAndTheLogoLastAcrossRebuilds)
     EXPECT_EQ(combo->currentText(), kSystemDefault);
     EXPECT_TRUE(combo->isVisible());
 
-    // A background answer rebuilds the frame around the same drop-down.
+    // An open list stays open while a background answer rebuilds the frame
+    // around the same drop-down.
+    combo->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
     app().setUserCredits(5);
     settle();
     ASSERT_NE(find<QWidget>("creditsPill"), nullptr); // the frame did rebuild
+    EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(frame->languageDropdown(), dropdown);
     EXPECT_EQ(dropdown->comboBox(), combo);
     EXPECT_EQ(combo->currentText(), kSystemDefault);
+    combo->hidePopup();
+    settle();
 
     // The logo is read once; the open menu keeps its entries until what they
     // show changes.
