@@ -10,6 +10,7 @@
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/animation.h"
+#include "sardel/ui/arc_spinner.h"
 #include "sardel/ui/clock.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
@@ -19,7 +20,6 @@
 #include "utils/helpers.h"
 #include "utils/reading_direction.h"
 #include "utils/text_styles.h"
-#include "widgets/arc_spinner.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
@@ -82,7 +82,7 @@ std::optional<QString> textAt(const Json &object, const char *key)
 // The spinner of the store screen's covers and cards.
 QWidget *storeSpinner(int size)
 {
-    auto *spinner = new ArcSpinner(size, brandBlue(), 3, 3);
+    auto *spinner = new sardel::ArcSpinner(size, brandBlue(), 3, 3);
     spinner->setObjectName(QStringLiteral("storeSpinner"));
     spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     return spinner;

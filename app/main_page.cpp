@@ -207,6 +207,17 @@ private:
     std::function<void()> m_onTap;
 };
 
+// A back press: the back key, the platform's back sequence (Alt+Left on
+// the desktop) or the mouse's back button. A held key repeats nothing.
+bool isBackPress(QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        return !key->isAutoRepeat() && (key->key() == Qt::Key_Back || key->matches(QKeySequence::Back));
+    }
+    return event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;
+}
+
 // Leaving the app takes a second back press while the frame is the only
 // screen, so one stray press does not close it.
 class BackToExit final : public QObject
@@ -222,10 +233,9 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        const bool back = (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back)
-                          || (event->type() == QEvent::MouseButtonPress
-                              && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton);
-        if (!back || !m_page || !m_page->isVisible())
+        if (!isBackPress(event))
+            return false;
+        if (!m_page || !m_page->isVisible())
             return false;
         sardel::Navigator *navigator = sardel::Navigator::of(m_page);
         if (!navigator || navigator->currentScreen() != m_page || navigator->hasDialog())
@@ -292,6 +302,8 @@ MainPage::MainPage(QWidget *parent)
         // A frame without the app's shared state (tests of the frame's parts).
     }
     new BackToExit(this);
+    m_language = keep(new LanguageDropdown());
+    m_language->setTextColour(Qt::white);
 }
 
 MainPage::~MainPage()
@@ -346,7 +358,9 @@ QWidget *MainPage::build()
     layout->addWidget(buildTopBar());
     layout->addWidget(buildBody(), 1);
     layout->addWidget(buildBottomBar());
-    if (m_isMenuOpen)
+    // The open menu stays as it is (an entry under the pointer keeps its hover)
+    // unless what it shows has changed.
+    if (m_isMenuOpen && menuContentKey() != m_menuFilledFor)
         fillMenuPanel();
     return content;
 }
@@ -365,17 +379,24 @@ QWidget *MainPage::buildTopBar()
     row->setSpacing(8);
 
     if (m_builtWide) {
-        auto *logo = new QLabel();
-        logo->setObjectName(QStringLiteral("appLogo"));
-        const QPixmap picture(sardel::AppHost::assetPath(QStringLiteral("images/AppLogo.png")));
-        if (!picture.isNull()) {
-            const qreal ratio = logo->devicePixelRatioF();
-            QPixmap scaled = picture.scaledToWidth(qRound(240 * ratio), Qt::SmoothTransformation);
-            scaled.setDevicePixelRatio(ratio);
-            logo->setPixmap(scaled);
+        if (!m_logo) {
+            // Read and scaled once, not at every rebuild.
+            auto *logo = new QLabel();
+            logo->setObjectName(QStringLiteral("appLogo"));
+            const QPixmap picture(sardel::AppHost::assetPath(QStringLiteral("images/AppLogo.png")));
+            if (!picture.isNull()) {
+                const qreal ratio = devicePixelRatioF();
+                QPixmap scaled = picture.scaledToWidth(qRound(240 * ratio), Qt::SmoothTransformation);
+                scaled.setDevicePixelRatio(ratio);
+                logo->setPixmap(scaled);
+            }
+            logo->setFixedWidth(240);
+            m_logo = keep(logo);
         }
-        logo->setFixedWidth(240);
-        row->addWidget(logo);
+        row->addWidget(m_logo);
+        m_logo->show();
+    } else if (m_logo) {
+        delete m_logo.data();
     }
     row->addStretch();
 
@@ -487,12 +508,16 @@ QWidget *MainPage::buildBottomBar()
     language->setFixedSize(170, 50);
     auto *languageBox = new QHBoxLayout(language);
     languageBox->setContentsMargins(0, 0, 0, 0);
-    auto *dropdown = new LanguageDropdown();
-    dropdown->setTextColour(Qt::white);
-    languageBox->addWidget(dropdown);
+    languageBox->addWidget(m_language);
+    m_language->show();
     row->addWidget(language);
     row->addStretch();
     return bar;
+}
+
+LanguageDropdown *MainPage::languageDropdown() const
+{
+    return m_language;
 }
 
 QWidget *MainPage::menuPanel() const
@@ -541,11 +566,21 @@ void MainPage::closeMenu()
     }
 }
 
+QString MainPage::menuContentKey() const
+{
+    const bool signedIn = appProvider && appProvider->isLoggedIn();
+    const sardel::LocaleId locale = sardel::Translations::instance().locale();
+    return QStringList{signedIn ? QStringLiteral("in") : QStringLiteral("out"),
+                       signedIn ? appProvider->userEmail : QString(), locale.language, locale.country}
+        .join(QChar(0));
+}
+
 void MainPage::fillMenuPanel()
 {
     QWidget *panel = m_menuPanel;
     if (!panel)
         return;
+    m_menuFilledFor = menuContentKey();
     QLayout *layout = panel->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget())

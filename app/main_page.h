@@ -19,6 +19,7 @@ class OverlayEntry;
 namespace korvo {
 
 class AppProvider;
+class LanguageDropdown;
 
 class MainPage final : public sardel::View
 {
@@ -36,6 +37,8 @@ public:
     bool isMenuOpen() const { return m_isMenuOpen; }
     // The account menu's panel while it is open.
     QWidget *menuPanel() const;
+    // The footer's language drop-down, made once and kept across rebuilds.
+    LanguageDropdown *languageDropdown() const;
     void openMenu();
     void closeMenu();
 
@@ -54,6 +57,8 @@ private:
     QWidget *buildMenuPanel();
     void toggleMenu();
     void fillMenuPanel();
+    // What the menu's entries are made from: they are made anew only when it changes.
+    QString menuContentKey() const;
     bool wide() const;
 
     AppProvider *appProvider = nullptr;
@@ -62,9 +67,14 @@ private:
     QSize buttonSize;
     QPoint buttonPosition;
     bool m_isMenuOpen = false;
+    QString m_menuFilledFor;
     // The menu arrow of the current content, measured when the menu opens.
     QPointer<QWidget> menuButtonKey;
     bool m_builtWide = false;
+    // Made once, placed by every build: an open list or a choice in them survives
+    // the rebuilds that every change of the shared state brings.
+    QPointer<LanguageDropdown> m_language;
+    QPointer<QWidget> m_logo;
     // The page on show and the index it was made for.
     QPointer<QWidget> m_page;
     int m_pageIndex = -1;

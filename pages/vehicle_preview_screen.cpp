@@ -623,8 +623,9 @@ void PreviewPhoto::paintEvent(QPaintEvent *)
     // A light tint, so the card stands out of the white page before its photo comes.
     painter.fillPath(shape, QColor(0xFFE8F1F8));
     painter.setClipPath(shape);
-    if (m_opacity < 1 && !m_mark.isNull()) {
-        // The mark, fitted inside, until the photo has come in.
+    if ((m_picture.isNull() || m_opacity < 1) && !m_mark.isNull()) {
+        // The mark, fitted inside, while no photo has come (loading, or none
+        // came) and until the one that came has faded in.
         const QSizeF room = QSizeF(size()) * 0.6;
         const QSizeF mark = QSizeF(m_mark.size()).scaled(room, Qt::KeepAspectRatio);
         painter.drawImage(QRectF(QPointF((width() - mark.width()) / 2, (height() - mark.height()) / 2), mark), m_mark);

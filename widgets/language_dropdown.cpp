@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace korvo {
@@ -81,6 +82,16 @@ protected:
     // The language changes only by picking from the opened menu or the keys,
     // never by scrolling past the control.
     void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+
+    // A rebuild of the view around it moves the box into new content, which
+    // hides it for a moment: an opened list closes only if it stays hidden.
+    void hideEvent(QHideEvent *) override
+    {
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible())
+                hidePopup();
+        });
+    }
 };
 
 } // namespace
@@ -88,6 +99,19 @@ protected:
 LanguageDropdown::LanguageDropdown(QWidget *parent)
     : View(parent)
 {
+    // Made once: a rebuild (a new locale, the stored value read) must not close
+    // an opened list or drop the choice.
+    auto *combo = keep(new PickerBox());
+    combo->setFont(InterText::fontFor());
+    combo->setMaximumWidth(kMaxWidth);
+    // Each item names its language in that language, the same in every locale.
+    for (const QString &name : items()) {
+        combo->addItem(name);
+        combo->setItemData(combo->count() - 1, InterText::fontFor(), Qt::FontRole);
+    }
+    combo->setCurrentIndex(-1);
+    connect(combo, &QComboBox::activated, this, [this, combo](int index) { onChanged(combo->itemText(index)); });
+    m_combo = combo;
     readStoredLanguage(QPointer<LanguageDropdown>(this));
 }
 
@@ -125,26 +149,17 @@ QWidget *LanguageDropdown::build()
     }
     layout->addWidget(icon);
 
-    auto *combo = new PickerBox(row);
-    combo->setFont(InterText::fontFor());
-    combo->setMaximumWidth(kMaxWidth);
+    QComboBox *combo = m_combo;
     // Only the closed field takes the colour; the opened list keeps its own.
-    if (m_textColour.isValid())
-        combo->setProperty(kClosedTextColour, m_textColour);
-    // Each item names its language in that language, the same in every locale.
-    const QStringList names = items();
-    for (const QString &name : names) {
-        combo->addItem(name);
-        combo->setItemData(combo->count() - 1, InterText::fontFor(), Qt::FontRole);
-    }
+    combo->setProperty(kClosedTextColour, m_textColour.isValid() ? QVariant(m_textColour) : QVariant());
     combo->setPlaceholderText(sardel::tr("Select language"));
     // A value that is none of the items leaves the hint showing.
-    combo->setCurrentIndex(m_value ? int(names.indexOf(*m_value)) : -1);
-    connect(combo, &QComboBox::activated, this, [this, combo](int index) { onChanged(combo->itemText(index)); });
+    const int index = m_value ? int(items().indexOf(*m_value)) : -1;
+    if (combo->currentIndex() != index)
+        combo->setCurrentIndex(index);
+    combo->update();
     layout->addWidget(combo);
     layout->addStretch(1);
-
-    m_combo = combo;
     return row;
 }
 

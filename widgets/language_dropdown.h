@@ -36,7 +36,7 @@ public:
     // opened list keeps the normal look.
     void setTextColour(const QColor &colour);
 
-    // The drop-down of the current content (rebuilt with the locale).
+    // The drop-down, made once and kept across rebuilds.
     QComboBox *comboBox() const { return m_combo; }
 
 protected:

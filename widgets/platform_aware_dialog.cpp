@@ -32,6 +32,7 @@ PlatformAwareDialog::PlatformAwareDialog(const QString &title, const QString &me
     titleStyle.size = 20;
     titleStyle.weight = QFont::Medium;
     m_title = new InterText(title, titleStyle, std::nullopt, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     layout->addWidget(m_title);
 
@@ -41,6 +42,7 @@ PlatformAwareDialog::PlatformAwareDialog(const QString &title, const QString &me
     content->setSpacing(standardLook ? kIconGap : 0);
     m_icon = makeIconLabel(icon, kIconSize, iconColour, m_content);
     m_message = new InterText(message, std::nullopt, Qt::AlignCenter, m_content);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     if (standardLook) {
         content->addWidget(m_icon);

@@ -2,7 +2,7 @@
 // An alert dialog: the title, an icon above the message and one action. Shown
 // with sardel::Navigator::showDialog. The standard look keeps the content as
 // small as it fits; the other look spreads icon and message over a content
-// area 180 high.
+// area 180 high. The dialog's height is its content's at the width it gets.
 
 #include "widgets/icon_glyph.h"
 

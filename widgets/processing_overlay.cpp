@@ -1,5 +1,6 @@
 #include "widgets/processing_overlay.h"
 
+#include "sardel/ui/navigator.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 
@@ -118,15 +119,26 @@ void ProcessingOverlay::attach()
     QWidget *top = window();
     if (top == this)
         return; // nothing to cover yet
-    if (m_cover && m_window == top)
+    // On a screen of the screen stack the cover lies in the stack, under the
+    // dialogs: a dialog opened while it shows takes the clicks. The stack
+    // covers the whole window.
+    sardel::Navigator *navigator = nullptr;
+    for (QWidget *w = parentWidget(); w && !navigator; w = w->parentWidget())
+        navigator = qobject_cast<sardel::Navigator *>(w);
+    QWidget *host = navigator ? static_cast<QWidget *>(navigator) : top;
+    if (m_cover && m_window == host)
         return;
     detach();
-    m_window = top;
-    m_cover = new Cover(m_caption, top);
-    m_cover->setGeometry(top->rect());
-    top->installEventFilter(this);
+    m_window = host;
+    m_cover = new Cover(m_caption, host);
+    m_cover->setGeometry(host->rect());
+    if (navigator) {
+        navigator->addCover(m_cover);
+    } else {
+        host->installEventFilter(this);
+        m_cover->raise();
+    }
     m_cover->show();
-    m_cover->raise();
 }
 
 void ProcessingOverlay::detach(Removal removal)

@@ -5,7 +5,9 @@
 // The widget itself takes no room: give it a parent anywhere in a screen's
 // content, outside any layout (a layout would still count spacing for it). While
 // it is shown, its cover lies over the whole top-level window and follows the
-// window's size; it goes when the widget is hidden or deleted, so a rebuilt
+// window's size: on a screen of the screen stack it lies over the stack, which
+// fills the window, and under every dialog, so a dialog opened meanwhile takes
+// the clicks. It goes when the widget is hidden or deleted, so a rebuilt
 // screen does not leave an old cover behind.
 
 #include <QPointer>

@@ -51,7 +51,7 @@ void follow(sardel::SnackbarLayer *layer)
 } // namespace
 
 int showAccountNotice(const QString &title, const QString &message, const char16_t *icon,
-                      std::optional<int> durationMs, std::optional<QColor> iconColour)
+                      std::optional<int> durationMs, std::optional<QColor> iconColour, bool progress)
 {
     sardel::SnackbarLayer *layer = sardel::SnackbarLayer::root();
     if (!layer)
@@ -69,6 +69,7 @@ int showAccountNotice(const QString &title, const QString &message, const char16
     options.foreground = Qt::white;
     options.durationMs = durationMs;
     options.floating = true;
+    options.progress = progress;
     return layer->show(options);
 }
 

@@ -366,7 +366,8 @@ QCoro::Task<> AccountSettingsScreen::deleteAccount()
         m_deleting = false;
         co_return;
     }
-    const int waiting = showAccountNotice(textFor("hold_on"), textFor("Deleting account..."), u"delete", std::nullopt);
+    const int waiting = showAccountNotice(textFor("hold_on"), textFor("Deleting account..."), u"delete", std::nullopt,
+                                          std::nullopt, true);
     const bool deleted = co_await app.deleteUserAccount();
     closeAccountNotice(waiting);
     if (!deleted) {

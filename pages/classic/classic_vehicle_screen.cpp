@@ -8,6 +8,7 @@
 #include "pages/screen_support.h"
 #include "providers/app_provider.h"
 #include "sardel/ui/animation.h"
+#include "sardel/ui/arc_spinner.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/network_image.h"
 #include "sardel/ui/providers.h"
@@ -15,7 +16,6 @@
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
 #include "utils/text_styles.h"
-#include "widgets/arc_spinner.h"
 #include "widgets/custom_dropdown.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
@@ -421,7 +421,7 @@ QWidget *ClassicVehicleScreen::buildPicker()
     }
     if (m_modelsLoading) {
         // A turning arc while the models load.
-        auto *spinner = new ArcSpinner(36, brandBlue(), 4, 3);
+        auto *spinner = new sardel::ArcSpinner(36, brandBlue(), 4, 3);
         spinner->setObjectName(QStringLiteral("modelsSpinner"));
         column->addWidget(spinner, 0, Qt::AlignHCenter);
     }

@@ -4,6 +4,7 @@
 #include "pages/search/search_screen.h"
 #include "providers/app_provider.h"
 #include "sardel/ui/animation.h"
+#include "sardel/ui/arc_spinner.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/scroll_area.h"
@@ -12,7 +13,6 @@
 #include "utils/helpers.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
-#include "widgets/arc_spinner.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
@@ -62,7 +62,7 @@ AppProvider *sharedState()
 QWidget *spinner(int size, const QColor &colour)
 {
     const qreal pen = std::max(2.0, size / 10.0);
-    auto *arc = new ArcSpinner(size, colour, pen, pen);
+    auto *arc = new sardel::ArcSpinner(size, colour, pen, pen);
     arc->setObjectName(QStringLiteral("spinner"));
     return arc;
 }

@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
+#include <algorithm>
 #include <coroutine>
 #include <utility>
 
@@ -17,7 +17,8 @@ namespace {
 
 QPointer<Navigator> s_root;
 
-// Dims the screen under a dialog and centres the dialog.
+// Dims the screen under a dialog and centres the dialog at the height its
+// content needs at the width it gets.
 class DialogBarrier final : public QWidget
 {
 public:
@@ -28,13 +29,28 @@ public:
         , m_navigator(navigator)
     {
         setAttribute(Qt::WA_StyledBackground, false);
-        auto *layout = new QVBoxLayout(this);
-        layout->addStretch();
-        layout->addWidget(dialog, 0, Qt::AlignHCenter);
-        layout->addStretch();
+        dialog->setParent(this);
+        dialog->show();
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // A child without a layout around it asks its parent this way when its size hint changes.
+        if (event->type() == QEvent::LayoutRequest)
+            placeDialog();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        placeDialog();
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        placeDialog();
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -56,6 +72,23 @@ protected:
     }
 
 private:
+    // Placed by hand rather than by a centring layout, which would give a
+    // dialog with wrapped text the height of its lines at another width.
+    void placeDialog()
+    {
+        if (!m_dialog)
+            return;
+        const QRect room = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+        const QSize hint = m_dialog->sizeHint().expandedTo(m_dialog->minimumSize()).boundedTo(m_dialog->maximumSize());
+        const int w = std::clamp(std::min(hint.width(), room.width()), 0, m_dialog->maximumWidth());
+        int h = m_dialog->hasHeightForWidth() ? m_dialog->heightForWidth(w) : hint.height();
+        h = std::max(h, m_dialog->minimumHeight());
+        // Never taller than the window, whatever it holds.
+        h = std::min(h, height());
+        m_dialog->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    }
+
+    static constexpr int kMargin = 24;
     QPointer<QWidget> m_dialog;
     bool m_dismissible;
     QPointer<Navigator> m_navigator;
@@ -188,6 +221,7 @@ Route *Navigator::push(QWidget *screen)
     m_routes.push_back(route);
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
+    restack();
     screen->setFocus(Qt::OtherFocusReason);
     Q_EMIT stackChanged();
     return route;
@@ -223,7 +257,7 @@ Route *Navigator::showDialog(QWidget *dialog, bool dismissible)
     m_routes.push_back(route);
     barrier->setGeometry(rect());
     barrier->show();
-    barrier->raise();
+    restack();
     dialog->setFocus(Qt::PopupFocusReason);
     Q_EMIT stackChanged();
     return route;
@@ -271,6 +305,7 @@ void Navigator::remove(Route *route, const QVariant &result)
     }
     if (QWidget *current = currentScreen())
         m_stack->setCurrentWidget(current);
+    restack();
     route->complete(result);
     route->deleteLater();
     Q_EMIT stackChanged();
@@ -287,6 +322,39 @@ void Navigator::layoutDialogs()
     for (Route *route : m_routes)
         if (route->isDialog() && route->content())
             route->content()->setGeometry(rect());
+    for (const QPointer<QWidget> &cover : m_covers)
+        if (cover)
+            cover->setGeometry(rect());
+}
+
+void Navigator::addCover(QWidget *cover)
+{
+    if (!cover)
+        return;
+    std::erase_if(m_covers, [](const QPointer<QWidget> &known) { return known.isNull(); });
+    if (cover->parentWidget() != this)
+        cover->setParent(this);
+    cover->setGeometry(rect());
+    m_covers.emplace_back(cover);
+    restack();
+}
+
+void Navigator::restack()
+{
+    QWidget *current = currentScreen();
+    for (Route *route : m_routes) {
+        QWidget *content = route->content();
+        if (!content)
+            continue;
+        if (route->isDialog()) {
+            content->raise();
+        } else if (content == current) {
+            content->raise();
+            for (const QPointer<QWidget> &cover : m_covers)
+                if (cover)
+                    cover->raise();
+        }
+    }
 }
 
 } // namespace sardel

@@ -84,6 +84,11 @@ public:
 
     void setSnackbarLayer(SnackbarLayer *layer) { m_snackbars = layer; }
 
+    // Lays `cover` (a busy cover of the current screen) over the screens and
+    // under every dialog, now and as screens and dialogs come and go, sized to
+    // the navigator. The caller keeps it and deletes it when it is done.
+    void addCover(QWidget *cover);
+
 Q_SIGNALS:
     void stackChanged();
 
@@ -93,9 +98,13 @@ protected:
 private:
     void remove(Route *route, const QVariant &result);
     void layoutDialogs();
+    // Stacks the current screen, its covers over it, and the dialogs in their
+    // order above them; a screen pushed after a dialog stays above that dialog.
+    void restack();
 
     QStackedLayout *m_stack;
     std::vector<Route *> m_routes;
+    std::vector<QPointer<QWidget>> m_covers;
     QPointer<SnackbarLayer> m_snackbars;
 };
 

@@ -1,5 +1,6 @@
 #include "sardel/ui/snackbar.h"
 
+#include "sardel/ui/arc_spinner.h"
 #include "sardel/ui/clock.h"
 
 #include <QEvent>
@@ -13,7 +14,16 @@ namespace sardel {
 
 namespace {
 QPointer<SnackbarLayer> s_root;
+
+QLabel *textLabel(const QString &text, const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
 }
+} // namespace
 
 SnackbarLayer::SnackbarLayer(QWidget *parent)
     : QWidget(parent)
@@ -87,25 +97,21 @@ void SnackbarLayer::showNext()
     }
     auto *texts = new QVBoxLayout();
     if (!options.title.isEmpty()) {
-        // Titles and messages may be the back end's own texts: markup in them is text.
-        auto *title = new QLabel(card);
-        title->setTextFormat(Qt::PlainText);
-        title->setText(options.title);
-        title->setObjectName(QStringLiteral("snackbarTitle"));
+        QLabel *title = textLabel(options.title, "snackbarTitle", card);
         QFont font = title->font();
         font.setBold(true);
         title->setFont(font);
         texts->addWidget(title);
     }
     if (!options.message.isEmpty()) {
-        auto *message = new QLabel(card);
-        message->setTextFormat(Qt::PlainText);
-        message->setText(options.message);
-        message->setObjectName(QStringLiteral("snackbarMessage"));
-        message->setWordWrap(true);
-        texts->addWidget(message);
+        texts->addWidget(textLabel(options.message, "snackbarMessage", card));
     }
     row->addLayout(texts, 1);
+    if (options.progress) {
+        auto *progress = new ArcSpinner(24, options.foreground, 2.5, 3, card);
+        progress->setObjectName(QStringLiteral("snackbarProgress"));
+        row->addWidget(progress);
+    }
     card->installEventFilter(this);
     m_widget = card;
     QWidget::show();
@@ -172,7 +178,11 @@ void SnackbarLayer::place()
         return;
     const int margin = m_current && m_current->options.floating ? 16 : 0;
     const int width = std::min(host->width() - 2 * margin, 720);
-    const int cardHeight = m_widget ? m_widget->sizeHint().height() : 0;
+    // Wrapped texts need the height of their lines at the card's real width.
+    int cardHeight = 0;
+    if (m_widget)
+        cardHeight = m_widget->hasHeightForWidth() ? m_widget->heightForWidth(std::max(width, 0))
+                                                   : m_widget->sizeHint().height();
     setGeometry(0, host->height() - cardHeight - margin, host->width(), cardHeight + margin);
     if (m_widget)
         m_widget->setGeometry((host->width() - width) / 2, 0, std::max(width, 0), cardHeight);

@@ -20,6 +20,9 @@ struct SnackbarOptions
     QString iconFamily;
     // The icon's colour; none draws it in the foreground colour.
     std::optional<QColor> iconColor;
+    // A turning progress indicator at the trailing end, for a snackbar that
+    // stands for work under way.
+    bool progress = false;
     QColor background = QColor(0xFF303030);
     QColor foreground = Qt::white;
     // Shown for this long; nothing means until it is closed.

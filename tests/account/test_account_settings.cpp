@@ -320,6 +320,14 @@ TEST_F(AccountSettings, ADeletedAccountSignsOutToTheSignInScreen)
     click(pressDelete(page), "sheetYes");
     settle();
     EXPECT_EQ(snackbarText(), QStringLiteral("Hold on! | Deleting account..."));
+    // The wait shows a progress indicator, turning in the snackbar.
+    ASSERT_TRUE(snackbar().has_value());
+    EXPECT_TRUE(snackbar()->progress);
+    auto *card = root->snackbars()->findChild<QWidget *>(QStringLiteral("snackbar"));
+    ASSERT_NE(card, nullptr);
+    auto *progress = card->findChild<QWidget *>(QStringLiteral("snackbarProgress"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisibleTo(card));
     // A second press while the request runs opens nothing and sends nothing.
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("deleteAccountButton")), Qt::LeftButton);
     settle();

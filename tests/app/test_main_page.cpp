@@ -18,6 +18,8 @@
 #include "services/localization_service.h"
 #include "utils/data_protection.h"
 #include "utils/preferences.h"
+#include "sardel/ui/toast.h"
+#include "widgets/language_dropdown.h"
 #include "widgets/menu_item.h"
 #include "widgets/nav_button.h"
 #include "widgets/page_placeholder.h"
@@ -29,9 +31,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +43,7 @@
 #include <sys/stat.h>
 
 using namespace korvo;
+using korvo::test::waitUntil;
 
 namespace {
 
@@ -383,4 +388,87 @@ TEST_F(Frame, TheUserIdIsStoredOnlyProtectedForItsOwnerAndNotAtAllAfterLogOut)
     EXPECT_EQ(Preferences::instance().getString(q("firebase_uid")).value_or(QString()), QString());
     root.reset();
     sardel::Providers::instance().clear();
+}
+
+TEST_F(Frame, TheFooterDropDownTheOpenMenuAndTheLogoLastAcrossRebuilds)
+{
+    signIn(2, "Ann Lee");
+    MainPage *frame = open();
+    settle();
+    LanguageDropdown *dropdown = frame->languageDropdown();
+    ASSERT_NE(dropdown, nullptr);
+    ASSERT_TRUE(dropdown->isVisible());
+    QComboBox *combo = dropdown->comboBox();
+    ASSERT_TRUE(waitUntil([&] { return combo->currentIndex() >= 0; })); // the stored choice read
+
+    // "System Default" chosen as the user does: the footer keeps showing it,
+    // through the rebuilds the choice itself and later notifications bring.
+    const int systemDefault = combo->findText(kSystemDefault);
+    ASSERT_GE(systemDefault, 0);
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(systemDefault, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+    settle();
+    app().notifyListeners();
+    settle();
+    EXPECT_EQ(frame->languageDropdown(), dropdown);
+    EXPECT_EQ(dropdown->comboBox(), combo);
+    EXPECT_EQ(combo->currentText(), kSystemDefault);
+    EXPECT_TRUE(combo->isVisible());
+
+    // An open list stays open while a background answer rebuilds the frame
+    // around the same drop-down.
+    combo->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    app().setUserCredits(5);
+    settle();
+    ASSERT_NE(find<QWidget>("creditsPill"), nullptr); // the frame did rebuild
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(frame->languageDropdown(), dropdown);
+    EXPECT_EQ(dropdown->comboBox(), combo);
+    EXPECT_EQ(combo->currentText(), kSystemDefault);
+    combo->hidePopup();
+    settle();
+
+    // The logo is read once; the open menu keeps its entries until what they
+    // show changes.
+    QLabel *logo = find<QLabel>("appLogo");
+    ASSERT_NE(logo, nullptr);
+    frame->openMenu();
+    settle();
+    const QList<MenuItem *> entries = frame->menuPanel()->findChildren<MenuItem *>();
+    ASSERT_FALSE(entries.isEmpty());
+    app().setUserCredits(6);
+    app().notifyListeners();
+    settle();
+    EXPECT_EQ(find<QLabel>("appLogo"), logo);
+    ASSERT_TRUE(frame->isMenuOpen());
+    EXPECT_EQ(frame->menuPanel()->findChildren<MenuItem *>(), entries);
+    app().setUserEmail(q("ann.lee@example.com"));
+    settle();
+    EXPECT_EQ(frame->menuPanel()->findChild<QLabel *>(q("menuEmail"))->text(), q("ann.lee@example.com"));
+    frame->closeMenu();
+}
+
+TEST_F(Frame, ThePlatformBackSequenceIsABackPressLikeTheMouseBackButton)
+{
+    const std::function<void(QWidget *)> presses[] = {
+        [](QWidget *window) { QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier); },
+        [](QWidget *window) { QTest::keyClick(window, Qt::Key_Back); },
+        [](QWidget *window) { QTest::mouseClick(window, Qt::BackButton, {}, QPoint(600, 400)); },
+    };
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        SCOPED_TRACE(i);
+        open();
+        settle();
+        ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::Back).contains(QKeySequence(Qt::ALT | Qt::Key_Left)));
+        presses[i](root.get());
+        EXPECT_EQ(root->toasts()->showing(), QStringList{q("Tap back again to exit the app")});
+        // An ordinary key is no back press.
+        QTest::keyClick(root.get(), Qt::Key_Left);
+        EXPECT_EQ(root->toasts()->showing().size(), 1);
+    }
 }

@@ -559,7 +559,8 @@ TEST_F(Checkout, RegistrationFailuresReturnToOneFrame)
             ASSERT_TRUE(waitUntil([&] { return count(backend, kCrashLog) == 1u; }));
             EXPECT_TRUE(formValue(requestsTo(backend, kCrashLog).front(), QStringLiteral("log")).contains(QStringLiteral("payment error: ")));
         }
-        click(dialog(), c.button);
+        // The dialog lies above the busy cover: a click at its button reaches it.
+        clickWhereItShows(dialog(), c.button);
         settle();
         EXPECT_EQ(navigator()->depth(), 1);
         EXPECT_TRUE(showsScreen("MainPage"));

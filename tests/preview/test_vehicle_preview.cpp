@@ -19,6 +19,7 @@
 #include "sardel/ui/app_root.h"
 #include "sardel/ui/clock.h"
 #include "sardel/ui/navigator.h"
+#include "sardel/ui/network_image.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/toast.h"
@@ -878,4 +879,32 @@ TEST_F(Preview, WithoutCreditsThePlansAreFetchedBeforeTheStorePurchaseOpens)
     EXPECT_EQ(requestsTo(plans), 2u);
     EXPECT_TRUE(qobject_cast<InAppPurchaseScreen *>(navigator()->currentScreen())->secondFlag());
     EXPECT_EQ(navigator()->depth(), 3); // on top of the preview
+}
+
+TEST_F(Preview, ThePhotoCardShowsTheMarkWhileItLoadsAndWhenNoPhotoComes)
+{
+    // More than a few pixels in the card's middle are not the bare tint.
+    auto marked = [](PreviewPhoto &card) {
+        const QImage image = card.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect middle(card.width() / 4, card.height() / 4, card.width() / 2, card.height() / 2);
+        int drawn = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                drawn += (image.pixel(x, y) | 0xFF000000u) != 0xFFE8F1F8u;
+        return drawn > middle.width() * middle.height() / 20;
+    };
+    Answer missing = answer(404, "missing");
+    missing.delayMs = 100; // still loading while the card is first looked at
+    backend.on("GET", kPhotoTarget, missing);
+    withPhoto();
+    PreviewPhoto card;
+    EXPECT_TRUE(marked(card)); // nothing asked for yet
+    card.showUrl(app().blurredImageUrl);
+    auto *loader = card.findChild<sardel::NetworkImage *>();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->status(), sardel::NetworkImage::Status::Loading);
+    EXPECT_TRUE(marked(card)); // loading
+    ASSERT_TRUE(waitUntil([&] { return loader->status() == sardel::NetworkImage::Status::Failed; }));
+    EXPECT_TRUE(card.picture().isNull());
+    EXPECT_TRUE(marked(card)); // no photo came
 }

@@ -189,6 +189,20 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    // A click through the window at the place where the button shows: what lies
+    // above it there (a cover, another layer) gets the click instead.
+    void clickWhereItShows(QWidget *parent, const char *name) const
+    {
+        auto *button = parent ? parent->findChild<QAbstractButton *>(QString::fromLatin1(name)) : nullptr;
+        ASSERT_NE(button, nullptr) << name;
+        QWidget *window = root->window();
+        const QPoint at = button->mapTo(window, button->rect().center());
+        QWidget *under = window->childAt(at);
+        EXPECT_TRUE(under == button || button->isAncestorOf(under))
+            << name << " lies under " << (under ? under->metaObject()->className() : "nothing");
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    }
+
     sardel::ManualClock clock;
     StandIn backend;
     StandIn middleware;

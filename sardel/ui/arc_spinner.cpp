@@ -1,10 +1,10 @@
-#include "widgets/arc_spinner.h"
+#include "sardel/ui/arc_spinner.h"
 
 #include "sardel/ui/animation.h"
 
 #include <QPainter>
 
-namespace korvo {
+namespace sardel {
 
 ArcSpinner::ArcSpinner(int size, const QColor &colour, qreal penWidth, qreal inset, QWidget *parent)
     : QWidget(parent)
@@ -13,7 +13,7 @@ ArcSpinner::ArcSpinner(int size, const QColor &colour, qreal penWidth, qreal ins
     , m_inset(inset)
 {
     setFixedSize(size, size);
-    sardel::Animation::repeating(this, 0, 360, 1000, false, [this](double angle) {
+    Animation::repeating(this, 0, 360, 1000, false, [this](double angle) {
         m_angle = angle;
         update();
     });
@@ -27,4 +27,4 @@ void ArcSpinner::paintEvent(QPaintEvent *)
     painter.drawArc(QRectF(rect()).adjusted(m_inset, m_inset, -m_inset, -m_inset), int(-m_angle * 16), 270 * 16);
 }
 
-} // namespace korvo
+} // namespace sardel

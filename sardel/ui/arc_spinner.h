@@ -1,11 +1,11 @@
 #pragma once
 // A turning arc, three quarters of a circle, one turn a second: the small
-// progress indicator of the screens.
+// progress indicator of the screens and of the snackbars that wait on work.
 
 #include <QColor>
 #include <QWidget>
 
-namespace korvo {
+namespace sardel {
 
 class ArcSpinner final : public QWidget
 {
@@ -26,4 +26,4 @@ private:
     double m_angle = 0;
 };
 
-} // namespace korvo
+} // namespace sardel
