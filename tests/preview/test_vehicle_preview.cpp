@@ -432,7 +432,7 @@ TEST_F(Preview, HeaderRecordCardsAndGridWithoutAPhoto)
     picture("without-photo");
     EXPECT_EQ(textOf("vehicleInfoOf"), q("Vehicle information of"));
     EXPECT_EQ(textOf("vehicleName"), q("2017 Buick Enclave"));
-    EXPECT_EQ(textOf("vinLine"), q("VIN: ") + kVin);
+    EXPECT_EQ(textOf("vinLine"), q("VIN: ") + QChar(0x2066) + kVin + QChar(0x2069)); // kept left to right in Arabic sentences
     EXPECT_EQ(find("plateLine"), nullptr);
     EXPECT_EQ(find("photoHeading"), nullptr);
     EXPECT_FALSE(find<PreviewPhoto>("photoCard")->isVisible());
