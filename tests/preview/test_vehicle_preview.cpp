@@ -464,7 +464,7 @@ TEST_F(Preview, HeaderWithAPhotoAndAPlate)
     app().setSelectedState(q("New York"));
     open();
     EXPECT_EQ(find("vinLine"), nullptr);
-    EXPECT_EQ(textOf("plateLine"), q("License plate: AB12CD - New York "));
+    EXPECT_EQ(textOf("plateLine"), q("License plate: ") + QChar(0x2066) + q("AB12CD - New York") + QChar(0x2069) + q(" "));
     EXPECT_EQ(textOf("photoHeading"), q("Access auction photos"));
     EXPECT_EQ(textOf("photoCount"), q("We have found 10 images for this vehicle.\n") + kVin);
     EXPECT_EQ(find("header")->height(), 258 + 10);

@@ -628,11 +628,19 @@ namespace {
 TEST_F(UpcomingServicesTest, TheSuggestionListGivesWayToTheMileageAndItsChevronKeepsTheVinFocused)
 {
     backend.on("GET", kReportList, answer(reportListWith("1FTFW1ET5DFC10009")));
+    // In Arabic, where the suggested VINs are painted on the right.
+    sardel::Translations::instance().setLocale({QStringLiteral("ar"), QStringLiteral("AR")});
     open();
     ASSERT_TRUE(waitUntil([&] { return form()->suggestions().size() == 1; }));
     search()->vinField()->setFocus();
     settle();
     ASSERT_TRUE(form()->isListShown());
+    ASSERT_NE(form()->listPanel(), nullptr);
+    const auto rows = form()->listPanel()->findChildren<QAbstractButton *>(QStringLiteral("suggestionRow"));
+    ASSERT_EQ(rows.size(), 1);
+    const QRect vin = inkBounds(rows[0]->grab().toImage(), near(darkGrey(), 40));
+    ASSERT_FALSE(vin.isEmpty());
+    EXPECT_GT(vin.left(), rows[0]->width() / 2);
     search()->mileageField()->setFocus();
     settle();
     EXPECT_FALSE(form()->isListShown());
@@ -648,8 +656,8 @@ TEST_F(UpcomingServicesTest, TheSuggestionListGivesWayToTheMileageAndItsChevronK
 }
 
 // Hand-painted texts take the page's side in Arabic: the section titles stand
-// right, away from the chevron on the left, and so do the suggested VINs.
-TEST_F(UpcomingServicesTest, InArabicTheTitlesAndSuggestedVinsStandRight)
+// right, away from the chevron on the left.
+TEST_F(UpcomingServicesTest, InArabicTheSectionTitlesStandRight)
 {
     backend.on("GET", kReportList, answer(reportListWith("1FTFW1ET5DFC10009")));
     for (const bool arabic : {false, true}) {
@@ -674,22 +682,6 @@ TEST_F(UpcomingServicesTest, InArabicTheTitlesAndSuggestedVinsStandRight)
         else
             EXPECT_LT(ink.left(), 30);
 
-        // The suggestion list of a new search form.
-        m_page->setSearching(false);
-        settle();
-        ASSERT_TRUE(waitUntil([&] { return form() && !form()->suggestions().isEmpty(); }));
-        click(form(), "upcomingListButton");
-        settle();
-        ASSERT_NE(form()->listPanel(), nullptr);
-        const auto rows = form()->listPanel()->findChildren<QAbstractButton *>(QStringLiteral("suggestionRow"));
-        ASSERT_FALSE(rows.isEmpty());
-        const QRect vin = inkBounds(rows[0]->grab().toImage(), near(darkGrey(), 40));
-        ASSERT_FALSE(vin.isEmpty());
-        ASSERT_LT(vin.width(), rows[0]->width() / 2);
-        if (arabic)
-            EXPECT_GT(vin.left(), rows[0]->width() / 2);
-        else
-            EXPECT_LT(vin.right(), rows[0]->width() / 2);
         navigator()->goBack();
         settle();
     }

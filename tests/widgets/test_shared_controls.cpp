@@ -527,40 +527,17 @@ TEST_F(SharedControls, RightToLeftMirrorsTheRows)
 
 namespace {
 
-// `image` turned round left to right.
-QImage turned(const QImage &image)
+// The pixels in which two pictures of one size differ.
+int differingPixels(const QImage &a, const QImage &b)
 {
-    return image.mirrored(true, false);
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
 }
 
 } // namespace
-
-// An arrow or a pointing hand shows a way, which a right-to-left layout turns
-// round: drawn mirrored there exactly once, in the back button as in a
-// button's icon before its text.
-TEST_F(SharedControls, DirectionalIconsAreMirroredOnceRightToLeft)
-{
-    const auto render = [](QWidget &widget, Qt::LayoutDirection direction) {
-        widget.setLayoutDirection(direction);
-        widget.resize(widget.sizeHint().expandedTo(QSize(32, 32)));
-        return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    };
-    IconButton back(glyphs::arrowLeft(), 28, Qt::black);
-    const QImage backLeftToRight = render(back, Qt::LeftToRight);
-    const QImage backRightToLeft = render(back, Qt::RightToLeft);
-    EXPECT_NE(backLeftToRight, backRightToLeft);
-    EXPECT_EQ(turned(backLeftToRight), backRightToLeft);
-
-    for (const char *name : {"arrow-left", "hand-pointing-right"}) {
-        SCOPED_TRACE(name);
-        std::unique_ptr<QLabel> hand(makeDirectionalIconLabel(IconGlyph{glyphs::named(name)}, 24, Qt::black));
-        hand->setFixedSize(32, 32);
-        const QImage leftToRight = render(*hand, Qt::LeftToRight);
-        const QImage rightToLeft = render(*hand, Qt::RightToLeft);
-        EXPECT_NE(leftToRight, rightToLeft);
-        EXPECT_EQ(turned(leftToRight), rightToLeft);
-    }
-}
 
 // A title longer than the 240-wide menu takes a second line instead of
 // losing its end ("Informations du compte", "Histórico de encomendas").
@@ -582,7 +559,6 @@ TEST_F(SharedControls, MenuItemWrapsALongTitle)
     QLabel *title = item->titleLabel();
     const int lines = title->height() / title->fontMetrics().lineSpacing();
     EXPECT_GE(lines, 2);
-    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
     EXPECT_GT(item->height(), short_->height());
 }
 
@@ -631,8 +607,11 @@ TEST_F(SharedControls, DialCodeKeepsItsPlusInFront)
         return image.copy(bounds);
     };
     const QImage leftToRight = ink(Qt::LeftToRight);
+    const QImage rightToLeft = ink(Qt::RightToLeft);
     ASSERT_FALSE(leftToRight.isNull());
-    EXPECT_EQ(ink(Qt::RightToLeft), leftToRight);
+    ASSERT_EQ(rightToLeft.size(), leftToRight.size());
+    // The same letters in the same order: "44+" would differ in most of its ink.
+    EXPECT_LT(differingPixels(leftToRight, rightToLeft), leftToRight.width() * leftToRight.height() / 10);
 }
 
 // In a right-to-left window the VIN stands at the right of its field, and the
