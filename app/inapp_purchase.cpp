@@ -480,7 +480,7 @@ QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
             if (m_reportExists) {
                 AppProvider *appPtr = &app;
                 auto *page = new SuccessPage(
-                    text("report_exists") + QStringLiteral(" ") + m_vin + QStringLiteral("\n") + text("redirecting_to"),
+                    text("report_exists") + QStringLiteral(" ") + leftToRight(m_vin) + QStringLiteral("\n") + text("redirecting_to"),
                     QString(), [] { return new MainPage; }, true, [appPtr] {
                         appPtr->setSelectedIndex(1);
                         appPtr->setShowReports(true);
@@ -489,7 +489,7 @@ QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
             } else {
                 QString message = text("order_exists");
                 if (!m_vin.isEmpty())
-                    message += QStringLiteral(" (") + m_vin + QStringLiteral(") ");
+                    message += QStringLiteral(" (") + leftToRight(m_vin) + QStringLiteral(") ");
                 message += QStringLiteral("\n") + text("continuing");
                 AppProvider *appPtr = &app;
                 auto *page = new SuccessPage(message, QString(), [appPtr] { return nextScreenAfterPayment(*appPtr); },

@@ -173,6 +173,16 @@ public:
         layout->setSpacing(0);
     }
 
+    // As high as its entries are at the width it is given, a title that
+    // wraps to a second line included.
+    QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        if (layout() && layout()->hasHeightForWidth() && minimumWidth() == maximumWidth())
+            hint.setHeight(layout()->totalHeightForWidth(minimumWidth()));
+        return hint;
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {

@@ -22,6 +22,7 @@
 #include "stripe/custom_stripe_form.h"
 #include "utils/data_validator.h"
 #include "utils/helpers.h"
+#include "utils/reading_direction.h"
 #include "utils/http_client.h"
 #include "utils/text_styles.h"
 #include "utils/url_opener.h"
@@ -141,7 +142,9 @@ OrderSummaryRowItem::OrderSummaryRowItem(const QString &label, const QString &va
     auto *name = new InterText(label + QStringLiteral(":"), styled(16, QFont::Medium, kGrey));
     name->setObjectName(QStringLiteral("summaryLabel"));
     row->addWidget(name, 3);
-    auto *shown = new InterText(value, styled(16, QFont::Light, kGrey), Qt::AlignRight | Qt::AlignVCenter);
+    // A label aligns plain text by the text's own direction: an Arabic value
+    // and a Latin one would end on different sides without the absolute end.
+    auto *shown = new InterText(value, styled(16, QFont::Light, kGrey), endAligned());
     shown->setObjectName(QStringLiteral("summaryValue"));
     shown->setMinimumWidth(0);
     shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -289,14 +292,14 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
         };
         if (exists) {
             navigateTo(this,
-                       new SuccessPage(sardel::tr("report_exists") + QStringLiteral(" ") + m_vin + QStringLiteral("\n")
+                       new SuccessPage(sardel::tr("report_exists") + QStringLiteral(" ") + leftToRight(m_vin) + QStringLiteral("\n")
                                            + sardel::tr("redirecting_to"),
                                        sardel::tr("payment_done"), [] { return new MainPage; }, false, toReports),
                        true);
         } else {
             QString message = sardel::tr("order_exists");
             if (!m_vin.isEmpty())
-                message += QStringLiteral(" (") + m_vin + QStringLiteral(") ");
+                message += QStringLiteral(" (") + leftToRight(m_vin) + QStringLiteral(") ");
             message += QStringLiteral("\n") + sardel::tr("continuing");
             const bool classic = app.classicVehicle.has_value();
             navigateTo(this,
@@ -965,7 +968,10 @@ QWidget *CheckoutScreen::build()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 40);
     column->setSpacing(0);
-    column->addWidget(buildOrderSummary());
+    // The boxes are at most 800 wide in a column of 860: centred, they share
+    // their edges with the coupon row's 30 of margin, and the reviews are kept
+    // to the same width, so nothing sticks out past the boxes on either side.
+    column->addWidget(buildOrderSummary(), 0, Qt::AlignHCenter);
     column->addSpacing(40);
 
     auto *payment = new QWidget;
@@ -976,15 +982,27 @@ QWidget *CheckoutScreen::build()
     paymentColumn->addWidget(_buildPayButton());
     auto *paymentBox = new CustomContainer(sardel::tr("your_payment_details"), payment, Qt::white);
     paymentBox->setObjectName(QStringLiteral("paymentDetails"));
-    column->addWidget(paymentBox);
+    column->addWidget(paymentBox, 0, Qt::AlignHCenter);
     column->addSpacing(30);
     column->addWidget(buildPromoCode());
     column->addSpacing(30);
+    auto *reviews = new QWidget;
+    reviews->setObjectName(QStringLiteral("reviewsColumn"));
+    reviews->setMaximumWidth(CustomContainer::kMaxWidth);
+    auto *reviewsColumn = new QVBoxLayout(reviews);
+    reviewsColumn->setContentsMargins(0, 0, 0, 0);
+    reviewsColumn->setSpacing(10);
     auto *heading = new InterText(sardel::tr("top_reviews"), styled(22, QFont::Bold), Qt::AlignLeft | Qt::AlignVCenter);
     heading->setObjectName(QStringLiteral("reviewsHeading"));
-    column->addWidget(heading);
-    column->addSpacing(10);
-    column->addWidget(buildTrustPilotReviews());
+    heading->setWordWrap(true);
+    reviewsColumn->addWidget(heading);
+    reviewsColumn->addWidget(buildTrustPilotReviews());
+    auto *reviewsRow = new QHBoxLayout;
+    reviewsRow->setContentsMargins(0, 0, 0, 0);
+    reviewsRow->addStretch(1);
+    reviewsRow->addWidget(reviews, 1000);
+    reviewsRow->addStretch(1);
+    column->addLayout(reviewsRow);
 
     auto *centred = new QWidget;
     auto *row = new QHBoxLayout(centred);

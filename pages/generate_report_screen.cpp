@@ -14,6 +14,7 @@
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
 #include "utils/helpers.h"
+#include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
@@ -383,7 +384,7 @@ QWidget *GenerateReportScreen::_buildAnimationSection(AppProvider &app)
     column->addWidget(buildLoadingSection());
 
     const QString name = app.vehicleName();
-    auto *note = new InterText(sardel::tr("Vehicle history report for") + QStringLiteral(" ") + name + QStringLiteral(" ")
+    auto *note = new InterText(sardel::tr("Vehicle history report for") + QStringLiteral(" ") + leftToRight(name) + QStringLiteral(" ")
                                    + sardel::tr("is generating. Hold on! \nThis process may take a while."),
                                styled(22), Qt::AlignCenter);
     note->setObjectName(QStringLiteral("generatingNote"));

@@ -90,8 +90,14 @@ QPushButton *iconTextButton(const char *iconName, int iconSize, const QString &t
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
-    if (iconName)
-        row->addWidget(makeIconLabel(IconGlyph{glyphs::named(iconName)}, iconSize, colour));
+    if (iconName) {
+        // An arrow or a pointing hand shows the way, which a right-to-left layout turns round.
+        const QLatin1StringView name(iconName);
+        const bool directional = name.endsWith(QLatin1StringView("-left")) || name.endsWith(QLatin1StringView("-right"));
+        const IconGlyph glyph{glyphs::named(iconName)};
+        row->addWidget(directional ? makeDirectionalIconLabel(glyph, iconSize, colour)
+                                   : makeIconLabel(glyph, iconSize, colour));
+    }
     row->addWidget(new InterText(text, textStyle));
     button->setMinimumSize(row->sizeHint());
     button->setStyleSheet(fill ? QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }")

@@ -21,6 +21,7 @@
 #include "services/toaster.h"
 #include "utils/data_validator.h"
 #include "utils/helpers.h"
+#include "utils/reading_direction.h"
 #include "utils/http_client.h"
 #include "utils/text_styles.h"
 #include "utils/url_opener.h"
@@ -852,13 +853,14 @@ QWidget *VehiclePreviewScreen::_buildVehicleInfoSection(AppProvider &app)
     // Aligned, so its narrower box does not narrow the column.
     left->addWidget(name, 0, Qt::AlignLeft);
     if (!m_hasImage) {
-        auto *vinLine = new FittedText(text("VIN") + QStringLiteral(": ") + app.vin, styleOf(20, QFont::Normal, white), 8, 1);
+        auto *vinLine = new FittedText(text("VIN") + QStringLiteral(": ") + leftToRight(app.vin), styleOf(20, QFont::Normal, white), 8, 1);
         vinLine->setObjectName(QStringLiteral("vinLine"));
         left->addWidget(vinLine);
     }
     if (m_plate) {
-        auto *plateLine = new FittedText(text("license_plate") + QStringLiteral(": ") + app.licensePlate
-                                             + QStringLiteral(" - ") + app.selectedState + QLatin1Char(' '),
+        auto *plateLine = new FittedText(text("license_plate") + QStringLiteral(": ")
+                                             + leftToRight(app.licensePlate + QStringLiteral(" - ") + app.selectedState)
+                                             + QLatin1Char(' '),
                                          styleOf(20, QFont::Normal, white), 8, 1);
         plateLine->setObjectName(QStringLiteral("plateLine"));
         left->addWidget(plateLine);

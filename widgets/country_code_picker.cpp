@@ -125,7 +125,8 @@ void CountryCodePicker::paintEvent(QPaintEvent *)
     const QRect textArea = rtl ? area.adjusted(arrowWidth + 6, 0, 0, 0) : area.adjusted(0, 0, -arrowWidth - 6, 0);
     painter.setPen(hasFocus() ? brandBlue() : QColor(Qt::black));
     painter.setFont(font());
-    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignHCenter, m_dialCode);
+    // A dial code reads left to right in every language: "+44", never "44+".
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextForceLeftToRight, m_dialCode);
     const int x = rtl ? area.left() : area.right() - arrowWidth;
     const int y = height() / 2 - 2;
     QPolygonF arrow;

@@ -94,6 +94,17 @@ QString CustomDropdown::displayText(const QString &item) const
     return m_capitalize ? capitalize(item) : item;
 }
 
+QString CustomDropdown::fieldText() const
+{
+    return !m_hint.isEmpty() && m_selected == m_hint ? m_hint : displayText(m_selected);
+}
+
+void CustomDropdown::setHint(const QString &hint)
+{
+    m_hint = hint;
+    update();
+}
+
 QSize CustomDropdown::sizeHint() const
 {
     return {200, kHeight};
@@ -112,6 +123,7 @@ void CustomDropdown::paintEvent(QPaintEvent *)
     const QRect textArea = QStyle::visualRect(direction, area, area.adjusted(0, 0, -kArrowSize - 4, 0));
     const int start = int(QStyle::visualAlignment(direction, Qt::AlignLeft));
 
+    const QString shown = fieldText();
     const QFont labelFont = sizedFont(18);
     const QFont valueFont = sizedFont(22);
     const int labelHeight = QFontMetrics(labelFont).height();
@@ -123,7 +135,7 @@ void CustomDropdown::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(QRect(textArea.left(), textArea.top() + labelHeight, textArea.width(), textArea.height() - labelHeight),
                      start | Qt::AlignVCenter,
-                     QFontMetrics(valueFont).elidedText(displayText(m_selected), Qt::ElideRight, textArea.width()));
+                     QFontMetrics(valueFont).elidedText(shown, Qt::ElideRight, textArea.width()));
 
     const IconGlyph arrow{glyphs::menuDown()};
     const QRect arrowRect =
@@ -164,11 +176,14 @@ void CustomDropdown::openPopup()
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(8);
 
-    auto *search = new QLineEdit(popup);
-    search->setObjectName(QStringLiteral("dropdownSearch"));
-    search->setFont(sizedFont(18));
-    search->addAction(searchIcon(), QLineEdit::LeadingPosition);
-    layout->addWidget(search);
+    QLineEdit *search = nullptr;
+    if (m_searchable) {
+        search = new QLineEdit(popup);
+        search->setObjectName(QStringLiteral("dropdownSearch"));
+        search->setFont(sizedFont(18));
+        search->addAction(searchIcon(), QLineEdit::LeadingPosition);
+        layout->addWidget(search);
+    }
 
     auto *list = new QListWidget(popup);
     list->setObjectName(QStringLiteral("dropdownItems"));
@@ -183,22 +198,27 @@ void CustomDropdown::openPopup()
     }
     layout->addWidget(list, 1);
 
-    connect(search, &QLineEdit::textChanged, this, &CustomDropdown::applyFilter);
     connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem *row) { choose(row->data(Qt::UserRole).toString()); });
     connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem *row) { choose(row->data(Qt::UserRole).toString()); });
-    connect(search, &QLineEdit::returnPressed, this, [this, list] {
-        for (int i = 0; i < list->count(); ++i)
-            if (!list->item(i)->isHidden()) {
-                choose(list->item(i)->data(Qt::UserRole).toString());
-                return;
-            }
-    });
+    if (search) {
+        connect(search, &QLineEdit::textChanged, this, &CustomDropdown::applyFilter);
+        connect(search, &QLineEdit::returnPressed, this, [this, list] {
+            for (int i = 0; i < list->count(); ++i)
+                if (!list->item(i)->isHidden()) {
+                    choose(list->item(i)->data(Qt::UserRole).toString());
+                    return;
+                }
+        });
+    }
 
     m_popup = popup;
     applyFilter(QString());
     popup->setGeometry(QRect(mapToGlobal(QPoint(0, height())), QSize(width(), popupHeight())));
     popup->show();
-    search->setFocus(Qt::PopupFocusReason);
+    if (search)
+        search->setFocus(Qt::PopupFocusReason);
+    else
+        list->setFocus(Qt::PopupFocusReason);
 }
 
 QLineEdit *CustomDropdown::searchBox() const
@@ -236,14 +256,14 @@ void CustomDropdown::applyFilter(const QString &query)
 int CustomDropdown::popupHeight() const
 {
     QListWidget *rows = list();
-    QLineEdit *search = searchBox();
-    if (!rows || !search)
+    if (!rows)
         return kPopupMaxHeight;
+    QLineEdit *search = searchBox();
     int listHeight = 0;
     for (int i = 0; i < rows->count() && listHeight < kPopupMaxHeight; ++i)
         if (!rows->item(i)->isHidden())
             listHeight += rows->sizeHintForRow(i);
-    const int chrome = 8 + search->sizeHint().height() + 8 + 8;
+    const int chrome = 8 + (search ? search->sizeHint().height() + 8 : 0) + 8;
     return std::min(kPopupMaxHeight, chrome + listHeight);
 }
 

@@ -34,7 +34,15 @@ public:
     // How an item reads in the field and the list.
     QString displayText(const QString &item) const;
     QString selectedText() const { return m_selected; }
+    // What the closed field shows: the selected item as it reads, or the hint.
+    QString fieldText() const;
     QString label() const { return m_label; }
+
+    // A text that stands in the field while nothing is chosen ("Select Make"):
+    // given as the selected text, it reads as written, never capitalised.
+    void setHint(const QString &hint);
+    // Without the search box the popup lists every item (on by default).
+    void setSearchable(bool searchable) { m_searchable = searchable; }
 
     // Opens the popup as a tap does; the open popup, or null.
     void openPopup();
@@ -65,6 +73,8 @@ private:
     std::function<void(const QString &)> m_onChanged;
     DropdownFilter m_filter;
     bool m_capitalize;
+    bool m_searchable = true;
+    QString m_hint;
     QPointer<QWidget> m_popup;
 };
 

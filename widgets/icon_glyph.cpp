@@ -3,6 +3,7 @@
 #include "sardel/ui/icon_font.h"
 
 #include <QLabel>
+#include <QPainter>
 
 namespace korvo {
 
@@ -15,9 +16,31 @@ QFont IconGlyph::font(int pixelSize) const
     return f;
 }
 
-QLabel *makeIconLabel(const IconGlyph &glyph, int pixelSize, const QColor &colour, QWidget *parent)
+namespace {
+
+class DirectionalIconLabel final : public QLabel
 {
-    auto *label = new QLabel(glyph.text(), parent);
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (layoutDirection() != Qt::RightToLeft) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.translate(width(), 0);
+        painter.scale(-1, 1);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+QLabel *dressed(QLabel *label, const IconGlyph &glyph, int pixelSize, const QColor &colour)
+{
     label->setFont(glyph.font(pixelSize));
     label->setAlignment(Qt::AlignCenter);
     // Inside a button a label would take the button's text role.
@@ -26,6 +49,18 @@ QLabel *makeIconLabel(const IconGlyph &glyph, int pixelSize, const QColor &colou
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+} // namespace
+
+QLabel *makeIconLabel(const IconGlyph &glyph, int pixelSize, const QColor &colour, QWidget *parent)
+{
+    return dressed(new QLabel(glyph.text(), parent), glyph, pixelSize, colour);
+}
+
+QLabel *makeDirectionalIconLabel(const IconGlyph &glyph, int pixelSize, const QColor &colour, QWidget *parent)
+{
+    return dressed(new DirectionalIconLabel(glyph.text(), parent), glyph, pixelSize, colour);
 }
 
 char32_t glyphs::named(const char *name)

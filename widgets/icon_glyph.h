@@ -24,6 +24,12 @@ struct IconGlyph
 // A label showing `glyph` at `pixelSize` in `colour`, inside buttons as well.
 QLabel *makeIconLabel(const IconGlyph &glyph, int pixelSize, const QColor &colour, QWidget *parent = nullptr);
 
+// The same for a glyph that points along the reading direction (an arrow, a
+// pointing hand): drawn mirrored in a right-to-left layout, where the way
+// back and forward are the other way round.
+QLabel *makeDirectionalIconLabel(const IconGlyph &glyph, int pixelSize, const QColor &colour,
+                                 QWidget *parent = nullptr);
+
 // The glyphs the shared controls use, by their names in Material Design Icons.
 namespace glyphs {
 char32_t named(const char *name);

@@ -1,6 +1,7 @@
 #include "widgets/inter_text.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPalette>
 
 namespace korvo {
@@ -20,6 +21,18 @@ TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &d
     if (const auto &family = style->family ? style->family : defaults.family)
         merged.family.emplace(*family);
     return merged;
+}
+
+QFont fontFitting(const QFont &font, const QRect &box, int flags, const QString &text, int smallest)
+{
+    QFont fitted = font;
+    while (fitted.pixelSize() > smallest) {
+        const QRect needed = QFontMetrics(fitted).boundingRect(box, flags, text);
+        if (needed.width() <= box.width() && needed.height() <= box.height())
+            break;
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    }
+    return fitted;
 }
 
 QFont InterText::fontFor(const std::optional<TextStyle> &style)

@@ -26,6 +26,12 @@ struct TextStyle
 // `style` with what it leaves out taken from `defaults`.
 TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &defaults);
 
+// `font`, or a smaller size of it, at which `text` drawn with `flags` (word
+// wrap among them, where lines may break) fits inside `box`; never below
+// `smallest` pixels. For texts painted by hand into a box of fixed size, so
+// that a long translation is neither cut nor spills over.
+QFont fontFitting(const QFont &font, const QRect &box, int flags, const QString &text, int smallest = 8);
+
 class InterText final : public QLabel
 {
     Q_OBJECT

@@ -71,8 +71,11 @@ protected:
         const QColor own = property(kClosedTextColour).value<QColor>();
         painter.setPen(own.isValid() ? (hint ? QColor(own.red(), own.green(), own.blue(), 170) : own)
                                      : palette().color(hint ? QPalette::PlaceholderText : QPalette::Text));
-        painter.drawText(textRect, int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignVCenter)),
-                         QFontMetrics(textFont).elidedText(text, Qt::ElideRight, textRect.width()));
+        // A text wider than the box (the hint in some fonts) wraps, and
+        // shrinks when two lines do not fit the height: no word is cut.
+        const int align = int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignVCenter)) | Qt::TextWordWrap;
+        painter.setFont(fontFitting(textFont, textRect, align, text));
+        painter.drawText(textRect, align, text);
 
         painter.setFont(iconFont());
         painter.setPen(accentColour());

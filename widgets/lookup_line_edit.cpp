@@ -3,6 +3,7 @@
 #include "utils/text_styles.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -52,6 +53,20 @@ void LookupLineEdit::changeEvent(QEvent *event)
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
         alignToDirection();
+}
+
+void LookupLineEdit::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    // In a right-to-left window the Latin text stands at the right, and the
+    // empty part of the field on its left comes after it in reading order:
+    // a click there puts the cursor at the text's end, as a click in the
+    // empty part of a left-to-right field does, not before its first letter.
+    if (event->button() != Qt::LeftButton || !isRightToLeft() || text().isEmpty() || text().isRightToLeft()
+        || cursorPosition() != 0 || hasSelectedText())
+        return;
+    if (event->position().x() < cursorRect().center().x())
+        setCursorPosition(int(text().size()));
 }
 
 void LookupLineEdit::setHint(const QString &hint)

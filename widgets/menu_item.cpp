@@ -60,6 +60,9 @@ MenuItem::MenuItem(const QString &title, const QString &iconName, std::function<
     }
 
     m_title = new InterText(title, std::nullopt, std::nullopt, this);
+    // The menu is narrow and some languages' titles are long: a title that
+    // does not fit takes a second line rather than losing its end.
+    m_title->setWordWrap(true);
     row->addWidget(m_title, 1);
     if (onTap)
         connect(this, &QAbstractButton::clicked, this, [handler = std::move(onTap)] { handler(); });

@@ -321,8 +321,8 @@ QWidget *LoginScreen::buildForgot()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    auto *back = new IconButton(rightToLeft ? glyphs::named("arrow-right") : glyphs::arrowLeft(), 28, Qt::black);
+    // The button mirrors its arrow itself in a right-to-left layout.
+    auto *back = new IconButton(glyphs::arrowLeft(), 28, Qt::black);
     back->setObjectName(QStringLiteral("resetBackButton"));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QAbstractButton::clicked, this, [this] {

@@ -384,16 +384,18 @@ QWidget *ClassicVehicleScreen::buildPicker()
         },
         contains, true);
     makeBox->setObjectName(QStringLiteral("makeDropdown"));
+    makeBox->setHint(sardel::tr("Select Make"));
     column->addWidget(makeBox);
-    // The series list has no search of its own: every entry stays listed.
+    // The series list has no search: every entry stays listed.
     auto *seriesBox = new CustomDropdown(
         m_seriesList, m_series.isEmpty() ? sardel::tr("Select Series") : m_series, sardel::tr("Series"),
         [self](const QString &series) {
             if (self)
                 self->chooseSeries(series);
         },
-        [](const QString &, const QString &) { return true; }, false);
+        {}, false);
     seriesBox->setObjectName(QStringLiteral("seriesDropdown"));
+    seriesBox->setSearchable(false);
     column->addWidget(seriesBox);
 
     if (!m_logoUrl.isEmpty()) {

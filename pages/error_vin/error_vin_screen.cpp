@@ -11,6 +11,7 @@
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
+#include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
 #include "widgets/icon_glyph.h"
@@ -96,9 +97,11 @@ protected:
         QPainter painter(this);
         painter.setFont(font);
         painter.setPen(m_colour);
-        // Placed on the side the other texts of the row take; read in the
-        // text's own direction, so a year before a Latin name stays in front.
-        QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+        // Placed on the side the other texts of the row take (the right on an
+        // Arabic page: the painter does not mirror a leading alignment by
+        // itself); read in the text's own direction, so a year before a
+        // Latin name stays in front.
+        QTextOption option(startAligned());
         option.setTextDirection(m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         option.setWrapMode(QTextOption::NoWrap);
         painter.drawText(QRectF(rect()), m_text, option);

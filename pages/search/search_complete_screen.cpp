@@ -10,6 +10,7 @@
 #include "sardel/ui/scroll_area.h"
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
+#include "utils/reading_direction.h"
 #include "utils/preferences.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
@@ -161,7 +162,7 @@ QWidget *SearchCompleteScreen::buildFound()
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
     line->setText(span(sardel::tr("It's a"), montserrat(textSize, QFont::Light, darkGrey())) + QStringLiteral(" ")
-                  + span(m_app.vehicleName(), montserrat(nameSize, QFont::Normal, brandBlue())));
+                  + span(leftToRight(m_app.vehicleName()), montserrat(nameSize, QFont::Normal, brandBlue())));
     line->setAccessibleName(sardel::tr("It's a") + QStringLiteral(" ") + m_app.vehicleName());
     column->addWidget(line);
     column->addStretch(1);

@@ -9,6 +9,7 @@
 #include "sardel/ui/scroll_area.h"
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
+#include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
 #include "widgets/inter_text.h"
@@ -96,7 +97,9 @@ protected:
         painter.setPen(lightGrey());
         painter.drawLine(QPoint(16, height() - 1), QPoint(width() - 16, height() - 1));
         painter.setPen(darkGrey());
-        painter.drawText(rect().adjusted(20, 0, -20, 0), Qt::AlignVCenter | Qt::AlignLeading, text());
+        // A VIN is a left-to-right text: its side comes from the page's direction.
+        painter.setLayoutDirection(layoutDirection());
+        painter.drawText(rect().adjusted(20, 0, -20, 0), int(startAligned()), text());
     }
 };
 
@@ -286,6 +289,9 @@ bool UpcomingFormsContainer::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
+    } else if (watched == m_mileage && event->type() == QEvent::FocusIn && m_listShown) {
+        // The list floats over the mileage field: it goes when the user moves there.
+        closeList();
     } else if (watched == m_mileage && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -361,6 +367,18 @@ void UpcomingFormsContainer::toggleList()
         closeList();
     else
         openList();
+    // The chevron belongs to the VIN box: after it the user types on in the VIN field.
+    focusVinQuietly();
+}
+
+void UpcomingFormsContainer::focusVinQuietly()
+{
+    if (m_vin->hasFocus())
+        return;
+    const bool watching = m_watchingFocus;
+    m_watchingFocus = false;
+    m_vin->setFocus(Qt::OtherFocusReason);
+    m_watchingFocus = watching;
 }
 
 void UpcomingFormsContainer::openList()

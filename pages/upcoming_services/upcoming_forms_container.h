@@ -68,6 +68,8 @@ protected:
 private:
     static QCoro::Task<> loadSuggestions(QPointer<UpcomingFormsContainer> self);
     void openList();
+    // Puts the keyboard into the VIN field without the focus rule opening the list.
+    void focusVinQuietly();
     void onVinEdited(const QString &text);
     QWidget *buildVinBox();
     QWidget *buildMileageRow();

@@ -9,6 +9,7 @@
 #include "sardel/ui/providers.h"
 #include "sardel/ui/scroll_area.h"
 #include "sardel/ui/translations.h"
+#include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 #include "widgets/rounded_box.h"
@@ -81,7 +82,10 @@ protected:
         const QRect textRect = rect().adjusted(rtl ? 56 : 20, 0, rtl ? -20 : -56, 0);
         painter.setPen(brandBlue());
         painter.setFont(font());
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextWordWrap, text());
+        // The painter takes each text's own direction and does not mirror a
+        // leading alignment: the side comes from the page's direction.
+        painter.setLayoutDirection(layoutDirection());
+        painter.drawText(textRect, int(startAligned()) | Qt::TextWordWrap, text());
         const QString arrow = sardel::IconFont::glyph(sardel::IconSet::MaterialCommunityIcons,
                                                       isChecked() ? u"chevron-up" : u"chevron-down");
         painter.setFont(sardel::IconFont::font(sardel::IconSet::MaterialCommunityIcons, 30));
@@ -201,9 +205,8 @@ VehicleDetails::VehicleDetails(bool bold, const QString &text, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     // A Latin title or VIN would follow its own direction: the start is the page's.
-    const Qt::Alignment start = QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     auto *label = new InterText(text, styled(19, bold ? std::optional(QFont::Bold) : std::nullopt, darkGrey()),
-                                start | Qt::AlignAbsolute | Qt::AlignVCenter);
+                                startAligned());
     label->setObjectName(QStringLiteral("vehicleDetailsText"));
     label->setWordWrap(true);
     row->addWidget(label);
@@ -348,6 +351,8 @@ QWidget *ServicesMainSection::build()
     column->addSpacing(UpcomingServicesBanner::kTopGap);
     column->addWidget(m_banner);
     column->addSpacing(210);
+    // A window taller than the sections leaves its room below them.
+    column->addStretch(1);
     return content;
 }
 
@@ -400,6 +405,9 @@ QWidget *UpcomingSearchResultPage::build()
     row->addLayout(lines, 1);
     column->addWidget(top);
     column->addWidget(m_section);
+    // The list fills a window taller than its content: the room left over
+    // goes below the rows instead of between them.
+    column->addStretch(1);
     m_scroll->setContent(list);
 
     auto *content = new QWidget;

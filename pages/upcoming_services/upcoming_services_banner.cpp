@@ -77,7 +77,12 @@ protected:
             return;
         }
         painter.setPen(brandBlue());
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        // Some translations are longer than the button is wide: they take two
+        // lines, smaller if need be, inside the pill's round ends.
+        const QRect box = rect().adjusted(height() / 3, 2, -height() / 3, -2);
+        const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+        painter.setFont(fontFitting(font(), box, flags, text(), 11));
+        painter.drawText(box, flags, text());
     }
 
 private:

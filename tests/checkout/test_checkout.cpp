@@ -13,6 +13,8 @@
 
 #include "widgets/korvo_appbar.h"
 #include "widgets/primary_button.h"
+#include "sardel/ui/translations.h"
+#include "tests/support/ink.h"
 
 using namespace korvo;
 using namespace korvo::test;
@@ -34,6 +36,12 @@ QStringList summaryLabels(CheckoutScreen *screen)
     for (QLabel *label : screen->findChildren<QLabel *>(QStringLiteral("summaryValue")))
         labels << label->text();
     return labels;
+}
+
+// A VIN set into a sentence, kept left to right in every language.
+QString isolated(const QString &vin)
+{
+    return QChar(0x2066) + vin + QChar(0x2069);
 }
 
 class Checkout : public CheckoutTest
@@ -579,7 +587,7 @@ TEST_F(Checkout, AnExistingOrderSkipsThePayment)
     db().setHistoryReports({report});
     CheckoutScreen *screen = openCheckout(plan(20), false);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SuccessPage *>(current()) != nullptr; }));
-    EXPECT_NE(textOf(current(), "successMessage").indexOf(QStringLiteral("Report exists ") + kVin + QStringLiteral("\n")), -1);
+    EXPECT_NE(textOf(current(), "successMessage").indexOf(QStringLiteral("Report exists ") + isolated(kVin) + QStringLiteral("\n")), -1);
     ASSERT_TRUE(waitUntil([&] { return showsScreen("MainPage"); }));
     EXPECT_EQ(app().selectedIndex, 1);
     EXPECT_TRUE(app().showReports);
@@ -591,8 +599,58 @@ TEST_F(Checkout, AnExistingOrderSkipsThePayment)
     app().setShowReports(false);
     openCheckout(plan(20), false);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SuccessPage *>(current()) != nullptr; }));
-    EXPECT_NE(textOf(current(), "successMessage").indexOf(QStringLiteral("(") + kVin + QStringLiteral(") \n")), -1);
+    EXPECT_NE(textOf(current(), "successMessage").indexOf(QStringLiteral("(") + isolated(kVin) + QStringLiteral(") \n")), -1);
     ASSERT_TRUE(waitUntil([&] { return showsScreen("GenerateReportScreen"); }));
     EXPECT_EQ(app().selectedIndex, 1);
     EXPECT_EQ(count(backend, kPayment), 0u);
+}
+
+// The coupon row keeps its message under the field, and nothing of the row or
+// the reviews sticks out past the boxes above, wide window or narrow.
+TEST_F(Checkout, TheCouponRowAndTheReviewsStayInsideTheBoxesEdges)
+{
+    for (const int width : {1280, 1200, 820}) {
+        SCOPED_TRACE(width);
+        root->resize(width, 900);
+        CheckoutScreen *screen = openCheckout(plan(20));
+        applyCoupon(screen, QString());
+        settle();
+        QWidget *page = screen->findChild<QWidget *>(QStringLiteral("checkoutPage"));
+        QWidget *error = screen->findChild<QWidget *>(QStringLiteral("couponError"));
+        QWidget *apply = screen->findChild<QWidget *>(QStringLiteral("applyCoupon"));
+        QWidget *payment = screen->findChild<QWidget *>(QStringLiteral("paymentDetails"));
+        QWidget *reviews = screen->findChild<QWidget *>(QStringLiteral("reviewStrip"));
+        ASSERT_TRUE(page && error && apply && payment && reviews);
+        const auto span = [page](const QWidget *w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+        const QRect field = span(screen->couponField());
+        EXPECT_GE(span(error).top(), field.bottom() + 1);
+        EXPECT_GE(span(error).height(), error->sizeHint().height());
+        const QRect box = span(payment);
+        for (const QWidget *w : {apply, reviews}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_GE(span(w).left(), box.left());
+            EXPECT_LE(span(w).right(), box.right());
+        }
+        EXPECT_EQ(span(screen->findChild<QWidget *>(QStringLiteral("orderSummary"))).left(), box.left());
+    }
+}
+
+// In Arabic the summary's values line up on the left, Latin or Arabic.
+TEST_F(Checkout, InArabicTheSummaryValuesLineUp)
+{
+    app().setVin(kVin);
+    app().setShowingVehicle(buick());
+    sardel::Translations::instance().setLocale({QStringLiteral("ar"), QStringLiteral("AR")});
+    CheckoutScreen *screen = openCheckout(plan(20));
+    settle();
+    const auto values = screen->findChildren<QWidget *>(QStringLiteral("summaryValue"));
+    ASSERT_EQ(values.size(), 3);
+    std::vector<int> lefts;
+    for (QWidget *value : values) {
+        const QRect ink = inkBounds(value->grab().toImage(), near(QColor(0xFF616161), 90));
+        ASSERT_FALSE(ink.isEmpty());
+        lefts.push_back(value->mapTo(screen, QPoint(ink.left(), 0)).x());
+    }
+    for (int left : lefts)
+        EXPECT_NEAR(left, lefts.front(), 3);
 }

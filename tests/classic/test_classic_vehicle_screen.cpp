@@ -111,6 +111,14 @@ TEST_F(ClassicPicker, OpensOnTheDecodedVehicleWithTheClassicVehiclesSeries)
     EXPECT_EQ(screen->logoUrl(), backend.url(QStringLiteral("/public/logos/classicVehicle/ford.png")));
     EXPECT_EQ(dropdown(screen, "seriesDropdown")->selectedText(), QStringLiteral("Select Series"));
     EXPECT_EQ(dropdown(screen, "yearDropdown")->selectedText(), QStringLiteral("1965"));
+    EXPECT_EQ(dropdown(screen, "makeDropdown")->fieldText(), QStringLiteral("Ford"));
+    // The series list has no search box and lists every series.
+    CustomDropdown *series = dropdown(screen, "seriesDropdown");
+    series->openPopup();
+    ASSERT_NE(series->popup(), nullptr);
+    EXPECT_EQ(series->searchBox(), nullptr);
+    EXPECT_EQ(series->shownItems(), (QStringList{QStringLiteral("Mustang"), QStringLiteral("Falcon")}));
+    series->popup()->close();
     EXPECT_EQ(requestsTo(kSeriesFord), 1u);
     EXPECT_EQ(requestsTo(kMakes1965), 1u);
     // No series chosen: neither the model question nor the button.
@@ -126,6 +134,10 @@ TEST_F(ClassicPicker, OpensEmptyWithoutAVehicleAndTheYearSearchCountsLetterCase)
     EXPECT_EQ(screen->findChild<sardel::NetworkImage *>(QStringLiteral("makeLogo"))->isVisible(), false);
     EXPECT_EQ(requestsTo("/api/get_classic_series?year=&make="), 1u);
     EXPECT_EQ(requestsTo("/api/get_classic_make?year="), 1u);
+
+    // The hints read as written: the make's capitalising is for the makes only.
+    EXPECT_EQ(dropdown(screen, "makeDropdown")->fieldText(), QStringLiteral("Select Make"));
+    EXPECT_EQ(dropdown(screen, "seriesDropdown")->fieldText(), QStringLiteral("Select Series"));
 
     ASSERT_TRUE(waitUntil([&] { return screen->years().size() == 3; }));
     settle();

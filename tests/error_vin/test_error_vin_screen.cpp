@@ -9,6 +9,9 @@
 #include "pages/search/search_screen.h"
 #include "sardel/messenger_internal.h"
 #include "sardel/ui/snackbar.h"
+#include "sardel/ui/translations.h"
+#include "tests/support/ink.h"
+#include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
 #include "widgets/vin_chars_count.h"
 
@@ -336,4 +339,34 @@ TEST_F(ErrorVinScreenTest, TheChatButtonOpensTheLiveChat)
     sardel::AppHost::initForTests(nullptr, nullptr, QString::fromStdString((sourceDir() / "assets").string()));
     ASSERT_TRUE(opened);
     EXPECT_NE(s_opened.front().find("livechat.html?name=Korvo%20User"), std::string::npos);
+}
+
+// Mirrored as a whole in Arabic: the vehicle name is painted by hand, and
+// stands on the right with its VIN and radio button, read in its own order.
+TEST_F(ErrorVinScreenTest, InArabicASuggestionsNameStandsRightWithItsVin)
+{
+    ErrorVinScreen *screen = open(suggestionsAnswer({suggestion(kSuggested, "4", "Accord")}));
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic);
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        settle();
+        const auto items = screen->findChildren<QAbstractButton *>(QStringLiteral("suggestionItem"));
+        ASSERT_EQ(items.size(), 1);
+        QWidget *name = items[0]->findChild<QWidget *>(QStringLiteral("suggestionName"));
+        QWidget *vin = items[0]->findChild<QWidget *>(QStringLiteral("suggestionVin"));
+        QWidget *radio = items[0]->findChild<QWidget *>(QStringLiteral("suggestionRadio"));
+        ASSERT_TRUE(name && vin && radio);
+        const QRect ink = inkBounds(name->grab().toImage(), near(darkGrey()));
+        ASSERT_FALSE(ink.isEmpty());
+        // "2003 Honda Accord" is far narrower than the row: its side shows.
+        ASSERT_LT(ink.width(), name->width() / 2);
+        if (arabic) {
+            EXPECT_GT(ink.left(), name->width() / 2);
+            EXPECT_GT(radio->x(), vin->x());
+        } else {
+            EXPECT_LT(ink.right(), name->width() / 2);
+            EXPECT_LT(radio->x(), vin->x());
+        }
+    }
 }

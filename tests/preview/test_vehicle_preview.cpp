@@ -433,7 +433,7 @@ TEST_F(Preview, HeaderRecordCardsAndGridWithoutAPhoto)
     picture("without-photo");
     EXPECT_EQ(textOf("vehicleInfoOf"), q("Vehicle information of"));
     EXPECT_EQ(textOf("vehicleName"), q("2017 Buick Enclave"));
-    EXPECT_EQ(textOf("vinLine"), q("VIN: ") + kVin);
+    EXPECT_EQ(textOf("vinLine"), q("VIN: ") + QChar(0x2066) + kVin + QChar(0x2069)); // kept left to right in Arabic sentences
     EXPECT_EQ(find("plateLine"), nullptr);
     EXPECT_EQ(find("photoHeading"), nullptr);
     EXPECT_FALSE(find<PreviewPhoto>("photoCard")->isVisible());
@@ -465,7 +465,7 @@ TEST_F(Preview, HeaderWithAPhotoAndAPlate)
     app().setSelectedState(q("New York"));
     open();
     EXPECT_EQ(find("vinLine"), nullptr);
-    EXPECT_EQ(textOf("plateLine"), q("License plate: AB12CD - New York "));
+    EXPECT_EQ(textOf("plateLine"), q("License plate: ") + QChar(0x2066) + q("AB12CD - New York") + QChar(0x2069) + q(" "));
     EXPECT_EQ(textOf("photoHeading"), q("Access auction photos"));
     EXPECT_EQ(textOf("photoCount"), q("We have found 10 images for this vehicle.\n") + kVin);
     EXPECT_EQ(find("header")->height(), 258 + 10);

@@ -8,6 +8,7 @@
 #include "app/main_page.h"
 #include "pages/generate_report_screen.h"
 #include "pages/success_page.h"
+#include "sardel/ui/translations.h"
 #include "widgets/platform_aware_dialog.h"
 
 using namespace korvo;
@@ -309,4 +310,18 @@ TEST_F(GenerateReport, TheRecordLabelsRunOnceOverFifteenSeconds)
         EXPECT_EQ(textOf(screen, "recordLabel"), QString::fromLatin1(step.label));
     }
     EXPECT_EQ(GenerateReportScreen::recordLabelKeys().size(), 10);
+}
+
+// Inside a translated sentence the vehicle's name is isolated as a
+// left-to-right run: in Arabic "2017 Buick Enclave" keeps its order.
+TEST_F(GenerateReport, TheVehicleNameInTheNoteIsKeptLeftToRight)
+{
+    backend.on("POST", kGenerate, hanging());
+    sardel::Translations::instance().setLocale({QStringLiteral("ar"), QStringLiteral("AR")});
+    open();
+    const QString note = textOf(current(), "generatingNote");
+    const QString name = app().vehicleName();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_NE(note.indexOf(QChar(0x2066) + name + QChar(0x2069)), -1) << note.toStdString();
+    EXPECT_EQ(note.count(QChar(0x2066)), note.count(QChar(0x2069)));
 }

@@ -14,6 +14,8 @@
 #include "pages/upcoming_services/upcoming_services.h"
 #include "pages/upcoming_services/upcoming_services_banner.h"
 #include "sardel/ui/overlay.h"
+#include "sardel/ui/translations.h"
+#include "tests/support/ink.h"
 #include "utils/text_styles.h"
 #include "tests/search_flow/flow_support.h"
 #include "widgets/lookup_line_edit.h"
@@ -613,6 +615,95 @@ TEST_F(UpcomingServicesTest, TheUpgradeButtonMovesOnlyForArabic)
         EXPECT_EQ(banner->upgradeButton()->x(), x) << locale.language.toStdString();
         EXPECT_EQ(banner->upgradeButton()->y(), UpcomingServicesBanner::kCardHeight - 20 - 50);
     }
+}
+
+} // namespace
+} // namespace korvo::test
+
+namespace korvo::test {
+namespace {
+
+// The list goes when the user moves on to the mileage; its chevron leaves the
+// keyboard in the VIN field, whichever way it turns the list.
+TEST_F(UpcomingServicesTest, TheSuggestionListGivesWayToTheMileageAndItsChevronKeepsTheVinFocused)
+{
+    backend.on("GET", kReportList, answer(reportListWith("1FTFW1ET5DFC10009")));
+    // In Arabic, where the suggested VINs are painted on the right.
+    sardel::Translations::instance().setLocale({QStringLiteral("ar"), QStringLiteral("AR")});
+    open();
+    ASSERT_TRUE(waitUntil([&] { return form()->suggestions().size() == 1; }));
+    search()->vinField()->setFocus();
+    settle();
+    ASSERT_TRUE(form()->isListShown());
+    ASSERT_NE(form()->listPanel(), nullptr);
+    const auto rows = form()->listPanel()->findChildren<QAbstractButton *>(QStringLiteral("suggestionRow"));
+    ASSERT_EQ(rows.size(), 1);
+    const QRect vin = inkBounds(rows[0]->grab().toImage(), near(darkGrey(), 40));
+    ASSERT_FALSE(vin.isEmpty());
+    EXPECT_GT(vin.left(), rows[0]->width() / 2);
+    search()->mileageField()->setFocus();
+    settle();
+    EXPECT_FALSE(form()->isListShown());
+    EXPECT_TRUE(search()->mileageField()->hasFocus());
+
+    for (const bool shownAfter : {true, false}) {
+        SCOPED_TRACE(shownAfter);
+        click(form(), "upcomingListButton");
+        settle();
+        EXPECT_EQ(form()->isListShown(), shownAfter);
+        EXPECT_TRUE(search()->vinField()->hasFocus());
+    }
+}
+
+// Hand-painted texts take the page's side in Arabic: the section titles stand
+// right, away from the chevron on the left.
+TEST_F(UpcomingServicesTest, InArabicTheSectionTitlesStandRight)
+{
+    backend.on("GET", kReportList, answer(reportListWith("1FTFW1ET5DFC10009")));
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic);
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        UpcomingSearchResultPage *page = result(glowmoth(2, 0));
+        ASSERT_NE(page, nullptr);
+        QWidget *recalls = page->findChild<QWidget *>(QStringLiteral("recallsSection"));
+        ASSERT_NE(recalls, nullptr);
+        QWidget *title = recalls->findChild<QWidget *>(QStringLiteral("sectionTitle"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_GT(title->width(), 400);
+        // The title's part of the row, the chevron's 56 pixels left out.
+        const QImage picture = title->grab().toImage();
+        const QRect textPart = arabic ? QRect(56, 0, title->width() - 56, title->height())
+                                      : QRect(0, 0, title->width() - 56, title->height());
+        const QRect ink = inkBounds(picture.copy(textPart), near(brandBlue()));
+        ASSERT_FALSE(ink.isEmpty());
+        if (arabic)
+            EXPECT_GT(ink.right(), textPart.width() - 30);
+        else
+            EXPECT_LT(ink.left(), 30);
+
+        navigator()->goBack();
+        settle();
+    }
+}
+
+// A window far taller than the result keeps its rows together at the top.
+TEST_F(UpcomingServicesTest, ATallWindowLeavesItsRoomBelowTheResult)
+{
+    root->resize(1280, 4000);
+    UpcomingSearchResultPage *page = result(glowmoth(1, 0, {}, {}, "2017 Buick Enclave", 1));
+    ASSERT_NE(page, nullptr);
+    settle();
+    const QWidget *picture = page->findChild<QWidget *>(QStringLiteral("resultPicture"));
+    const QWidget *recalls = page->findChild<QWidget *>(QStringLiteral("recallsSection"));
+    const QWidget *banner = page->mainSection()->banner();
+    ASSERT_TRUE(picture && recalls && banner);
+    EXPECT_LT(picture->mapTo(page, QPoint(0, 0)).y(), 40);
+    // The white card of the last tile, then the banner its gap below.
+    const QWidget *card = recalls->parentWidget();
+    const int cardBottom = card->mapTo(page, QPoint(0, card->height())).y();
+    EXPECT_LT(cardBottom, 600);
+    EXPECT_EQ(banner->mapTo(page, QPoint(0, 0)).y() - cardBottom, UpcomingServicesBanner::kTopGap);
 }
 
 } // namespace

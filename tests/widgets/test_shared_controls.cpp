@@ -8,7 +8,10 @@
 #include "tests/support/test_support.h"
 #include "utils/text_styles.h"
 #include "widgets/align_container.h"
+#include "tests/support/ink.h"
+#include "widgets/country_code_picker.h"
 #include "widgets/custom_container.h"
+#include "widgets/lookup_line_edit.h"
 #include "widgets/feature_button.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/korvo_appbar.h"
@@ -520,4 +523,119 @@ TEST_F(SharedControls, RightToLeftMirrorsTheRows)
     QApplication::processEvents();
     EXPECT_LT(item->iconLabel()->x(), item->titleLabel()->x());
     EXPECT_LT(bar.backButton()->x(), 100);
+}
+
+namespace {
+
+// The pixels in which two pictures of one size differ.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+} // namespace
+
+// A title longer than the 240-wide menu takes a second line instead of
+// losing its end ("Informations du compte", "Histórico de encomendas").
+TEST_F(SharedControls, MenuItemWrapsALongTitle)
+{
+    const QString longTitle = QStringLiteral("Informations du compte et historique des commandes");
+    auto *item = new MenuItem(longTitle, QStringLiteral("profile"), [] {});
+    auto *short_ = new MenuItem(QStringLiteral("Aide"), QStringLiteral("help"), [] {});
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(item);
+    layout->addWidget(short_);
+    window.setFixedWidth(240);
+    window.resize(240, layout->totalHeightForWidth(240));
+    window.show();
+    QApplication::processEvents();
+    QLabel *title = item->titleLabel();
+    const int lines = title->height() / title->fontMetrics().lineSpacing();
+    EXPECT_GE(lines, 2);
+    EXPECT_GT(item->height(), short_->height());
+}
+
+// Texts painted into boxes of fixed size (the upgrade button, the language
+// hint): wrapped where they may break, smaller if need be, never wider or
+// higher than the box.
+TEST_F(SharedControls, FontFittingKeepsTheWholeTextInsideTheBox)
+{
+    TextStyle style;
+    style.size = 18;
+    style.weight = QFont::DemiBold;
+    const QFont font = InterText::fontFor(style);
+    const struct
+    {
+        const char *text;
+        QRect box;
+        bool smaller;
+    } cases[] = {
+        {"Upgrade", QRect(0, 0, 200, 40), false},
+        {"Passez à Premium dès aujourd'hui, et encore plus", QRect(0, 0, 200, 40), true},
+        {"Select language", QRect(0, 0, 60, 20), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+        const QString text = QString::fromUtf8(c.text);
+        const QFont fitted = fontFitting(font, c.box, flags, text);
+        const QRect needed = QFontMetrics(fitted).boundingRect(c.box, flags, text);
+        EXPECT_LE(needed.width(), c.box.width());
+        EXPECT_LE(needed.height(), c.box.height());
+        EXPECT_EQ(fitted.pixelSize() < font.pixelSize(), c.smaller);
+    }
+}
+
+// A dial code reads "+44" in every language: the right-to-left picker draws
+// the same ink as the left-to-right one, only elsewhere in its box.
+TEST_F(SharedControls, DialCodeKeepsItsPlusInFront)
+{
+    const auto ink = [](Qt::LayoutDirection direction) {
+        CountryCodePicker picker(QStringLiteral("+44"), {});
+        picker.setLayoutDirection(direction);
+        picker.resize(picker.sizeHint());
+        const QImage image = picker.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        // The dial code is black; the arrow beside it dark grey.
+        const QRect bounds = test::inkBounds(image, test::near(Qt::black, 30));
+        return image.copy(bounds);
+    };
+    const QImage leftToRight = ink(Qt::LeftToRight);
+    const QImage rightToLeft = ink(Qt::RightToLeft);
+    ASSERT_FALSE(leftToRight.isNull());
+    ASSERT_EQ(rightToLeft.size(), leftToRight.size());
+    // The same letters in the same order: "44+" would differ in most of its ink.
+    EXPECT_LT(differingPixels(leftToRight, rightToLeft), leftToRight.width() * leftToRight.height() / 10);
+}
+
+// In a right-to-left window the VIN stands at the right of its field, and the
+// empty part on its left comes after it in reading order: a click there puts
+// the cursor after the VIN's last character.
+TEST_F(SharedControls, AClickBesideARightToLeftVinPutsTheCursorAtItsEnd)
+{
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        auto *field = new LookupLineEdit(QStringLiteral("Enter VIN"));
+        Column column(field, 700);
+        field->setText(QStringLiteral("1FTFW1ET5DFC10000"));
+        field->setCursorPosition(5);
+        QApplication::processEvents();
+        // The empty part of the field: left of the text in a right-to-left window.
+        const int emptyX = rightToLeft ? 10 : field->width() - 10;
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(emptyX, field->height() / 2));
+        EXPECT_EQ(field->cursorPosition(), 17);
+        // A click on the text itself still lands between its characters.
+        field->setCursorPosition(17);
+        const int inText = rightToLeft ? field->width() - 30 : 30;
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(inText, field->height() / 2));
+        EXPECT_LT(field->cursorPosition(), 17);
+        EXPECT_GT(field->cursorPosition(), 0);
+    }
 }
