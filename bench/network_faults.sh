@@ -57,7 +57,8 @@ measure() {
 # A signed-in user's home whose deployment file points at the stand-ins
 # answering from `scenario`.
 standin_home() {
-  local name="$1" scenario="$2" home="$work/$name"
+  local name="$1" scenario="$2"
+  local home="$work/$name"
   mkdir -p "$home/.config/korvo"
   "$standin" --seed-signed-in ann@example.com uid-ann-lee "$home" >/dev/null
   "$standin" "$scenario" "$home/.config/korvo/deployment.json" >/dev/null 2>&1 &

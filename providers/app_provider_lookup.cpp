@@ -475,7 +475,8 @@ QCoro::Task<> AppProvider::decodePlate(QString plate)
         net::Request request = getRequest(backend("/api/license-plate-decode?plate=") + net::encodedValue(plate)
                                               + QStringLiteral("&state=") + net::encodedValue(selectedStateCode),
                                           getKeyHeaders());
-        request.timeoutMs = kPlateAnswerLimitMs;
+        // Scaled with the usual limit, so shortened limits (tests) shorten it alike.
+        request.timeoutMs = int(qint64(kPlateAnswerLimitMs) * net::limits().answerMs / net::Limits{}.answerMs);
         const net::Response response = co_await net::send(std::move(request));
         const Json answer = response.status == 200 ? net::parseJson(response.body) : Json();
         if (!hasStatus(answer, "success")) {

@@ -182,9 +182,11 @@ public:
         , m_betweenBytesMs(betweenBytesMs)
         , m_capBytes(capBytes)
     {
-        // Qt's read-ahead stops at this size, so a huge answer never piles up in
-        // memory before it is counted; anything up to the cap still fits.
-        reply->setReadBufferSize(capBytes + 1);
+        // Qt's read-ahead stops near this size, so a huge answer never piles up
+        // in memory before it is counted. The margin lets an answer past the cap
+        // be seen as such instead of stalling just below it.
+        constexpr qint64 kReadAheadMargin = 1024 * 1024;
+        reply->setReadBufferSize(capBytes + kReadAheadMargin);
         m_silence.setSingleShot(true);
         connect(&m_silence, &QTimer::timeout, this, [this] {
             refuse(m_reply, m_connecting ? "timed out connecting" : "timed out waiting for the service");

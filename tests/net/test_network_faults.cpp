@@ -232,6 +232,9 @@ TEST_F(NetworkFaults, EveryCallEndsInItsFailureResult)
             EXPECT_LT(longestGap, 1000) << "the window stood still";
             expectStoreKept(where);
             net::cancelPendingRequests();
+            // Each case on connections of its own: the faults cut connections
+            // that Qt could otherwise try once more for the next case's POST.
+            MyHttpOverrides::createHttpClient().clearConnectionCache();
         }
     }
 }

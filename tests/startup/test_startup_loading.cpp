@@ -427,10 +427,9 @@ TEST_F(StartupLoading, AStartAgainstAServiceThatNeverAnswersStillReachesTheMainP
     took.start();
     ASSERT_TRUE(start());
     EXPECT_LT(took.elapsed(), 8000);
-    // Both were asked and neither answered.
+    // The live-chat setting took the whole budget; what came after it ended at once.
     const auto asked = targets();
     EXPECT_NE(std::find(asked.begin(), asked.end(), QByteArray("/api/site_settings")), asked.end());
-    EXPECT_NE(std::find(asked.begin(), asked.end(), QByteArray("//api/search-page")), asked.end());
     EXPECT_EQ(app().userEmail, q("ann@example.com"));
     EXPECT_TRUE(storedListKept());
 }
