@@ -277,20 +277,21 @@ TEST_F(Checkout, TheCouponsTickAndClearButtonFollowTheCodeInTheField)
         applyCoupon(screen, QStringLiteral("HALF"));
         if (c.editWhileChecking) {
             ASSERT_TRUE(screen->isValidating());
-            QTest::keyClick(screen->couponField(), Qt::Key_X);
+            QTest::keyClicks(screen->couponField(), QStringLiteral("X"));
         }
         ASSERT_TRUE(waitUntil([&] { return !screen->isValidating() && count(backend, kCoupon) == 1u; }));
         settle();
         if (!c.editWhileChecking) {
             // What the checked code earned shows beside it, until it is edited.
             const bool valid = std::string(c.name) == "valid";
-            if (valid)
+            if (valid) {
                 ASSERT_TRUE(waitUntil([&] { return screen->couponApplied(); }));
+            }
             settle();
             EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("couponTick")) != nullptr, valid);
             EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("couponClear")) != nullptr, !valid);
             screen->couponField()->setFocus();
-            QTest::keyClick(screen->couponField(), Qt::Key_X);
+            QTest::keyClicks(screen->couponField(), QStringLiteral("X"));
         }
         ASSERT_TRUE(waitUntil([&] { return !screen->transactionId().isEmpty(); }));
         settle();

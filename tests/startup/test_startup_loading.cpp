@@ -9,6 +9,7 @@
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
 #include "sardel/messenger_internal.h"
+#include "sardel/ui/channels.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/app_root.h"
 #include "sardel/ui/navigator.h"
