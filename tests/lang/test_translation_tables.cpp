@@ -41,13 +41,13 @@ void PrintTo(const TableCase &c, std::ostream *os)
 // The sizes are written out here as well as in the fixture, so a fixture that
 // was regenerated wrongly cannot silently move them.
 const TableCase kTables[] = {
-    {"en_US", &korvo::lang::enUS, 337}, {"de_GE", &korvo::lang::deGE, 426},
-    {"es_ES", &korvo::lang::esES, 426}, {"fr_FR", &korvo::lang::frFR, 425},
-    {"ar_AR", &korvo::lang::arAR, 425}, {"ch_ZH", &korvo::lang::chZH, 425},
-    {"pt_PT", &korvo::lang::ptPT, 421}, {"th_TH", &korvo::lang::thTH, 387},
+    {"en_US", &korvo::lang::enUS, 338}, {"de_GE", &korvo::lang::deGE, 427},
+    {"es_ES", &korvo::lang::esES, 427}, {"fr_FR", &korvo::lang::frFR, 426},
+    {"ar_AR", &korvo::lang::arAR, 426}, {"ch_ZH", &korvo::lang::chZH, 426},
+    {"pt_PT", &korvo::lang::ptPT, 422}, {"th_TH", &korvo::lang::thTH, 388},
 };
 
-constexpr std::size_t kDistinctKeys = 440;
+constexpr std::size_t kDistinctKeys = 441;
 
 const nlohmann::json &fixture()
 {
