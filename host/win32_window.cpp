@@ -165,6 +165,9 @@ intptr_t Win32Window::HandleMessage(QWidget *, unsigned message, uintptr_t, intp
 void Win32Window::Destroy()
 {
     OnDestroyed();
+    // The content went with the engine's view; a message that still arrives
+    // for the closed window (an activation) must not reach it.
+    childWindow = nullptr;
     instanceServer.reset();
     if (windowHandle) {
         auto *window = windowHandle;

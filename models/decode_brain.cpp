@@ -840,6 +840,10 @@ QCoro::Task<void> DecodeBrain::untilInitialized()
 
 void DecodeBrain::cancelInitialization()
 {
+    // Said here, not where the loading notices: after a quit no event loop
+    // resumes it.
+    if (isInitializing() && !loadingStop().stop_requested())
+        printl("Decoder initialization cancelled", LogType::warning);
     loadingStop().request_stop();
 }
 
@@ -855,13 +859,10 @@ QCoro::Task<void> DecodeBrain::initialize()
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { cancelInitialization(); });
         cancelsOnQuit = true;
     }
-    const auto cancelled = [] { printl("Decoder initialization cancelled", LogType::warning); };
     printl("Initializing Decoder...", LogType::warning);
     for (int n = 1; n <= kSlotCount; ++n) {
-        if (stop.stop_requested()) {
-            cancelled();
+        if (stop.stop_requested())
             co_return;
-        }
         // Reading, deciphering and building a model takes long enough to freeze
         // the window: it runs on a worker, and only the finished model is put in
         // its slot here, on the UI thread.
@@ -895,7 +896,6 @@ QCoro::Task<void> DecodeBrain::initialize()
         if (built.cancelled || stop.stop_requested()) {
             // A model finished just as the stop came is not put in its slot
             // either: after a cancel the slots stay as they were.
-            cancelled();
             co_return;
         }
         if (!built.classifier) {

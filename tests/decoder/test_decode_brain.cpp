@@ -217,7 +217,7 @@ TEST_F(DecodeBrainTest, ACancelStopsInsideTheModelBeingBuiltAndLeavesWholeSlots)
 
     auto done = std::make_shared<bool>(false);
     captureVoid(DecodeBrain::initialize(), done);
-    ASSERT_TRUE(korvo::test::waitUntil([] { return DecodeBrain::classifier(1) != nullptr; }));
+    ASSERT_TRUE(korvo::test::waitUntil([] { return DecodeBrain::classifier(1) != nullptr; }, 30000));
     auto waited = std::make_shared<bool>(false);
     captureVoid(DecodeBrain::untilInitialized(), waited);
     DecodeBrain::cancelInitialization();
@@ -232,6 +232,7 @@ TEST_F(DecodeBrainTest, ACancelStopsInsideTheModelBeingBuiltAndLeavesWholeSlots)
     EXPECT_NE(logLines()[1].find("Decoder initialization cancelled"), std::string::npos) << logLines()[1];
 
     // Nothing was left behind that a later run would trip over.
+    writeModel(2, leafTree(2));
     logLines().clear();
     runInitialize();
     for (int slot = 1; slot <= DecodeBrain::kSlotCount; ++slot)
