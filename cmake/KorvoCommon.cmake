@@ -21,6 +21,13 @@ set(KORVO_PCH_HEADERS
   <QtNetwork/QNetworkAccessManager> <QtNetwork/QNetworkReply>
   <nlohmann/json.hpp> <string> <vector> <map> <memory> <functional> <optional>)
 
+# What the tests of the app include beside that: one header compiled once and
+# reused by every such test (tests/CMakeLists.txt makes it).
+set(KORVO_TEST_PCH_HEADERS ${KORVO_PCH_HEADERS}
+  <gtest/gtest.h> <gmock/gmock.h> <QtTest/QTest> <QtTest/QSignalSpy> <QCoroTask>
+  <QtCore/QTemporaryDir> <QtCore/QDir> <QtCore/QFile> <QtCore/QProcess> <QtWidgets/QApplication>
+  <QtWidgets/QLineEdit> <QtWidgets/QPushButton> <filesystem> <fstream>)
+
 # One test executable per test file. LIBS names what it links; tests that need
 # a QApplication link korvo_test_support (its main), the rest GTest::gtest_main.
 include(GoogleTest)
@@ -38,4 +45,13 @@ function(korvo_add_gtest name)
   # The source and runnable trees reach the tests as compile definitions: a list
   # in ENVIRONMENT would be split apart by the PROPERTIES argument.
   target_compile_definitions(${name} PRIVATE KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVO_RUNTREE_DIR="${KORVO_RUNTREE}")
+  # Tests built against the app share its headers' precompiled form; the
+  # libraries' own tests (no Qt) compile as they are. Qt's test library defines
+  # the folder a test is declared in (QT_TESTCASE_BUILDDIR), and GCC refuses a
+  # header precompiled under another value: only the tests of the folder that
+  # makes it can reuse it.
+  if(TARGET korvo_test_pch AND CMAKE_CURRENT_BINARY_DIR STREQUAL KORVO_TEST_PCH_DIR
+     AND ("app" IN_LIST T_LIBS OR "korvo_test_support" IN_LIST T_LIBS))
+    target_precompile_headers(${name} REUSE_FROM korvo_test_pch)
+  endif()
 endfunction()

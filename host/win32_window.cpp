@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <cmath>
 
@@ -114,7 +115,6 @@ bool Win32Window::Create(const std::string &title, const Point &origin, const Si
                          WindowProcedure(windowHandle, SARDEL_WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&data));
                      });
 
-    ApplySystemTheme(windowHandle);
     return OnCreated();
 }
 
@@ -165,6 +165,9 @@ intptr_t Win32Window::HandleMessage(QWidget *, unsigned message, uintptr_t, intp
 void Win32Window::Destroy()
 {
     OnDestroyed();
+    // The content went with the engine's view; a message that still arrives
+    // for the closed window (an activation) must not reach it.
+    childWindow = nullptr;
     instanceServer.reset();
     if (windowHandle) {
         auto *window = windowHandle;
@@ -201,6 +204,9 @@ bool Win32Window::Show()
     windowHandle->setWindowState(windowHandle->windowState()
                                  & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     windowHandle->show();
+    // The theme hint is set once the window is mapped (its first frame is what
+    // the user waits for); a window manager takes the hint at any time.
+    QTimer::singleShot(0, windowHandle, [window = windowHandle] { window->followDesktopTheme(); });
     return true;
 }
 

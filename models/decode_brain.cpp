@@ -33,6 +33,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <stop_token>
 #include <unordered_map>
 
 namespace korvo {
@@ -279,11 +280,13 @@ nlohmann::ordered_json modelFrom(const AssetCipher &cipher, const std::string &c
 
 // The predictor of model file n, built as its text is parsed: no document of the
 // model is ever held, only the predictor's compact lists.
-std::unique_ptr<quillon::Classifier> classifierFrom(const AssetCipher &cipher, const fs::path &path, int n)
+std::unique_ptr<quillon::Classifier> classifierFrom(const AssetCipher &cipher, const fs::path &path, int n,
+                                                   std::stop_token stop = {})
 {
     const bool isTree = n <= DecodeBrain::driveTypeClassifier;
     return quillon::readModel(readFile(path), isTree ? quillon::ModelKind::tree : quillon::ModelKind::neighbors,
-                              [&cipher](const std::string &key) { return decipher(cipher, key); });
+                              [&cipher](const std::string &key) { return decipher(cipher, key); }, {},
+                              std::move(stop));
 }
 
 // A label file: one flat JSON list of ciphertexts, deciphered as it is parsed.
@@ -804,7 +807,14 @@ QFutureInterface<void> &initializing()
     return running;
 }
 
-// Ends the running initialize() however it leaves: done or failed.
+// Triggered to give up the running initialize(); a fresh one for each run.
+std::stop_source &loadingStop()
+{
+    static std::stop_source stop;
+    return stop;
+}
+
+// Ends the running initialize() however it leaves: done, failed or cancelled.
 struct InitializingScope
 {
     InitializingScope()
@@ -833,11 +843,31 @@ QCoro::Task<void> DecodeBrain::untilInitialized()
     co_await done;
 }
 
+void DecodeBrain::cancelInitialization()
+{
+    // Said here, not where the loading notices: after a quit no event loop
+    // resumes it.
+    if (isInitializing() && !loadingStop().stop_requested())
+        printl("Decoder initialization cancelled", LogType::warning);
+    loadingStop().request_stop();
+}
+
 QCoro::Task<void> DecodeBrain::initialize()
 {
     const InitializingScope scope;
+    loadingStop() = std::stop_source();
+    const std::stop_token stop = loadingStop().get_token();
+    // Quitting must not wait for the models: the application's thread pool
+    // waits for the model being built when the application goes.
+    static bool cancelsOnQuit = false;
+    if (QCoreApplication *app = QCoreApplication::instance(); app && !cancelsOnQuit) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { cancelInitialization(); });
+        cancelsOnQuit = true;
+    }
     printl("Initializing Decoder...", LogType::warning);
     for (int n = 1; n <= kSlotCount; ++n) {
+        if (stop.stop_requested())
+            co_return;
         // Reading, deciphering and building a model takes long enough to freeze
         // the window: it runs on a worker, and only the finished model is put in
         // its slot here, on the UI thread.
@@ -849,19 +879,30 @@ QCoro::Task<void> DecodeBrain::initialize()
             // Shared so the result can be copied out of the future; moved into its slot.
             std::shared_ptr<std::unique_ptr<quillon::Classifier>> classifier;
             std::string error;
+            bool cancelled = false;
         };
         // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-        QFuture<Built> building = QtConcurrent::run([cipher, path, n]() -> Built {
+        QFuture<Built> building = QtConcurrent::run([cipher, path, n, stop]() -> Built {
             try {
-                auto holder = std::make_shared<std::unique_ptr<quillon::Classifier>>(classifierFrom(cipher, path, n));
+                auto holder =
+                    std::make_shared<std::unique_ptr<quillon::Classifier>>(classifierFrom(cipher, path, n, stop));
                 releaseFreedMemory();
                 return {std::move(holder), {}};
+            } catch (const quillon::Cancelled &) {
+                // Nothing of the half-built model is kept.
+                releaseFreedMemory();
+                return {nullptr, {}, true};
             } catch (const std::exception &error) {
                 releaseFreedMemory();
                 return {nullptr, error.what()};
             }
         });
         const Built built = co_await building;
+        if (built.cancelled || stop.stop_requested()) {
+            // A model finished just as the stop came is not put in its slot
+            // either: after a cancel the slots stay as they were.
+            co_return;
+        }
         if (!built.classifier) {
             // The sequence stops here as before; the console says which file and why.
             printl("The decoder cannot use " + name + ": " + built.error, LogType::error);

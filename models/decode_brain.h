@@ -55,6 +55,10 @@ public:
     // neighbour models from 11 and 12. A file that fails ends the sequence there; the
     // slots filled so far stay. Started once at start-up without being awaited.
     static QCoro::Task<void> initialize();
+    // Gives up the running initialize() at once, inside the model being built:
+    // the slots filled so far stay, the half-built model is dropped, and the
+    // waiters of untilInitialized() go on. Quitting the application does this.
+    static void cancelInitialization();
     // Whether initialize() is still filling the slots.
     static bool isInitializing();
     // Completes once initialize() has ended (filled every slot or stopped at a

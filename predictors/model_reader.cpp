@@ -60,9 +60,10 @@ struct Column
 class ModelSax final : public nlohmann::json_sax<Json>
 {
 public:
-    ModelSax(ModelKind kind, const KeyDecoder &decodeKey, const Limits &limits)
+    ModelSax(ModelKind kind, const KeyDecoder &decodeKey, const Limits &limits, std::stop_token stop)
         : m_decodeKey(decodeKey)
         , m_limits(limits)
+        , m_stop(std::move(stop))
     {
         if (kind == ModelKind::tree) {
             add("children_left", Shape::integers);
@@ -120,6 +121,7 @@ public:
 
     bool key(string_t &stored) override
     {
+        checkStop();
         if (m_depth != 1)
             return true;
         if (++m_keys > m_limits.maxKeys)
@@ -168,8 +170,21 @@ private:
             throw ModelError(std::string(what) + " has more elements than a model needs");
     }
 
+    // Looked at every few thousand events: often enough to stop within
+    // milliseconds, rarely enough to cost nothing next to the parsing.
+    void checkStop()
+    {
+        constexpr unsigned kEventsBetweenChecks = 4096;
+        if (++m_sinceCheck < kEventsBetweenChecks)
+            return;
+        m_sinceCheck = 0;
+        if (m_stop.stop_requested())
+            throw Cancelled();
+    }
+
     bool scalar(Kind kind)
     {
+        checkStop();
         if (m_depth == 0)
             throw ModelError("the model file is not a JSON object");
         Column *column = target();
@@ -254,6 +269,7 @@ private:
 
     bool open(bool object)
     {
+        checkStop();
         if (m_depth == 0 && !object)
             throw ModelError("the model file is not a JSON object");
         if (std::size_t(m_depth) >= m_limits.maxDepth || std::size_t(m_depth) + 1 >= m_isObject.size())
@@ -327,6 +343,8 @@ private:
 
     const KeyDecoder &m_decodeKey;
     const Limits &m_limits;
+    std::stop_token m_stop;
+    unsigned m_sinceCheck = 0;
     std::map<std::string, Column, std::less<>> m_columns;
     Column *m_current = nullptr;
     std::string m_currentName;
@@ -342,10 +360,14 @@ private:
 } // namespace
 
 std::unique_ptr<Classifier> readModel(std::string_view text, ModelKind kind, const KeyDecoder &decodeKey,
-                                      const Limits &limits)
+                                      const Limits &limits, std::stop_token stop)
 {
-    ModelSax sax(kind, decodeKey, limits);
+    if (stop.stop_requested())
+        throw Cancelled();
+    ModelSax sax(kind, decodeKey, limits, stop);
     Json::sax_parse(text.begin(), text.end(), &sax);
+    if (stop.stop_requested())
+        throw Cancelled();
 
     if (kind == ModelKind::tree) {
         TreeLists lists;

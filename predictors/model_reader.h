@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -19,10 +21,22 @@ enum class ModelKind { tree, neighbors };
 // keys are stored plain). Its failures reach the caller of readModel unchanged.
 using KeyDecoder = std::function<std::string(const std::string &)>;
 
+// Raised by readModel when its stop token was triggered: the build was given up
+// part-way and nothing of it is kept.
+class Cancelled : public std::runtime_error
+{
+public:
+    Cancelled()
+        : std::runtime_error("the model build was cancelled")
+    {
+    }
+};
+
 // The predictor of `kind` described by the JSON object `text`. ModelError when the
 // text is not JSON, not an object, nests deeper or holds more than `limits` allow,
-// or when the map would be refused by fromMap.
+// or when the map would be refused by fromMap. Cancelled once `stop` is
+// triggered, within a few thousand JSON events (a large tree takes seconds).
 std::unique_ptr<Classifier> readModel(std::string_view text, ModelKind kind, const KeyDecoder &decodeKey,
-                                      const Limits &limits = {});
+                                      const Limits &limits = {}, std::stop_token stop = {});
 
 } // namespace quillon

@@ -1,6 +1,7 @@
 #include "utils/preload_initializations.h"
 
 #include "database/store_folder.h"
+#include "sardel/ui/app_host.h"
 #include "sardel/ui/network_image.h"
 #include "utils/app_fonts.h"
 #include "utils/http_client.h"
@@ -18,14 +19,40 @@ namespace korvo {
 namespace {
 bool s_installed = false;
 QPointer<QNetworkAccessManager> s_client;
-}
 
-void MyHttpOverrides::install()
+// Reading the default TLS configuration loads the TLS back end (the OpenSSL
+// libraries and their set-up): tens of milliseconds that the first frame need
+// not wait for. The first request through the client sets it up instead, before
+// Qt takes the request's configuration from the default.
+void applyTlsDefaults()
 {
+    static bool applied = false;
+    if (applied)
+        return;
+    applied = true;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setProtocol(QSsl::SecureProtocols);
     QSslConfiguration::setDefaultConfiguration(tls);
+}
+
+class HttpsClient final : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *data) override
+    {
+        applyTlsDefaults();
+        return QNetworkAccessManager::createRequest(operation, request, data);
+    }
+};
+
+} // namespace
+
+void MyHttpOverrides::install()
+{
     // Pictures load through the same long-lived client as every other request.
     sardel::NetworkImage::setRequestStarter([](const QUrl &url) { return net::startPicture(url); });
     s_installed = true;
@@ -40,7 +67,7 @@ QNetworkAccessManager &MyHttpOverrides::createHttpClient()
 {
     if (!s_client) {
         // The application is the fallback owner; net::shutDown() closes it sooner.
-        s_client = new QNetworkAccessManager(QCoreApplication::instance());
+        s_client = new HttpsClient(QCoreApplication::instance());
         s_client->setStrictTransportSecurityEnabled(true);
         // Quitting ends what is still on its way, so the coroutines waiting for
         // answers finish while the app's objects are all still there.
@@ -71,8 +98,9 @@ void MyHttpOverrides::closeHttpClient()
 QCoro::Task<> preloadInitilizations()
 {
     MyHttpOverrides::install();
-    // Before any screen: the text styles name Montserrat.
-    loadAppFonts();
+    // The text styles of the screens after the splash name Montserrat; the splash
+    // itself names none, so its first frame does not wait for the font files.
+    sardel::AppHost::afterFirstFrame(QCoreApplication::instance(), [] { loadAppFonts(); });
     co_await initStoreFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 

@@ -16,8 +16,6 @@ NativeWindow::NativeWindow(WindowProc procedure, void *creationParameter)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_procedure(this, kMessageNcCreate, 0, reinterpret_cast<intptr_t>(creationParameter));
-    connect(&sardel::platform::DesktopTheme::instance(), &sardel::platform::DesktopTheme::changed, this,
-            [this] { send(SARDEL_WM_COLORIZATIONCHANGED); });
     winId(); // the native window exists from here on, hidden
     if (QWindow *handle = windowHandle())
         connect(handle, &QWindow::screenChanged, this, &NativeWindow::onScreenChanged);
@@ -31,6 +29,16 @@ void NativeWindow::setPhysicalGeometry(const QRect &rect)
     const qreal ratio = devicePixelRatioF();
     setGeometry(QRect(int(std::lround(rect.x() / ratio)), int(std::lround(rect.y() / ratio)),
                       int(std::lround(rect.width() / ratio)), int(std::lround(rect.height() / ratio))));
+}
+
+void NativeWindow::followDesktopTheme()
+{
+    if (m_followsTheme)
+        return;
+    m_followsTheme = true;
+    connect(&sardel::platform::DesktopTheme::instance(), &sardel::platform::DesktopTheme::changed, this,
+            [this] { send(SARDEL_WM_COLORIZATIONCHANGED); });
+    send(SARDEL_WM_COLORIZATIONCHANGED);
 }
 
 void NativeWindow::showNormalAndForeground()

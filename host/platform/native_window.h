@@ -30,6 +30,11 @@ public:
     // Brings the window to the front in its normal state.
     void showNormalAndForeground();
 
+    // From now on the window hears of the desktop's light or dark preference, and
+    // hears of it once now. Reading it asks the desktop over D-Bus, so the host
+    // does this once the window is on the screen, not before its first frame.
+    void followDesktopTheme();
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -43,6 +48,7 @@ private:
     void *m_userData = nullptr;
     QRect m_physical;
     bool m_destroyed = false;
+    bool m_followsTheme = false;
 };
 
 } // namespace host::platform

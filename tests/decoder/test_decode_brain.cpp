@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -204,6 +205,49 @@ TEST_F(DecodeBrainTest, InitializeFillsTwelveSlotsInOrderWithTwoConsoleLines)
     EXPECT_NE(logLines()[0].find(korvo::logSign(korvo::LogType::warning)), std::string::npos);
     EXPECT_NE(logLines()[1].find("Model Initialization Complete ..."), std::string::npos);
     EXPECT_NE(logLines()[1].find(korvo::logSign(korvo::LogType::success)), std::string::npos);
+}
+
+TEST_F(DecodeBrainTest, ACancelStopsInsideTheModelBeingBuiltAndLeavesWholeSlots)
+{
+    // Model 2 carries a long list under a key no model reads: still a valid
+    // model, but one whose build is under way when the cancel comes.
+    json slow = leafTree(2);
+    slow["padding"] = json(std::vector<int>(1000000, 0));
+    writeModel(2, slow);
+
+    auto done = std::make_shared<bool>(false);
+    captureVoid(DecodeBrain::initialize(), done);
+    ASSERT_TRUE(korvo::test::waitUntil([] { return DecodeBrain::classifier(1) != nullptr; }, 30000));
+    auto waited = std::make_shared<bool>(false);
+    captureVoid(DecodeBrain::untilInitialized(), waited);
+    DecodeBrain::cancelInitialization();
+
+    // The bound only proves that it ends; how fast is the bench's business.
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return *done && *waited; }, 30000));
+    EXPECT_FALSE(DecodeBrain::isInitializing());
+    EXPECT_NE(DecodeBrain::classifier(1), nullptr);
+    for (int slot = 2; slot <= DecodeBrain::kSlotCount; ++slot)
+        EXPECT_EQ(DecodeBrain::classifier(slot), nullptr) << slot;
+    ASSERT_EQ(logLines().size(), 2u);
+    EXPECT_NE(logLines()[1].find("Decoder initialization cancelled"), std::string::npos) << logLines()[1];
+
+    // Nothing was left behind that a later run would trip over.
+    writeModel(2, leafTree(2));
+    logLines().clear();
+    runInitialize();
+    for (int slot = 1; slot <= DecodeBrain::kSlotCount; ++slot)
+        EXPECT_NE(DecodeBrain::classifier(slot), nullptr) << slot;
+    ASSERT_EQ(logLines().size(), 2u);
+    EXPECT_NE(logLines()[1].find("Model Initialization Complete ..."), std::string::npos);
+    EXPECT_EQ(decode(kVin)["valid"], true);
+}
+
+TEST_F(DecodeBrainTest, ACancelWhenNothingIsLoadingChangesNothing)
+{
+    DecodeBrain::cancelInitialization();
+    runInitialize();
+    for (int slot = 1; slot <= DecodeBrain::kSlotCount; ++slot)
+        EXPECT_NE(DecodeBrain::classifier(slot), nullptr) << slot;
 }
 
 TEST_F(DecodeBrainTest, InitializeStopsAtTheFirstBadFile)

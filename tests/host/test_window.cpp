@@ -115,7 +115,10 @@ TEST(HostWindow, FollowsTheDesktopThemePreference)
     SardelWindow &window = mainWindow();
     QWidget *native = window.GetHandle();
     auto &theme = sardel::platform::DesktopTheme::instance();
+    // The window follows the theme from its first frame on.
+    ASSERT_TRUE(korvo::test::waitUntil([native] { return native->isVisible(); }, 30000));
     theme.overrideForTests(std::optional<bool>(true));
+    ASSERT_TRUE(korvo::test::waitUntil([native] { return native->property("sardelDarkVariant").toBool(); }));
     EXPECT_TRUE(native->property("sardelDarkVariant").toBool());
     theme.overrideForTests(std::optional<bool>(false));
     EXPECT_FALSE(native->property("sardelDarkVariant").toBool());

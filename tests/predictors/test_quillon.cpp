@@ -9,7 +9,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 using namespace quillon;
 using json = nlohmann::ordered_json;
@@ -414,4 +416,41 @@ TEST(ReadModel, RefusesMoreThanAModelNeeds)
     json wideLeafFeature = stump();
     wideLeafFeature["feature"][1] = 300;
     EXPECT_EQ(read(wideLeafFeature)->predict({0.0}), 7);
+}
+
+TEST(ReadModel, AStopRequestedBeforehandBuildsNothing)
+{
+    std::stop_source stop;
+    stop.request_stop();
+    const auto identity = [](const std::string &key) { return key; };
+    EXPECT_THROW(readModel(stump().dump(), ModelKind::tree, identity, {}, stop.get_token()), Cancelled);
+    // The same text builds as ever without a stop.
+    EXPECT_EQ(readModel(stump().dump(), ModelKind::tree, identity, {}, std::stop_source().get_token())->predict({0.0}), 7);
+}
+
+TEST(ReadModel, AStopDuringTheParseEndsTheBuildPartWay)
+{
+    // A long list of training rows, then "_y": the stop comes when the first key is
+    // read, so the rows after it must not all be read before the build gives up.
+    const int rows = 20000;
+    std::string text = "{\"_fit_X\": [";
+    for (int i = 0; i < rows; ++i)
+        text += i ? ",[1,2,3]" : "[1,2,3]";
+    text += "], \"_y\": [";
+    for (int i = 0; i < rows; ++i)
+        text += i ? ",0" : "0";
+    text += "], \"n_neighbors\": 1, \"p\": 2, \"classes_\": [0]}";
+
+    std::stop_source stop;
+    std::vector<std::string> keysSeen;
+    const KeyDecoder stopAtTheFirstKey = [&](const std::string &key) {
+        keysSeen.push_back(key);
+        stop.request_stop();
+        return key;
+    };
+    EXPECT_THROW(readModel(text, ModelKind::neighbors, stopAtTheFirstKey, {}, stop.get_token()), Cancelled);
+    EXPECT_EQ(keysSeen, std::vector<std::string>{"_fit_X"}) << "the parse went on past the stop";
+
+    const auto identity = [](const std::string &key) { return key; };
+    EXPECT_EQ(readModel(text, ModelKind::neighbors, identity)->predict({1.0, 2.0, 3.0}), 0);
 }
