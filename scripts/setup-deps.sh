@@ -10,6 +10,7 @@ packages=(
   fonts-inter fonts-dejavu-core fonts-tlwg-loma-otf fonts-wqy-microhei
   fonts-font-awesome fonts-materialdesignicons-webfont
   xdg-utils xvfb xauth tesseract-ocr tesseract-ocr-eng
+  xdotool x11-apps imagemagick
 )
 
 missing=()
