@@ -1,7 +1,7 @@
 #include "config/config.h"
 
 #include "utils/helpers.h"
-#include "utils/http_client.h"
+#include "utils/address_rules.h"
 
 #include <openssl/evp.h>
 

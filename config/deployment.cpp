@@ -1,7 +1,7 @@
 #include "config/deployment.h"
 
 #include "utils/helpers.h"
-#include "utils/http_client.h"
+#include "utils/address_rules.h"
 
 #include <cstdlib>
 #include <filesystem>

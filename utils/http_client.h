@@ -1,6 +1,9 @@
 #pragma once
+
 // The one way the app sends HTTPS requests: the back end, the middleware, the
 // help-desk, the card-token endpoint and the IP services all go through send().
+
+#include "utils/address_rules.h"
 
 #include <QByteArray>
 #include <QString>
@@ -123,19 +126,6 @@ SizeCaps sizeCaps();
 // services stall still reaches its first screen in time.
 void setDeadline(int msFromNow);
 void clearDeadline();
-
-// Plain http goes only to this computer (127.0.0.0/8, ::1, localhost), where the
-// test services run: it would carry user ids, passwords and keys in the clear.
-// Every other address must be https.
-bool isLoopbackHost(const QString &host);
-bool isAllowedAddress(const QUrl &url);
-// Prints the one console line that names a deployment setting whose address
-// is plain http to another host (send() refuses its requests); true when it did.
-bool refusesPlainHttpSetting(const std::string &key, const std::string &address);
-
-// A value put into an address: everything but letters, digits and "-._~" is
-// percent-encoded, so a value cannot add a path step, a query key or a fragment.
-QString encodedValue(const QString &value);
 
 namespace testing {
 // Trusts `certificate` in addition to the system store, with verification left
