@@ -184,6 +184,21 @@ public:
     }
 
 protected:
+    // The entries take their fonts when they are first polished, after the
+    // panel was sized: a title that wraps only then would be cut at the top
+    // and bottom of a row sized for one line. Nothing lays the panel out from
+    // above, so it follows its entries itself.
+    bool event(QEvent *event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest && minimumWidth() == maximumWidth()) {
+            const int height = sizeHint().height();
+            if (height != this->height())
+                resize(width(), height);
+        }
+        return handled;
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -223,7 +238,11 @@ bool isBackPress(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        return !key->isAutoRepeat() && (key->key() == Qt::Key_Back || key->matches(QKeySequence::Back));
+        // Some platforms list a bare Backspace among their back sequences; in
+        // a window full of text fields that is an edit, never a way out.
+        const bool modified = (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier;
+        return !key->isAutoRepeat()
+               && (key->key() == Qt::Key_Back || (modified && key->matches(QKeySequence::Back)));
     }
     return event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;
 }

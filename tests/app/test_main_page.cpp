@@ -467,8 +467,10 @@ TEST_F(Frame, ThePlatformBackSequenceIsABackPressLikeTheMouseBackButton)
         ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::Back).contains(QKeySequence(Qt::ALT | Qt::Key_Left)));
         presses[i](root.get());
         EXPECT_EQ(root->toasts()->showing(), QStringList{q("Tap back again to exit the app")});
-        // An ordinary key is no back press.
+        // An ordinary key is no back press, nor is a bare Backspace, which some
+        // platforms list among their back sequences: it edits text.
         QTest::keyClick(root.get(), Qt::Key_Left);
+        QTest::keyClick(root.get(), Qt::Key_Backspace);
         EXPECT_EQ(root->toasts()->showing().size(), 1);
     }
 }
