@@ -184,21 +184,6 @@ public:
     }
 
 protected:
-    // The entries take their fonts when they are first polished, after the
-    // panel was sized: a title that wraps only then would be cut at the top
-    // and bottom of a row sized for one line. Nothing lays the panel out from
-    // above, so it follows its entries itself.
-    bool event(QEvent *event) override
-    {
-        const bool handled = QWidget::event(event);
-        if (event->type() == QEvent::LayoutRequest && minimumWidth() == maximumWidth()) {
-            const int height = sizeHint().height();
-            if (height != this->height())
-                resize(width(), height);
-        }
-        return handled;
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -681,6 +666,10 @@ void MainPage::fillMenuPanel()
         if (QWidget *widget = layout->itemAt(i)->widget())
             widget->show();
     panel->setFixedWidth(240);
+    // An entry whose title wraps must not be squeezed back to one line when
+    // the panel's layout shares out its height.
+    for (MenuItem *item : panel->findChildren<MenuItem *>(QString(), Qt::FindDirectChildrenOnly))
+        item->setMinimumHeight(item->heightForWidth(240));
     panel->adjustSize();
 }
 

@@ -474,3 +474,27 @@ TEST_F(Frame, ThePlatformBackSequenceIsABackPressLikeTheMouseBackButton)
         EXPECT_EQ(root->toasts()->showing().size(), 1);
     }
 }
+
+// Long translations of the menu's entries wrap inside the 240-wide panel: every
+// entry is as high as its wrapped title needs, and the panel holds them all.
+TEST_F(Frame, EveryMenuEntryIsWholeInLanguagesWithLongTitles)
+{
+    signIn(1, "Ann Lee");
+    for (const char *language : {"fr", "pt", "th", "de"}) {
+        SCOPED_TRACE(language);
+        sardel::Translations::instance().setLocale({q(language), QString()});
+        MainPage *frame = open();
+        settle();
+        frame->openMenu();
+        settle();
+        QWidget *panel = frame->menuPanel();
+        ASSERT_NE(panel, nullptr);
+        for (MenuItem *item : panel->findChildren<MenuItem *>()) {
+            SCOPED_TRACE(item->titleLabel()->text().toStdString());
+            QLabel *title = item->titleLabel();
+            EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+            EXPECT_TRUE(panel->rect().contains(item->geometry()));
+        }
+        frame->closeMenu();
+    }
+}
