@@ -8,6 +8,7 @@
 #include "pages/screen_support.h"
 #include "pages/success_page.h"
 #include "providers/app_provider.h"
+#include "providers/data_validator.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/animation.h"
 #include "sardel/ui/arc_spinner.h"
@@ -16,8 +17,8 @@
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
-#include "utils/data_validator.h"
 #include "utils/helpers.h"
+#include "utils/palette.h"
 #include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
@@ -52,14 +53,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QColor kErrorRed(0xFFF44336);
 constexpr int kMaxAttempts = 5;
 constexpr int kRetryMs = 2000;
-
-QString text(const char *key)
-{
-    return sardel::tr(QString::fromUtf8(key));
-}
 
 QString baseUrl()
 {
@@ -188,7 +183,7 @@ IAPPlanWidget::IAPPlanWidget(StoreProduct product, std::function<void()> buy, QW
     column->setSpacing(10);
     const int count = credits();
     auto *creditLine = new InterText(QString::number(count) + QStringLiteral(" ")
-                                         + text(count < 2 ? "Report credit" : "Report credits"),
+                                         + sardel::tr(count < 2 ? "Report credit" : "Report credits"),
                                      styled(20, QFont::DemiBold, darkGrey()), startAligned());
     creditLine->setObjectName(QStringLiteral("productCredits"));
     column->addWidget(creditLine);
@@ -209,7 +204,7 @@ IAPPlanWidget::IAPPlanWidget(StoreProduct product, std::function<void()> buy, QW
     priceRow->addStretch(1);
     column->addLayout(priceRow);
 
-    QWidget *expires = detailsRow(text("credits_not_expire"), glyphs::named("arrow-down-drop-circle"));
+    QWidget *expires = detailsRow(sardel::tr("credits_not_expire"), glyphs::named("arrow-down-drop-circle"));
     expires->setObjectName(QStringLiteral("productNotExpire"));
     column->addWidget(expires);
     QString search = sardel::tr("Search vehicles", {{QStringLiteral("credit"), QString::number(count)}});
@@ -218,7 +213,7 @@ IAPPlanWidget::IAPPlanWidget(StoreProduct product, std::function<void()> buy, QW
     column->addWidget(searchRow);
     column->addStretch(1);
 
-    auto *button = new PrimaryButton(std::move(buy), std::nullopt, 50, text("Buy Now"), false, styled(18, QFont::DemiBold));
+    auto *button = new PrimaryButton(std::move(buy), std::nullopt, 50, sardel::tr("Buy Now"), false, styled(18, QFont::DemiBold));
     button->setObjectName(QStringLiteral("buyNowButton"));
     column->addWidget(button);
 }
@@ -439,7 +434,7 @@ QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
         if (!self)
             co_return false;
         if (response.status != 200) {
-            auto *button = new QPushButton(text("go_back"));
+            auto *button = new QPushButton(sardel::tr("go_back"));
             button->setObjectName(QStringLiteral("goBackButton"));
             button->setFlat(true);
             connect(button, &QPushButton::clicked, button, [button] {
@@ -448,7 +443,7 @@ QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
                 if (sardel::Navigator *navigator = sardel::Navigator::of(button))
                     navigator->pushAndRemoveAll(new MainPage);
             });
-            showAlertDialog(text("error"), sardel::tr(QStringLiteral("Email validation error ocurred.")), button,
+            showAlertDialog(sardel::tr("error"), sardel::tr(QStringLiteral("Email validation error ocurred.")), button,
                             glyphs::named("alert-circle"), "registrationErrorDialog");
             co_return false;
         }
@@ -480,17 +475,17 @@ QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
             if (m_reportExists) {
                 AppProvider *appPtr = &app;
                 auto *page = new SuccessPage(
-                    text("report_exists") + QStringLiteral(" ") + leftToRight(m_vin) + QStringLiteral("\n") + text("redirecting_to"),
+                    sardel::tr("report_exists") + QStringLiteral(" ") + leftToRight(m_vin) + QStringLiteral("\n") + sardel::tr("redirecting_to"),
                     QString(), [] { return new MainPage; }, true, [appPtr] {
                         appPtr->setSelectedIndex(1);
                         appPtr->setShowReports(true);
                     });
                 navigateTo(this, page, true);
             } else {
-                QString message = text("order_exists");
+                QString message = sardel::tr("order_exists");
                 if (!m_vin.isEmpty())
                     message += QStringLiteral(" (") + leftToRight(m_vin) + QStringLiteral(") ");
-                message += QStringLiteral("\n") + text("continuing");
+                message += QStringLiteral("\n") + sardel::tr("continuing");
                 AppProvider *appPtr = &app;
                 auto *page = new SuccessPage(message, QString(), [appPtr] { return nextScreenAfterPayment(*appPtr); },
                                              false);
@@ -508,14 +503,14 @@ QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
             co_return false;
         setLoading(false);
         if (isOnShow(this)) {
-            auto *button = new QPushButton(text("go_back"));
+            auto *button = new QPushButton(sardel::tr("go_back"));
             button->setObjectName(QStringLiteral("errbtn"));
             button->setFlat(true);
             connect(button, &QPushButton::clicked, button, [button] {
                 if (sardel::Navigator *navigator = sardel::Navigator::of(button))
                     navigator->closeDialog();
             });
-            showAlertDialog(text("error"), sardel::tr(QStringLiteral("Environment error: Plan doesn't found on environment.")),
+            showAlertDialog(sardel::tr("error"), sardel::tr(QStringLiteral("Environment error: Plan doesn't found on environment.")),
                             button, glyphs::named("close-circle-outline"), "environmentErrorDialog");
         }
     }
@@ -651,14 +646,14 @@ QCoro::Task<> InAppPurchaseScreen::deliverProduct(PurchaseUpdate update)
     if (!confirmed) {
         // The store has taken the money: the user must hear that the credits
         // are not there yet and whom to ask, rather than see nothing happen.
-        auto *button = new QPushButton(text("go_back"));
+        auto *button = new QPushButton(sardel::tr("go_back"));
         button->setObjectName(QStringLiteral("unconfirmedButton"));
         button->setFlat(true);
         connect(button, &QPushButton::clicked, button, [button] {
             if (sardel::Navigator *navigator = sardel::Navigator::of(button))
                 navigator->closeDialog();
         });
-        showAlertDialog(text("payment_error"), text("store_payment_unconfirmed"), button,
+        showAlertDialog(sardel::tr("payment_error"), sardel::tr("store_payment_unconfirmed"), button,
                         glyphs::named("alert-circle"), "unconfirmedDialog");
         co_return;
     }
@@ -666,13 +661,13 @@ QCoro::Task<> InAppPurchaseScreen::deliverProduct(PurchaseUpdate update)
     AppProvider *appPtr = &app;
     auto afterRedirect = [appPtr] { appPtr->setSelectedIndex(0); };
     if (!m_vin.isEmpty() && m_vin != QStringLiteral("CREDIT")) {
-        auto *page = new SuccessPage(text("payment_done"), text("success"),
+        auto *page = new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"),
                                      [appPtr] { return nextScreenAfterPayment(*appPtr); }, false, afterRedirect);
         navigateTo(this, page);
         db.setUser(app);
         co_return;
     }
-    auto *page = new SuccessPage(text("payment_done"), text("success"), [] { return new MainPage; }, false,
+    auto *page = new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"), [] { return new MainPage; }, false,
                                  afterRedirect);
     navigateTo(this, page, true);
 }
@@ -697,7 +692,7 @@ void InAppPurchaseScreen::showAlertDialog(const QString &title, const QString &m
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; }")
                               .arg(brandBlue().name()));
     button->setFont(InterText::fontFor(styled(16, QFont::Medium)));
-    auto *dialog = new PlatformAwareDialog(title, message, button, IconGlyph{icon}, kErrorRed, true);
+    auto *dialog = new PlatformAwareDialog(title, message, button, IconGlyph{icon}, errorRed(), true);
     dialog->setObjectName(QString::fromLatin1(objectName));
     navigator->showDialog(dialog);
 }
@@ -718,23 +713,23 @@ QWidget *InAppPurchaseScreen::buildConnectionCheckTile()
     }
     auto *headline = new QHBoxLayout;
     headline->setSpacing(10);
-    headline->addWidget(makeIconLabel(IconGlyph{glyphs::named("block-helper")}, 22, kErrorRed));
+    headline->addWidget(makeIconLabel(IconGlyph{glyphs::named("block-helper")}, 22, errorRed()));
     auto *state = new InterText(QStringLiteral("The store is ") + QStringLiteral("unavailable") + QStringLiteral("."),
                                 styled(18, QFont::DemiBold, darkGrey()));
     state->setObjectName(QStringLiteral("storeState"));
     headline->addWidget(state, 1);
     column->addLayout(headline);
     column->addWidget(new LineDivider());
-    auto *notConnected = new InterText(QStringLiteral("Not connected"), styled(16, QFont::DemiBold, kErrorRed));
+    auto *notConnected = new InterText(QStringLiteral("Not connected"), styled(16, QFont::DemiBold, errorRed()));
     notConnected->setObjectName(QStringLiteral("storeNotConnected"));
     column->addWidget(notConnected);
     // Said plainly, in the user's language: this computer has no store, and
     // the card pays for the same report.
-    auto *explanation = new InterText(text("store_unavailable_here"), styled(16, QFont::Normal, darkGrey()));
+    auto *explanation = new InterText(sardel::tr("store_unavailable_here"), styled(16, QFont::Normal, darkGrey()));
     explanation->setObjectName(QStringLiteral("storeUnavailableHere"));
     explanation->setWordWrap(true);
     column->addWidget(explanation);
-    auto *payByCard = new PrimaryButton([this] { openCardCheckout(); }, 260, 50, text("pay_by_card"), false,
+    auto *payByCard = new PrimaryButton([this] { openCardCheckout(); }, 260, 50, sardel::tr("pay_by_card"), false,
                                         styled(18, QFont::DemiBold));
     payByCard->setObjectName(QStringLiteral("payByCardButton"));
     column->addWidget(payByCard, 0, Qt::AlignLeft);

@@ -7,12 +7,12 @@
 #include "pages/home.h"
 #include "pages/korvo_support_screen.h"
 #include "pages/my_reports/reports_main_screen.h"
+#include "pages/order_history/order_history_screen.h"
 #include "pages/select_package_screen.h"
 #include "pages/upcoming_services/upcoming_services.h"
-#include "pages/order_history/order_history_screen.h"
-#include "sardel/ui/app_host.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
+#include "sardel/ui/app_host.h"
 #include "sardel/ui/clock.h"
 #include "sardel/ui/icon_font.h"
 #include "sardel/ui/navigator.h"
@@ -21,6 +21,7 @@
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
 #include "utils/bench_hooks.h"
+#include "utils/palette.h"
 #include "widgets/inter_text.h"
 #include "widgets/language_dropdown.h"
 #include "widgets/line_divider.h"
@@ -44,12 +45,6 @@ namespace korvo {
 
 namespace {
 
-constexpr QRgb kBrandBlue = 0xFF0071BC;
-
-QString text(const char *key)
-{
-    return sardel::tr(QString::fromUtf8(key));
-}
 
 // A flat text button: a label that calls its handler on a click.
 class TextButton final : public QPushButton
@@ -103,14 +98,14 @@ protected:
         const QRect badge(rtl ? 6 : width() - 6 - 28, 6, 28, 28);
         painter.setBrush(Qt::white);
         painter.drawEllipse(badge);
-        QPen plus(QColor(kBrandBlue), 2.5);
+        QPen plus(brandBlue(), 2.5);
         plus.setCapStyle(Qt::RoundCap);
         painter.setPen(plus);
         const QPointF c = QRectF(badge).center();
         painter.drawLine(QPointF(c.x() - 6, c.y()), QPointF(c.x() + 6, c.y()));
         painter.drawLine(QPointF(c.x(), c.y() - 6), QPointF(c.x(), c.y() + 6));
         painter.setFont(m_font);
-        painter.setPen(QColor(kBrandBlue));
+        painter.setPen(brandBlue());
         const QRect textArea = rtl ? QRect(badge.right() + 8, 0, width() - badge.right() - 8 - 16, height())
                                    : QRect(16, 0, badge.left() - 8 - 16, height());
         painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignHCenter, m_label);
@@ -146,7 +141,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(kBrandBlue));
+        painter.setBrush(brandBlue());
         painter.drawEllipse(rect());
         QFont font = InterText::fontFor();
         font.setPixelSize(16);
@@ -262,7 +257,7 @@ protected:
             return true;
         }
         m_armed = true;
-        Toaster::showToast(text("Tap back again to exit the app."));
+        Toaster::showToast(sardel::tr("Tap back again to exit the app."));
         // As long as the notice shows.
         sardel::Clock::current().singleShot(3000, this, [this] { m_armed = false; });
         return true;
@@ -296,7 +291,7 @@ QWidget *pageFor(int index, bool withSharedState)
         return new AboutScreen();
     if (safe == 5 && withSharedState)
         return new OrderHistoryScreen();
-    auto *page = new PagePlaceholder(text(kTitles[safe]));
+    auto *page = new PagePlaceholder(sardel::tr(kTitles[safe]));
     page->setObjectName(QStringLiteral("page%1").arg(safe));
     return page;
 }
@@ -308,8 +303,8 @@ MainPage::MainPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("MainPage"));
     try {
-        appProvider = &sardel::Providers::instance().lookup<AppProvider>();
-        listen(appProvider);
+        m_appProvider = &sardel::Providers::instance().lookup<AppProvider>();
+        listen(m_appProvider);
         // The current user's saved decoded VINs.
         sardel::Providers::instance().lookup<DBProvider>().getDecodeReports();
     } catch (const std::logic_error &) {
@@ -338,7 +333,7 @@ QString MainPage::shortNameFor(const QString &name, const QString &email)
 
 QString MainPage::getShortName(const QString &name) const
 {
-    return shortNameFor(name, appProvider ? appProvider->userEmail : QString());
+    return shortNameFor(name, m_appProvider ? m_appProvider->userEmail : QString());
 }
 
 bool MainPage::wide() const
@@ -414,15 +409,15 @@ QWidget *MainPage::buildTopBar()
     }
     row->addStretch();
 
-    const int selected = appProvider ? appProvider->selectedIndex : 0;
+    const int selected = m_appProvider ? m_appProvider->selectedIndex : 0;
     auto *links = new QWidget();
     links->setObjectName(QStringLiteral("pageLinks"));
     auto *linkRow = new QHBoxLayout(links);
     linkRow->setContentsMargins(0, 0, 0, 0);
     linkRow->setSpacing(4);
-    AppProvider *app = appProvider;
+    AppProvider *app = m_appProvider;
     auto link = [&](const char *key, int index, std::function<void()> onTap) {
-        auto *button = new NavButton(selected == index, text(key), std::move(onTap));
+        auto *button = new NavButton(selected == index, sardel::tr(key), std::move(onTap));
         button->setObjectName(QStringLiteral("link_") + QString::fromUtf8(key));
         linkRow->addWidget(button);
     };
@@ -444,7 +439,7 @@ QWidget *MainPage::buildTopBar()
     row->addStretch();
 
     if (app && app->isLoggedIn()) {
-        auto *pill = new CreditsPill(text("credits") + QStringLiteral(" (") + QString::number(app->userCredits)
+        auto *pill = new CreditsPill(sardel::tr("credits") + QStringLiteral(" (") + QString::number(app->userCredits)
                                          + QStringLiteral(")"),
                                      [app] {
                                          app->setSelectedIndex(4);
@@ -461,14 +456,14 @@ QWidget *MainPage::buildTopBar()
         arrow->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
         arrow->setIcon(QIcon(sardel::IconFont::pixmap(sardel::IconSet::FontAwesome,
                                                       m_isMenuOpen ? u"chevron-up" : u"chevron-down", 16,
-                                                      QColor(kBrandBlue), arrow->devicePixelRatioF())));
+                                                      brandBlue(), arrow->devicePixelRatioF())));
         arrow->setAccessibleName(QStringLiteral("account menu"));
         connect(arrow, &QPushButton::clicked, this, &MainPage::toggleMenu);
-        menuButtonKey = arrow;
+        m_menuButtonKey = arrow;
         row->addWidget(arrow);
     } else {
-        menuButtonKey = nullptr;
-        auto *signIn = new TextButton(text("signin"), QColor(kBrandBlue), 16, [] {
+        m_menuButtonKey = nullptr;
+        auto *signIn = new TextButton(sardel::tr("signin"), brandBlue(), 16, [] {
             if (sardel::Navigator *navigator = sardel::Navigator::root())
                 navigator->push(new LoginWidget());
         });
@@ -483,11 +478,11 @@ QWidget *MainPage::buildBody()
     // The frame rebuilds at every change of the shared state, on every keystroke
     // in a field of the page among them: the page stays while its index does,
     // so what the user is doing in it (text, focus, an open form) stays too.
-    const int index = appProvider ? appProvider->selectedIndex : 0;
+    const int index = m_appProvider ? m_appProvider->selectedIndex : 0;
     if (!m_page || index != m_pageIndex) {
         if (m_page)
             m_page->deleteLater();
-        m_page = keep(pageFor(index, appProvider != nullptr));
+        m_page = keep(pageFor(index, m_appProvider != nullptr));
         m_pageIndex = index;
     }
     return m_page;
@@ -500,19 +495,19 @@ QWidget *MainPage::buildBottomBar()
     bar->setFixedHeight(70);
     bar->setAutoFillBackground(true);
     QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, QColor(kBrandBlue));
+    palette.setColor(QPalette::Window, brandBlue());
     bar->setPalette(palette);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
-    AppProvider *app = appProvider;
-    auto *help = new TextButton(text("help"), Qt::white, 16, [app] {
+    AppProvider *app = m_appProvider;
+    auto *help = new TextButton(sardel::tr("help"), Qt::white, 16, [app] {
         if (app)
             app->setSelectedIndex(6);
     });
     help->setObjectName(QStringLiteral("footerHelp"));
     row->addWidget(help);
-    auto *privacy = new TextButton(text("privacy_policy"), Qt::white, 16, [] {
+    auto *privacy = new TextButton(sardel::tr("privacy_policy"), Qt::white, 16, [] {
         if (sardel::Navigator *navigator = sardel::Navigator::root())
             navigator->push(new PrivacyPolicyScreen());
     });
@@ -550,11 +545,11 @@ void MainPage::toggleMenu()
 void MainPage::openMenu()
 {
     sardel::OverlayLayer *layer = sardel::OverlayLayer::root();
-    if (m_isMenuOpen || !layer || !menuButtonKey)
+    if (m_isMenuOpen || !layer || !m_menuButtonKey)
         return;
-    buttonSize = QSize(240, 40);
+    m_buttonSize = QSize(240, 40);
     const bool arabic = sardel::Translations::instance().locale().language == QStringLiteral("ar");
-    buttonPosition = layer->mapFrom(menuButtonKey, arabic ? QPoint(0, 10) : QPoint(-180, 10));
+    m_buttonPosition = layer->mapFrom(m_menuButtonKey, arabic ? QPoint(0, 10) : QPoint(-180, 10));
 
     auto *barrier = new MenuBarrier([this] { closeMenu(); });
     auto *panel = new MenuPanel();
@@ -562,7 +557,7 @@ void MainPage::openMenu()
     m_menuPanel = panel;
     m_isMenuOpen = true;
     fillMenuPanel();
-    panel->move(buttonPosition.x(), buttonPosition.y() + 40);
+    panel->move(m_buttonPosition.x(), m_buttonPosition.y() + 40);
     m_menu = layer->insert(barrier);
     // The arrow turns to show the menu can be closed again.
     markNeedsBuild();
@@ -582,10 +577,10 @@ void MainPage::closeMenu()
 
 QString MainPage::menuContentKey() const
 {
-    const bool signedIn = appProvider && appProvider->isLoggedIn();
+    const bool signedIn = m_appProvider && m_appProvider->isLoggedIn();
     const sardel::LocaleId locale = sardel::Translations::instance().locale();
     return QStringList{signedIn ? QStringLiteral("in") : QStringLiteral("out"),
-                       signedIn ? appProvider->userEmail : QString(), locale.language, locale.country}
+                       signedIn ? m_appProvider->userEmail : QString(), locale.language, locale.country}
         .join(QChar(0));
 }
 
@@ -601,12 +596,12 @@ void MainPage::fillMenuPanel()
             widget->deleteLater();
         delete item;
     }
-    AppProvider *app = appProvider;
+    AppProvider *app = m_appProvider;
     const bool signedIn = app && app->isLoggedIn();
     QPointer<MainPage> self(this);
     // Every entry closes the menu after its action.
     auto entry = [&](const char *key, const char *icon, std::function<void()> action) {
-        auto *item = new MenuItem(text(key), QString::fromUtf8(icon), [self, action = std::move(action)] {
+        auto *item = new MenuItem(sardel::tr(key), QString::fromUtf8(icon), [self, action = std::move(action)] {
             if (action)
                 action();
             if (self)

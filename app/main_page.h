@@ -61,15 +61,15 @@ private:
     QString menuContentKey() const;
     bool wide() const;
 
-    AppProvider *appProvider = nullptr;
+    AppProvider *m_appProvider = nullptr;
     QPointer<sardel::OverlayEntry> m_menu;
     QPointer<QWidget> m_menuPanel;
-    QSize buttonSize;
-    QPoint buttonPosition;
+    QSize m_buttonSize;
+    QPoint m_buttonPosition;
     bool m_isMenuOpen = false;
     QString m_menuFilledFor;
     // The menu arrow of the current content, measured when the menu opens.
-    QPointer<QWidget> menuButtonKey;
+    QPointer<QWidget> m_menuButtonKey;
     bool m_builtWide = false;
     // Made once, placed by every build: an open list or a choice in them survives
     // the rebuilds that every change of the shared state brings.

@@ -14,9 +14,10 @@
 #include "services/localization_service.h"
 #include "services/toaster.h"
 #include "utils/helpers.h"
-#include "widgets/inter_text.h"
 #include "utils/http_client.h"
+#include "utils/palette.h"
 #include "utils/preferences.h"
+#include "widgets/inter_text.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHostAddress>
@@ -54,7 +55,6 @@ int s_networkBudgetMs = 35000;
 // any time, long after this screen has gone.
 std::unique_ptr<sardel::EventSubscription> s_links;
 
-constexpr QRgb kBrandBlue = 0xFF0071BC;
 
 AppProvider &appProvider()
 {
@@ -121,7 +121,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(rect());
-        QPen pen(QColor(kBrandBlue), 3);
+        QPen pen(brandBlue(), 3);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -509,7 +509,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(kBrandBlue));
+        painter.fillRect(rect(), brandBlue());
         if (m_fitted.isNull())
             return;
         const QSize fitted = m_fitted.deviceIndependentSize().toSize();

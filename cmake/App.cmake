@@ -1,33 +1,68 @@
 # The app library data/app.so: everything of the product, loaded by the engine.
-set(KORVO_APP_DIRS config database models providers services utils widgets pages stripe lang)
-set(KORVO_APP_SOURCES)
-foreach(dir ${KORVO_APP_DIRS})
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
-  list(APPEND KORVO_APP_SOURCES ${found})
-endforeach()
-file(GLOB top CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h)
-list(APPEND KORVO_APP_SOURCES ${top})
+#
+# It is put together from four layers, each a static library that sees only
+# its own folders, the layers below it and the engine (sardel, the model
+# readers). An include that points up, say from providers/ into pages/, does
+# not compile. Where a lower layer must open a screen it asks the navigator
+# for a named route (utils/routes.h), which the screens register.
+#
+#   core      config database models utils lang   fixed data, records, storage, helpers
+#   state     providers services                  the app state and the clients of the services
+#   controls  widgets stripe                      the shared controls
+#   screens   pages app                           the screens and the frame
+set(KORVO_LAYERS core state controls screens)
+set(KORVO_LAYER_core config database models utils lang)
+set(KORVO_LAYER_state providers services)
+set(KORVO_LAYER_controls widgets stripe)
+set(KORVO_LAYER_screens pages app)
 
-add_library(app SHARED ${KORVO_APP_SOURCES})
-target_compile_definitions(app PRIVATE KORVO_VERSION="${KORVO_VERSION_TEXT}")
-set_target_properties(app PROPERTIES PREFIX "" SUFFIX ".so"
-  LIBRARY_OUTPUT_DIRECTORY ${KORVO_DATA_DIR}
-  BUILD_RPATH "${KORVO_RUNTREE};${KORVO_DATA_DIR}")
-target_link_libraries(app PUBLIC korvo_common sardel sardel_ui
-  Qt6::Widgets Qt6::Network Qt6::Svg Qt6::SvgWidgets Qt6::Concurrent
-  QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json OpenSSL::Crypto OpenSSL::SSL ZLIB::ZLIB)
-foreach(lib kelt quillon)
-  if(TARGET ${lib})
-    target_link_libraries(app PUBLIC ${lib})
+set(below)
+foreach(layer ${KORVO_LAYERS})
+  set(sources)
+  foreach(dir ${KORVO_LAYER_${layer}})
+    if(dir STREQUAL "app")
+      # The program's own start (app/) without the folders below it.
+      file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h)
+    else()
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    endif()
+    list(APPEND sources ${found})
+  endforeach()
+  set(target korvo_${layer})
+  add_library(${target} STATIC ${sources})
+  korvo_include_root(${target} ${layer} ${KORVO_LAYER_${layer}})
+  target_link_libraries(${target} PUBLIC korvo_flags sardel sardel_ui kelt quillon
+    Qt6::Widgets Qt6::Network Qt6::Svg Qt6::SvgWidgets Qt6::Concurrent
+    QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json OpenSSL::Crypto OpenSSL::SSL ZLIB::ZLIB
+    PRIVATE ${below})
+  # One precompiled header for the four: made by the core, reused by the others.
+  if(layer STREQUAL "core")
+    target_precompile_headers(${target} PRIVATE ${KORVO_PCH_HEADERS})
+  else()
+    target_precompile_headers(${target} REUSE_FROM korvo_core)
   endif()
+  list(APPEND below ${target})
 endforeach()
+
+target_compile_definitions(korvo_screens PRIVATE KORVO_VERSION="${KORVO_VERSION_TEXT}")
 # The country dial codes of the support form come from the phone-number
 # library, which ships no CMake package of its own.
 # Its headers are in the compiler's own include path.
 find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
 find_library(PHONENUMBER_LIBRARY NAMES phonenumber REQUIRED)
-target_link_libraries(app PRIVATE ${PHONENUMBER_LIBRARY})
-target_precompile_headers(app PRIVATE ${KORVO_PCH_HEADERS})
+target_link_libraries(korvo_controls PRIVATE ${PHONENUMBER_LIBRARY})
+
+# Every unit of the four layers goes into the library, whether or not the
+# program's own start reaches it: the tests and tools link the library too.
+add_library(app SHARED $<TARGET_OBJECTS:korvo_core> $<TARGET_OBJECTS:korvo_state>
+  $<TARGET_OBJECTS:korvo_controls> $<TARGET_OBJECTS:korvo_screens>)
+set_target_properties(app PROPERTIES PREFIX "" SUFFIX ".so" LINKER_LANGUAGE CXX
+  LIBRARY_OUTPUT_DIRECTORY ${KORVO_DATA_DIR}
+  BUILD_RPATH "${KORVO_RUNTREE};${KORVO_DATA_DIR}")
+target_link_libraries(app PUBLIC korvo_common sardel sardel_ui kelt quillon
+  Qt6::Widgets Qt6::Network Qt6::Svg Qt6::SvgWidgets Qt6::Concurrent
+  QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json OpenSSL::Crypto OpenSSL::SSL ZLIB::ZLIB
+  PRIVATE ${PHONENUMBER_LIBRARY})
 
 # Asset files beside the library, refreshed at every build.
 add_custom_target(korvo_assets ALL

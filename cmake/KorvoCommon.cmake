@@ -1,17 +1,46 @@
 # Settings every target of the project shares: warnings, strict Qt switches, sanitizers.
-add_library(korvo_common INTERFACE)
-target_compile_options(korvo_common INTERFACE -Wall -Wextra)
-target_compile_definitions(korvo_common INTERFACE
+add_library(korvo_flags INTERFACE)
+target_compile_options(korvo_flags INTERFACE -Wall -Wextra)
+target_compile_definitions(korvo_flags INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_FOREACH
   QT_DISABLE_DEPRECATED_UP_TO=0x060400)
+if(KORVO_SANITIZE)
+  target_compile_options(korvo_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(korvo_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The flags and the whole source tree as include root: for the engine's own
+# units, the host, the tests, benchmarks, fuzz targets and tools. The app's
+# layers do not use it (cmake/App.cmake): each of them sees only itself, the
+# layers below it and the engine.
+add_library(korvo_common INTERFACE)
+target_link_libraries(korvo_common INTERFACE korvo_flags)
 target_include_directories(korvo_common INTERFACE ${CMAKE_SOURCE_DIR})
 
-if(KORVO_SANITIZE)
-  target_compile_options(korvo_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(korvo_common INTERFACE -fsanitize=address,undefined)
-endif()
+# An include root of the given source folders only, made of links in the build
+# tree, so that a unit given this root cannot include a folder outside it.
+function(korvo_include_root target root)
+  set(dir ${CMAKE_BINARY_DIR}/include_roots/${root})
+  file(MAKE_DIRECTORY ${dir})
+  foreach(folder ${ARGN})
+    if(NOT EXISTS ${dir}/${folder})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${dir}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${dir})
+  else()
+    target_include_directories(${target} PUBLIC ${dir})
+  endif()
+endfunction()
+
+# The engine's headers (sardel, the model readers), which every layer of the
+# app may include.
+add_library(korvo_engine_includes INTERFACE)
+korvo_include_root(korvo_engine_includes engine sardel kelt predictors)
 
 # Shared precompiled header for the heavy targets; ccache needs the sloppiness
 # settings the scripts export to reuse it.

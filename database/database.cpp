@@ -34,13 +34,13 @@ QCoro::Task<std::shared_ptr<Database>> Database::bootstrap(QString folder)
     });
 
     auto database = std::make_shared<Database>();
-    database->store_ = std::make_unique<kelt::Store>(folder.toStdString());
-    store::registerAdapters(*database->store_);
-    database->decoded = database->store_->openBox("decoded");
-    database->users = database->store_->openBox("app_users");
-    database->userReports = database->store_->openBox("user_reports");
-    database->preRegisteredUsers = database->store_->openBox("pre_registred_users");
-    database->auctions_ = database->store_->openBox("auctions");
+    database->m_store = std::make_unique<kelt::Store>(folder.toStdString());
+    store::registerAdapters(*database->m_store);
+    database->decoded = database->m_store->openBox("decoded");
+    database->users = database->m_store->openBox("app_users");
+    database->userReports = database->m_store->openBox("user_reports");
+    database->preRegisteredUsers = database->m_store->openBox("pre_registred_users");
+    database->m_auctions = database->m_store->openBox("auctions");
     co_return database;
 }
 

@@ -31,8 +31,8 @@ public:
     ~Database();
 
 private:
-    std::unique_ptr<kelt::Store> store_;
-    std::shared_ptr<kelt::Box> auctions_; // opened and never used
+    std::unique_ptr<kelt::Store> m_store;
+    std::shared_ptr<kelt::Box> m_auctions; // opened and never used
 };
 
 // The folder the store lives in: the user's documents folder.

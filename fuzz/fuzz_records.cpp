@@ -2,7 +2,6 @@
 // A reader may refuse its input only with korvo::RecordError; any other exception,
 // a crash or a sanitizer report is a finding.
 
-#include "app/data_and_patterns.h"
 #include "models/classic_vehicle.h"
 #include "models/credit.h"
 #include "models/decode_report.h"
@@ -13,6 +12,7 @@
 #include "models/suggestion.h"
 #include "models/user.h"
 #include "models/vehicle.h"
+#include "utils/data_and_patterns.h"
 #include "utils/user_decode_r_parser.h"
 
 #include <nlohmann/json.hpp>

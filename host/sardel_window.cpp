@@ -20,15 +20,15 @@ SardelProject SardelProject::FromDataFolder(std::vector<std::string> arguments)
 }
 
 SardelWindow::SardelWindow(const SardelProject &project)
-    : project(project)
+    : m_project(project)
 {
 }
 
 SardelWindow::~SardelWindow()
 {
-    if (viewController) {
-        SardelViewControllerDestroy(viewController);
-        viewController = nullptr;
+    if (m_viewController) {
+        SardelViewControllerDestroy(m_viewController);
+        m_viewController = nullptr;
     }
 }
 
@@ -41,40 +41,40 @@ bool SardelWindow::OnCreated()
     const qreal ratio = GetHandle() ? GetHandle()->devicePixelRatioF() : 1.0;
 
     std::vector<const char *> argv;
-    for (const auto &argument : project.entrypointArguments)
+    for (const auto &argument : m_project.entrypointArguments)
         argv.push_back(argument.c_str());
     SardelProjectProperties properties{};
-    properties.assets_path = project.assetsPath.c_str();
-    properties.icu_data_path = project.icuDataPath.c_str();
-    properties.aot_library_path = project.appLibraryPath.c_str();
-    properties.entrypoint = project.entrypoint.c_str();
+    properties.assets_path = m_project.assetsPath.c_str();
+    properties.icu_data_path = m_project.icuDataPath.c_str();
+    properties.aot_library_path = m_project.appLibraryPath.c_str();
+    properties.entrypoint = m_project.entrypoint.c_str();
     properties.entrypoint_argc = int(argv.size());
     properties.entrypoint_argv = argv.data();
 
     SardelEngineRef engine = SardelEngineCreate(&properties);
-    if (viewController)
-        SardelViewControllerDestroy(viewController);
-    viewController = SardelViewControllerCreate(int(frame.width() * ratio), int(frame.height() * ratio), engine);
-    if (!viewController)
+    if (m_viewController)
+        SardelViewControllerDestroy(m_viewController);
+    m_viewController = SardelViewControllerCreate(int(frame.width() * ratio), int(frame.height() * ratio), engine);
+    if (!m_viewController)
         std::cerr << "Failed to create view controller." << std::endl;
-    if (!viewController || !SardelViewControllerGetEngine(viewController) || !SardelViewControllerGetView(viewController))
+    if (!m_viewController || !SardelViewControllerGetEngine(m_viewController) || !SardelViewControllerGetView(m_viewController))
         return false;
 
-    RegisterPlugins(SardelViewControllerGetEngine(viewController));
-    AttachChildWindow(SardelViewGetNativeWindow(SardelViewControllerGetView(viewController)));
+    RegisterPlugins(SardelViewControllerGetEngine(m_viewController));
+    AttachChildWindow(SardelViewGetNativeWindow(SardelViewControllerGetView(m_viewController)));
 
     // Hidden until the engine has drawn its first frame.
-    SardelEngineSetNextFrameCallback(SardelViewControllerGetEngine(viewController), &SardelWindow::FirstFrameCallback,
+    SardelEngineSetNextFrameCallback(SardelViewControllerGetEngine(m_viewController), &SardelWindow::FirstFrameCallback,
                                      this);
-    SardelViewControllerForceRedraw(viewController);
+    SardelViewControllerForceRedraw(m_viewController);
     return true;
 }
 
 void SardelWindow::FirstFrameCallback(void *userData)
 {
     auto *self = static_cast<SardelWindow *>(userData);
-    if (self->viewController) {
-        auto *view = static_cast<QWidget *>(SardelViewGetNativeWindow(SardelViewControllerGetView(self->viewController)));
+    if (self->m_viewController) {
+        auto *view = static_cast<QWidget *>(SardelViewGetNativeWindow(SardelViewControllerGetView(self->m_viewController)));
         if (view && self->GetHandle())
             sardel::platform::setNativeBackground(self->GetHandle(),
                                                   view->property(kSardelFirstFrameColorProperty).value<QColor>());
@@ -86,9 +86,9 @@ void SardelWindow::FirstFrameCallback(void *userData)
 
 void SardelWindow::OnDestroyed()
 {
-    if (viewController) {
-        auto *controller = viewController;
-        viewController = nullptr;
+    if (m_viewController) {
+        auto *controller = m_viewController;
+        m_viewController = nullptr;
         SardelViewControllerDestroy(controller);
     }
     Win32Window::OnDestroyed();
@@ -96,12 +96,12 @@ void SardelWindow::OnDestroyed()
 
 intptr_t SardelWindow::HandleMessage(QWidget *window, unsigned message, uintptr_t wparam, intptr_t lparam)
 {
-    if (viewController) {
+    if (m_viewController) {
         intptr_t result = 0;
-        if (SardelViewControllerHandleTopLevelWindowProc(viewController, window, message, wparam, lparam, &result))
+        if (SardelViewControllerHandleTopLevelWindowProc(m_viewController, window, message, wparam, lparam, &result))
             return result;
     }
-    if (message == SARDEL_WM_FONTCHANGE && viewController)
-        SardelEngineReloadSystemFonts(SardelViewControllerGetEngine(viewController));
+    if (message == SARDEL_WM_FONTCHANGE && m_viewController)
+        SardelEngineReloadSystemFonts(SardelViewControllerGetEngine(m_viewController));
     return Win32Window::HandleMessage(window, message, wparam, lparam);
 }

@@ -25,7 +25,7 @@ public:
     explicit SardelWindow(const SardelProject &project);
     ~SardelWindow() override;
 
-    SardelViewControllerRef viewControllerForTests() const { return viewController; }
+    SardelViewControllerRef viewControllerForTests() const { return m_viewController; }
 
 protected:
     intptr_t HandleMessage(QWidget *window, unsigned message, uintptr_t wparam, intptr_t lparam) override;
@@ -35,6 +35,6 @@ protected:
 private:
     static void FirstFrameCallback(void *userData);
 
-    SardelProject project;
-    SardelViewControllerRef viewController = nullptr;
+    SardelProject m_project;
+    SardelViewControllerRef m_viewController = nullptr;
 };

@@ -95,24 +95,24 @@ bool Win32Window::Create(const std::string &title, const Point &origin, const Si
         window->setScreen(monitor);
     window->setPhysicalGeometry(QRect(int(origin.x * scale), int(origin.y * scale), int(size.width * scale),
                                       int(size.height * scale)));
-    if (!windowHandle) {
+    if (!m_windowHandle) {
         delete window;
         return false;
     }
 
     // While this window exists a second launch finds it by class and title.
     registeredTitle = title;
-    instanceServer = std::make_unique<sardel::platform::InstanceServer>(kWindowClassName, title);
-    QObject::connect(instanceServer.get(), &sardel::platform::InstanceServer::messageReceived, window,
+    m_instanceServer = std::make_unique<sardel::platform::InstanceServer>(kWindowClassName, title);
+    QObject::connect(m_instanceServer.get(), &sardel::platform::InstanceServer::messageReceived, window,
                      [this](quint32 kind, const QByteArray &payload) {
-                         if (!windowHandle)
+                         if (!m_windowHandle)
                              return;
                          if (kind == sardel::platform::kInstanceShowNormal) {
-                             windowHandle->showNormalAndForeground();
+                             m_windowHandle->showNormalAndForeground();
                              return;
                          }
                          SardelCopyData data{kind, size_t(payload.size()), payload.constData()};
-                         WindowProcedure(windowHandle, SARDEL_WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&data));
+                         WindowProcedure(m_windowHandle, SARDEL_WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&data));
                      });
 
     return OnCreated();
@@ -124,7 +124,7 @@ intptr_t Win32Window::WindowProcedure(QWidget *window, unsigned message, uintptr
     if (message == host::platform::kMessageNcCreate) {
         auto *self = reinterpret_cast<Win32Window *>(lparam);
         native->setUserData(self);
-        self->windowHandle = native;
+        self->m_windowHandle = native;
         return 0;
     }
     if (auto *self = static_cast<Win32Window *>(native->userData()))
@@ -136,26 +136,26 @@ intptr_t Win32Window::HandleMessage(QWidget *, unsigned message, uintptr_t, intp
 {
     switch (message) {
     case SARDEL_WM_DESTROY:
-        windowHandle = nullptr;
+        m_windowHandle = nullptr;
         Destroy();
-        if (quitWhenClosed)
+        if (m_quitWhenClosed)
             QCoreApplication::exit(0);
         return 0;
     case SARDEL_WM_SIZE:
-        if (childWindow)
-            childWindow->setGeometry(ClientRect());
+        if (m_childWindow)
+            m_childWindow->setGeometry(ClientRect());
         return 0;
     case SARDEL_WM_ACTIVATE:
-        if (childWindow)
-            childWindow->setFocus(Qt::ActiveWindowFocusReason);
+        if (m_childWindow)
+            m_childWindow->setFocus(Qt::ActiveWindowFocusReason);
         return 0;
     case SARDEL_WM_DPICHANGED:
-        if (windowHandle && lparam)
-            windowHandle->setPhysicalGeometry(*reinterpret_cast<const QRect *>(lparam));
+        if (m_windowHandle && lparam)
+            m_windowHandle->setPhysicalGeometry(*reinterpret_cast<const QRect *>(lparam));
         return 0;
     case SARDEL_WM_COLORIZATIONCHANGED:
-        if (windowHandle)
-            ApplySystemTheme(windowHandle);
+        if (m_windowHandle)
+            ApplySystemTheme(m_windowHandle);
         return 0;
     default:
         return 0;
@@ -167,11 +167,11 @@ void Win32Window::Destroy()
     OnDestroyed();
     // The content went with the engine's view; a message that still arrives
     // for the closed window (an activation) must not reach it.
-    childWindow = nullptr;
-    instanceServer.reset();
-    if (windowHandle) {
-        auto *window = windowHandle;
-        windowHandle = nullptr;
+    m_childWindow = nullptr;
+    m_instanceServer.reset();
+    if (m_windowHandle) {
+        auto *window = m_windowHandle;
+        m_windowHandle = nullptr;
         window->setUserData(nullptr);
         window->deleteLater();
     }
@@ -182,10 +182,10 @@ void Win32Window::Destroy()
 void Win32Window::AttachChildWindow(SardelNativeWindow content)
 {
     auto *child = static_cast<QWidget *>(content);
-    childWindow = child;
-    if (!child || !windowHandle)
+    m_childWindow = child;
+    if (!child || !m_windowHandle)
         return;
-    child->setParent(windowHandle);
+    child->setParent(m_windowHandle);
     child->setGeometry(ClientRect());
     child->show();
     child->update();
@@ -194,25 +194,25 @@ void Win32Window::AttachChildWindow(SardelNativeWindow content)
 
 QRect Win32Window::ClientRect() const
 {
-    return windowHandle ? windowHandle->rect() : QRect();
+    return m_windowHandle ? m_windowHandle->rect() : QRect();
 }
 
 bool Win32Window::Show()
 {
-    if (!windowHandle)
+    if (!m_windowHandle)
         return false;
-    windowHandle->setWindowState(windowHandle->windowState()
+    m_windowHandle->setWindowState(m_windowHandle->windowState()
                                  & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    windowHandle->show();
+    m_windowHandle->show();
     // The theme hint is set once the window is mapped (its first frame is what
     // the user waits for); a window manager takes the hint at any time.
-    QTimer::singleShot(0, windowHandle, [window = windowHandle] { window->followDesktopTheme(); });
+    QTimer::singleShot(0, m_windowHandle, [window = m_windowHandle] { window->followDesktopTheme(); });
     return true;
 }
 
 void Win32Window::SetQuitWhenClosed(bool value)
 {
-    quitWhenClosed = value;
+    m_quitWhenClosed = value;
 }
 
 bool Win32Window::OnCreated()

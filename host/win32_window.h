@@ -40,7 +40,7 @@ public:
     void Destroy();
     void SetChildContent(SardelNativeWindow content) { AttachChildWindow(content); }
     void AttachChildWindow(SardelNativeWindow child);
-    QWidget *GetHandle() const { return windowHandle; }
+    QWidget *GetHandle() const { return m_windowHandle; }
     void SetQuitWhenClosed(bool quitWhenClosed);
     QRect ClientRect() const;
 
@@ -55,8 +55,8 @@ protected:
     virtual void OnDestroyed();
 
 private:
-    bool quitWhenClosed = false;
-    host::platform::NativeWindow *windowHandle = nullptr;
-    QWidget *childWindow = nullptr;
-    std::unique_ptr<sardel::platform::InstanceServer> instanceServer;
+    bool m_quitWhenClosed = false;
+    host::platform::NativeWindow *m_windowHandle = nullptr;
+    QWidget *m_childWindow = nullptr;
+    std::unique_ptr<sardel::platform::InstanceServer> m_instanceServer;
 };

@@ -15,17 +15,17 @@ const Value &noneValue()
 Fields Fields::read(Reader &reader, std::string record)
 {
     Fields fields;
-    fields.record_ = std::move(record);
+    fields.m_record = std::move(record);
     const std::uint8_t count = reader.readByte();
-    fields.values_.reserve(count);
+    fields.m_values.reserve(count);
     for (std::uint8_t i = 0; i < count; ++i) {
         const std::uint8_t index = reader.readByte();
         Value value = reader.read();
-        if (fields.slot_[index]) {
-            fields.values_[fields.slot_[index] - 1] = std::move(value);
+        if (fields.m_slot[index]) {
+            fields.m_values[fields.m_slot[index] - 1] = std::move(value);
         } else {
-            fields.values_.push_back(std::move(value));
-            fields.slot_[index] = static_cast<std::uint16_t>(fields.values_.size());
+            fields.m_values.push_back(std::move(value));
+            fields.m_slot[index] = static_cast<std::uint16_t>(fields.m_values.size());
         }
     }
     return fields;
@@ -40,7 +40,7 @@ const Value &Fields::value(std::uint8_t index) const noexcept
 void Fields::fail(std::uint8_t index, const char *what) const
 {
     const Value *v = get(index);
-    throw Error("Cannot read " + record_ + ": field " + std::to_string(index) + " is "
+    throw Error("Cannot read " + m_record + ": field " + std::to_string(index) + " is "
                 + (v ? v->kindName() : std::string("missing")) + " (expected " + what + ").");
 }
 
@@ -126,24 +126,24 @@ void Registry::registerAdapter(std::shared_ptr<const Adapter> adapter)
     if (id < 0 || id > 223)
         throw Error("TypeId " + std::to_string(id) + " not allowed. Type ids must be in the range 0 <= typeId <= 223.");
     const std::size_t c = static_cast<std::size_t>(code::RecordBase + id);
-    if (byCode_[c])
+    if (m_byCode[c])
         throw Error("There is already a TypeAdapter for typeId " + std::to_string(id) + ".");
     const auto type = adapter->recordType();
-    if (byType_.count(type))
+    if (m_byType.count(type))
         throw Error("There is already a TypeAdapter for type " + typeName(type) + ".");
-    byType_.emplace(type, adapter.get());
-    byCode_[c] = std::move(adapter);
+    m_byType.emplace(type, adapter.get());
+    m_byCode[c] = std::move(adapter);
 }
 
 bool Registry::isRegistered(int typeId) const noexcept
 {
-    return typeId >= 0 && typeId <= 223 && byCode_[static_cast<std::size_t>(code::RecordBase + typeId)] != nullptr;
+    return typeId >= 0 && typeId <= 223 && m_byCode[static_cast<std::size_t>(code::RecordBase + typeId)] != nullptr;
 }
 
 const Adapter *Registry::forType(std::type_index type) const noexcept
 {
-    const auto it = byType_.find(type);
-    return it == byType_.end() ? nullptr : it->second;
+    const auto it = m_byType.find(type);
+    return it == m_byType.end() ? nullptr : it->second;
 }
 
 } // namespace kelt

@@ -87,12 +87,12 @@ public:
     // Reads the field count and the fields. `record` names the record in messages.
     static Fields read(Reader &reader, std::string record = "record");
 
-    std::size_t count() const noexcept { return values_.size(); }
-    bool has(std::uint8_t index) const noexcept { return slot_[index] != 0; }
+    std::size_t count() const noexcept { return m_values.size(); }
+    bool has(std::uint8_t index) const noexcept { return m_slot[index] != 0; }
     // Null when the index is missing.
     const Value *get(std::uint8_t index) const noexcept
     {
-        return slot_[index] ? &values_[slot_[index] - 1] : nullptr;
+        return m_slot[index] ? &m_values[m_slot[index] - 1] : nullptr;
     }
     // The field or none when missing.
     const Value &value(std::uint8_t index) const noexcept;
@@ -142,9 +142,9 @@ private:
     const Value *present(std::uint8_t index) const noexcept;
     [[noreturn]] void fail(std::uint8_t index, const char *what) const;
 
-    std::string record_;
-    std::vector<Value> values_;
-    std::array<std::uint16_t, 256> slot_{}; // index -> position in values_ + 1
+    std::string m_record;
+    std::vector<Value> m_values;
+    std::array<std::uint16_t, 256> m_slot{}; // index -> position in m_values + 1
 };
 
 // Type ids to adapters and record types to adapters.
@@ -157,13 +157,13 @@ public:
     void registerAdapter(std::shared_ptr<const Adapter> adapter);
     bool isRegistered(int typeId) const noexcept;
     // By the code byte on disk (32 + type id); null when none is registered.
-    const Adapter *forCode(std::uint8_t code) const noexcept { return byCode_[code].get(); }
+    const Adapter *forCode(std::uint8_t code) const noexcept { return m_byCode[code].get(); }
     // By the C++ record type; null when none is registered.
     const Adapter *forType(std::type_index type) const noexcept;
 
 private:
-    std::array<std::shared_ptr<const Adapter>, 256> byCode_{};
-    std::unordered_map<std::type_index, const Adapter *> byType_;
+    std::array<std::shared_ptr<const Adapter>, 256> m_byCode{};
+    std::unordered_map<std::type_index, const Adapter *> m_byType;
 };
 
 } // namespace kelt

@@ -73,24 +73,24 @@ namespace {
 // Guards the nesting of lists, maps and records.
 struct DepthGuard
 {
-    explicit DepthGuard(int &depth) : depth_(depth)
+    explicit DepthGuard(int &depth) : m_depth(depth)
     {
-        if (++depth_ > kMaxDepth)
+        if (++m_depth > kMaxDepth)
             throw Error("Cannot read value: lists, maps and records nest deeper than " + std::to_string(kMaxDepth) + " levels.");
     }
-    ~DepthGuard() { --depth_; }
-    int &depth_;
+    ~DepthGuard() { --m_depth; }
+    int &m_depth;
 };
 
 struct WriteDepthGuard
 {
-    explicit WriteDepthGuard(int &depth) : depth_(depth)
+    explicit WriteDepthGuard(int &depth) : m_depth(depth)
     {
-        if (++depth_ > kMaxDepth)
+        if (++m_depth > kMaxDepth)
             throw Error("Cannot write value: lists, maps and records nest deeper than " + std::to_string(kMaxDepth) + " levels.");
     }
-    ~WriteDepthGuard() { --depth_; }
-    int &depth_;
+    ~WriteDepthGuard() { --m_depth; }
+    int &m_depth;
 };
 
 std::int64_t truncateToInt(double d)
@@ -151,10 +151,10 @@ std::string Reader::readString()
 std::string_view Reader::readTextView(std::size_t byteCount)
 {
     need(byteCount);
-    std::string_view view(reinterpret_cast<const char *>(data_ + pos_), byteCount);
+    std::string_view view(reinterpret_cast<const char *>(m_data + m_pos), byteCount);
     if (!isValidUtf8(view))
         invalidUtf8();
-    pos_ += byteCount;
+    m_pos += byteCount;
     return view;
 }
 
@@ -222,8 +222,8 @@ Value Reader::read(std::uint8_t c)
         RealList list(n);
         // An empty vector may hand out a null pointer, which memcpy must never get.
         if (n > 0)
-            std::memcpy(list.data(), data_ + pos_, std::size_t(n) * 8);
-        pos_ += std::size_t(n) * 8;
+            std::memcpy(list.data(), m_data + m_pos, std::size_t(n) * 8);
+        m_pos += std::size_t(n) * 8;
         return Value(std::move(list));
     }
     case code::BoolList: {
@@ -231,8 +231,8 @@ Value Reader::read(std::uint8_t c)
         need(n);
         BoolList list(n);
         for (std::uint32_t i = 0; i < n; ++i)
-            list[i] = data_[pos_ + i] != 0;
-        pos_ += n;
+            list[i] = m_data[m_pos + i] != 0;
+        m_pos += n;
         return Value(std::move(list));
     }
     case code::TextList: {
@@ -247,7 +247,7 @@ Value Reader::read(std::uint8_t c)
     case code::List: {
         const std::uint32_t n = readUint32();
         need(n); // every element has at least its code byte
-        DepthGuard guard(depth_);
+        DepthGuard guard(m_depth);
         List list;
         list.reserve(n);
         for (std::uint32_t i = 0; i < n; ++i)
@@ -257,7 +257,7 @@ Value Reader::read(std::uint8_t c)
     case code::Map: {
         const std::uint32_t n = readUint32();
         need(std::size_t(n) * 2); // a key code and a value code per entry
-        DepthGuard guard(depth_);
+        DepthGuard guard(m_depth);
         Map map;
         map.reserve(n);
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -303,41 +303,41 @@ Value Reader::read(std::uint8_t c)
 
 Value Reader::readRecord(std::uint8_t c)
 {
-    const Adapter *adapter = registry_ ? registry_->forCode(c) : nullptr;
+    const Adapter *adapter = m_registry ? m_registry->forCode(c) : nullptr;
     if (!adapter)
         throw Error("Cannot read, unknown typeId: " + std::to_string(c) + ". Did you forget to register an adapter?");
-    DepthGuard guard(depth_);
+    DepthGuard guard(m_depth);
     return adapter->read(*this);
 }
 
 // ---- Writer ----------------------------------------------------------------
 
-Writer::Writer(const Registry *registry) : registry_(registry)
+Writer::Writer(const Registry *registry) : m_registry(registry)
 {
-    capacity_ = 4096;
-    data_ = static_cast<std::uint8_t *>(std::malloc(capacity_));
-    if (!data_)
+    m_capacity = 4096;
+    m_data = static_cast<std::uint8_t *>(std::malloc(m_capacity));
+    if (!m_data)
         throw std::bad_alloc();
 }
 
 Writer::~Writer()
 {
-    std::free(data_);
+    std::free(m_data);
 }
 
 void Writer::reserveMore(std::size_t n)
 {
-    std::size_t cap = capacity_ ? capacity_ : 4096;
-    while (cap - size_ < n) {
+    std::size_t cap = m_capacity ? m_capacity : 4096;
+    while (cap - m_size < n) {
         if (cap > std::numeric_limits<std::size_t>::max() / 2)
             throw std::bad_alloc();
         cap *= 2;
     }
-    auto *grown = static_cast<std::uint8_t *>(std::realloc(data_, cap));
+    auto *grown = static_cast<std::uint8_t *>(std::realloc(m_data, cap));
     if (!grown)
         throw std::bad_alloc();
-    data_ = grown;
-    capacity_ = cap;
+    m_data = grown;
+    m_capacity = cap;
 }
 
 void Writer::writeCount(std::size_t n)
@@ -444,7 +444,7 @@ void Writer::write(const Value &value)
         return;
     }
     case K::List: {
-        WriteDepthGuard guard(depth_);
+        WriteDepthGuard guard(m_depth);
         const auto &list = value.asList();
         writeByte(code::List);
         writeCount(list.size());
@@ -453,7 +453,7 @@ void Writer::write(const Value &value)
         return;
     }
     case K::Map: {
-        WriteDepthGuard guard(depth_);
+        WriteDepthGuard guard(m_depth);
         const auto &map = value.asMap();
         writeByte(code::Map);
         writeCount(map.size());
@@ -492,10 +492,10 @@ void Writer::write(const Value &value)
 
 void Writer::writeRecord(const Value &value)
 {
-    const Adapter *adapter = registry_ ? registry_->forType(value.recordType()) : nullptr;
+    const Adapter *adapter = m_registry ? m_registry->forType(value.recordType()) : nullptr;
     if (!adapter)
         throw Error("Cannot write, unknown type: " + value.kindName() + ". Did you forget to register an adapter?");
-    WriteDepthGuard guard(depth_);
+    WriteDepthGuard guard(m_depth);
     writeByte(static_cast<std::uint8_t>(code::RecordBase + adapter->typeId()));
     adapter->write(*this, value);
 }

@@ -62,33 +62,33 @@ class Reader
 {
 public:
     Reader(const std::uint8_t *data, std::size_t size, const Registry *registry = nullptr) noexcept
-        : data_(data), size_(size), registry_(registry)
+        : m_data(data), m_size(size), m_registry(registry)
     {
     }
 
-    std::size_t available() const noexcept { return size_ - pos_; }
-    std::size_t position() const noexcept { return pos_; }
-    const Registry *registry() const noexcept { return registry_; }
+    std::size_t available() const noexcept { return m_size - m_pos; }
+    std::size_t position() const noexcept { return m_pos; }
+    const Registry *registry() const noexcept { return m_registry; }
 
     std::uint8_t readByte()
     {
         need(1);
-        return data_[pos_++];
+        return m_data[m_pos++];
     }
     std::uint32_t readUint32()
     {
         need(4);
         std::uint32_t v;
-        std::memcpy(&v, data_ + pos_, 4);
-        pos_ += 4;
+        std::memcpy(&v, m_data + m_pos, 4);
+        m_pos += 4;
         return v;
     }
     double readDouble()
     {
         need(8);
         double v;
-        std::memcpy(&v, data_ + pos_, 8);
-        pos_ += 8;
+        std::memcpy(&v, m_data + m_pos, 8);
+        m_pos += 8;
         return v;
     }
     // A float64 truncated toward zero (clamped to the 64-bit range); NaN and
@@ -103,14 +103,14 @@ public:
     std::span<const std::uint8_t> readBytes(std::size_t n)
     {
         need(n);
-        std::span<const std::uint8_t> view(data_ + pos_, n);
-        pos_ += n;
+        std::span<const std::uint8_t> view(m_data + m_pos, n);
+        m_pos += n;
         return view;
     }
     void skip(std::size_t n)
     {
         need(n);
-        pos_ += n;
+        m_pos += n;
     }
 
     // A frame key: kind byte 0 and u32, or kind byte 1, a count byte and UTF-8.
@@ -123,7 +123,7 @@ public:
 private:
     void need(std::size_t n) const
     {
-        if (n > size_ - pos_) [[unlikely]]
+        if (n > m_size - m_pos) [[unlikely]]
             notEnoughBytes();
     }
     [[noreturn]] static void notEnoughBytes();
@@ -131,11 +131,11 @@ private:
     Value readRecord(std::uint8_t code);
     std::int64_t readDateTimeMs();
 
-    const std::uint8_t *data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-    const Registry *registry_;
-    int depth_ = 0;
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+    const Registry *m_registry;
+    int m_depth = 0;
 };
 
 // Encodes typed values into a growing buffer (4,096 bytes at first).
@@ -147,10 +147,10 @@ public:
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
 
-    const Registry *registry() const noexcept { return registry_; }
-    const std::uint8_t *data() const noexcept { return data_; }
-    std::size_t size() const noexcept { return size_; }
-    void clear() noexcept { size_ = 0; }
+    const Registry *registry() const noexcept { return m_registry; }
+    const std::uint8_t *data() const noexcept { return m_data; }
+    std::size_t size() const noexcept { return m_size; }
+    void clear() noexcept { m_size = 0; }
 
     void writeByte(std::uint8_t v) { *grow(1) = v; }
     void writeUint32(std::uint32_t v) { std::memcpy(grow(4), &v, 4); }
@@ -176,26 +176,26 @@ public:
     }
 
     // Overwrites four bytes at `offset` (frame lengths and checksums).
-    void patchUint32(std::size_t offset, std::uint32_t v) { std::memcpy(data_ + offset, &v, 4); }
+    void patchUint32(std::size_t offset, std::uint32_t v) { std::memcpy(m_data + offset, &v, 4); }
 
 private:
     std::uint8_t *grow(std::size_t n)
     {
-        if (n > capacity_ - size_) [[unlikely]]
+        if (n > m_capacity - m_size) [[unlikely]]
             reserveMore(n);
-        std::uint8_t *at = data_ + size_;
-        size_ += n;
+        std::uint8_t *at = m_data + m_size;
+        m_size += n;
         return at;
     }
     void reserveMore(std::size_t n);
     void writeCount(std::size_t n);
     void writeRecord(const Value &value);
 
-    std::uint8_t *data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-    const Registry *registry_;
-    int depth_ = 0;
+    std::uint8_t *m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    const Registry *m_registry;
+    int m_depth = 0;
 };
 
 } // namespace kelt

@@ -168,11 +168,11 @@ struct Box::Frame
 // ---- Box -------------------------------------------------------------------
 
 Box::Box(std::string name, fs::path folder, std::shared_ptr<const Registry> registry)
-    : name_(std::move(name)), folder_(std::move(folder)), registry_(std::move(registry)), table_(std::make_unique<KeyTable>())
+    : m_name(std::move(name)), m_folder(std::move(folder)), m_registry(std::move(registry)), m_table(std::make_unique<KeyTable>())
 {
-    path_ = folder_ / (name_ + ".kelt");
-    lockPath_ = folder_ / (name_ + ".lock");
-    compactPath_ = folder_ / (name_ + ".keltc");
+    m_path = m_folder / (m_name + ".kelt");
+    m_lockPath = m_folder / (m_name + ".lock");
+    m_compactPath = m_folder / (m_name + ".keltc");
 }
 
 Box::~Box()
@@ -184,58 +184,58 @@ void Box::open()
 {
     // The lock comes first, so that a second process cannot touch the data or
     // compaction file of a box that is open here (it may be compacting).
-    lockFd_ = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode);
-    if (lockFd_ < 0)
-        throw Error("Cannot open box \"" + name_ + "\": " + lockPath_.string() + ": " + errnoText(errno));
-    narrowMode(lockFd_);
-    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    m_lockFd = ::open(m_lockPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode);
+    if (m_lockFd < 0)
+        throw Error("Cannot open box \"" + m_name + "\": " + m_lockPath.string() + ": " + errnoText(errno));
+    narrowMode(m_lockFd);
+    while (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         if (err == EINTR)
             continue;
-        closeFd(lockFd_);
+        closeFd(m_lockFd);
         if (err == EWOULDBLOCK)
-            throw LockedError("Cannot open box \"" + name_ + "\": it is already open in another process (" + lockPath_.string()
+            throw LockedError("Cannot open box \"" + m_name + "\": it is already open in another process (" + m_lockPath.string()
                               + " is locked).");
-        throw Error("Cannot open box \"" + name_ + "\": cannot lock " + lockPath_.string() + ": " + errnoText(err));
+        throw Error("Cannot open box \"" + m_name + "\": cannot lock " + m_lockPath.string() + ": " + errnoText(err));
     }
 
     try {
         std::error_code ec;
-        const bool dataExists = fs::exists(path_, ec);
-        const bool compactExists = fs::exists(compactPath_, ec);
+        const bool dataExists = fs::exists(m_path, ec);
+        const bool compactExists = fs::exists(m_compactPath, ec);
         if (dataExists) {
             if (compactExists)
-                fs::remove(compactPath_, ec);
+                fs::remove(m_compactPath, ec);
         } else if (compactExists) {
             logLine("Restoring compacted file.");
-            fs::rename(compactPath_, path_, ec);
+            fs::rename(m_compactPath, m_path, ec);
             if (ec)
-                throw Error("Cannot open box \"" + name_ + "\": cannot restore " + compactPath_.string() + ": " + ec.message());
+                throw Error("Cannot open box \"" + m_name + "\": cannot restore " + m_compactPath.string() + ": " + ec.message());
         }
 
-        dataFd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
-        if (dataFd_ < 0)
-            throw Error("Cannot open box \"" + name_ + "\": " + path_.string() + ": " + errnoText(errno));
-        narrowMode(dataFd_);
+        m_dataFd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+        if (m_dataFd < 0)
+            throw Error("Cannot open box \"" + m_name + "\": " + m_path.string() + ": " + errnoText(errno));
+        narrowMode(m_dataFd);
 
         struct stat st {};
-        if (::fstat(dataFd_, &st) != 0)
-            throw Error("Cannot open box \"" + name_ + "\": " + path_.string() + ": " + errnoText(errno));
+        if (::fstat(m_dataFd, &st) != 0)
+            throw Error("Cannot open box \"" + m_name + "\": " + m_path.string() + ": " + errnoText(errno));
         const auto size = static_cast<std::uint64_t>(st.st_size);
         std::unique_ptr<std::uint8_t[]> bytes;
         try {
             bytes.reset(new std::uint8_t[size ? size : 1]);
         } catch (const std::bad_alloc &) {
-            throw Error("Cannot open box \"" + name_ + "\": not enough memory for " + std::to_string(size) + " bytes.");
+            throw Error("Cannot open box \"" + m_name + "\": not enough memory for " + std::to_string(size) + " bytes.");
         }
-        const ssize_t got = readAllAt(dataFd_, bytes.get(), size, 0);
+        const ssize_t got = readAllAt(m_dataFd, bytes.get(), size, 0);
         if (got < 0)
-            throw Error("Cannot open box \"" + name_ + "\": " + path_.string() + ": " + errnoText(errno));
+            throw Error("Cannot open box \"" + m_name + "\": " + m_path.string() + ": " + errnoText(errno));
         replay(bytes.get(), static_cast<std::size_t>(got));
     } catch (...) {
-        closeFd(dataFd_);
-        closeFd(lockFd_);
-        table_->clear();
+        closeFd(m_dataFd);
+        closeFd(m_lockFd);
+        m_table->clear();
         throw;
     }
 }
@@ -277,7 +277,7 @@ void Box::replay(const std::uint8_t *data, std::size_t size)
         ++frames;
         p += len;
     }
-    table_->reserve(std::min(frames, size / 10 + 1));
+    m_table->reserve(std::min(frames, size / 10 + 1));
 
     // The keys of the next frames are hashed ahead and their index slots
     // prefetched: the table's index is larger than the caches, and waiting for
@@ -299,13 +299,13 @@ void Box::replay(const std::uint8_t *data, std::size_t size)
             Ahead &a = ring[(ringHead + ringCount) % kAhead];
             a.known = peekKeyHash(data + aheadPos, len, a.hash);
             if (a.known)
-                table_->prefetch(a.hash);
+                m_table->prefetch(a.hash);
             ++ringCount;
             aheadPos += len;
         }
     };
 
-    const Registry *registry = registry_.get();
+    const Registry *registry = m_registry.get();
     std::size_t pos = 0;
     bool corrupted = false;
     while (pos < size) {
@@ -336,69 +336,69 @@ void Box::replay(const std::uint8_t *data, std::size_t size)
             Reader reader(data + pos + 4, len - 8, registry);
             Key key = reader.readKey();
             if (reader.available() == 0) {
-                if (table_->remove(key))
-                    ++deleted_;
+                if (m_table->remove(key))
+                    ++m_deleted;
             } else {
                 Value value = reader.read();
                 // Bytes after the value, inside the frame, are skipped.
                 if (key.isInt())
-                    nextKey_ = std::max<std::uint64_t>(nextKey_, std::uint64_t(key.asInt()) + 1);
+                    m_nextKey = std::max<std::uint64_t>(m_nextKey, std::uint64_t(key.asInt()) + 1);
                 const std::uint32_t h = ahead.known ? ahead.hash : KeyTable::hashOf(key);
-                if (table_->put(h, std::move(key), std::move(value), pos, len))
-                    ++deleted_;
+                if (m_table->put(h, std::move(key), std::move(value), pos, len))
+                    ++m_deleted;
             }
         } catch (const Error &error) {
-            throw FormatError(error.what(), name_, pos);
+            throw FormatError(error.what(), m_name, pos);
         }
         pos += len;
     }
-    writeOffset_ = pos;
+    m_writeOffset = pos;
     if (corrupted) {
         logLine("Recovering corrupted box.");
-        if (::ftruncate(dataFd_, static_cast<off_t>(pos)) != 0)
-            throw Error("Cannot open box \"" + name_ + "\": cannot cut the corrupted end of " + path_.string() + ": "
+        if (::ftruncate(m_dataFd, static_cast<off_t>(pos)) != 0)
+            throw Error("Cannot open box \"" + m_name + "\": cannot cut the corrupted end of " + m_path.string() + ": "
                         + errnoText(errno));
     }
 }
 
 void Box::checkOpen() const
 {
-    if (dataFd_ < 0)
-        throw Error("Box \"" + name_ + "\" has already been closed.");
+    if (m_dataFd < 0)
+        throw Error("Box \"" + m_name + "\" has already been closed.");
 }
 
 Value Box::get(const Key &key) const
 {
     checkOpen();
-    const Slot *slot = table_->find(key);
+    const Slot *slot = m_table->find(key);
     return slot ? slot->value : Value();
 }
 
 const Value *Box::find(const Key &key) const
 {
     checkOpen();
-    const Slot *slot = table_->find(key);
+    const Slot *slot = m_table->find(key);
     return slot ? &slot->value : nullptr;
 }
 
 bool Box::contains(const Key &key) const
 {
     checkOpen();
-    return table_->find(key) != nullptr;
+    return m_table->find(key) != nullptr;
 }
 
 std::size_t Box::size() const
 {
     checkOpen();
-    return table_->size();
+    return m_table->size();
 }
 
 std::vector<Key> Box::keys() const
 {
     checkOpen();
     std::vector<Key> keys;
-    keys.reserve(table_->size());
-    for (const auto &slot : table_->slots())
+    keys.reserve(m_table->size());
+    for (const auto &slot : m_table->slots())
         keys.push_back(slot.key);
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -408,8 +408,8 @@ std::vector<std::pair<Key, Value>> Box::entries() const
 {
     checkOpen();
     std::vector<const Slot *> order;
-    order.reserve(table_->size());
-    for (const auto &slot : table_->slots())
+    order.reserve(m_table->size());
+    for (const auto &slot : m_table->slots())
         order.push_back(&slot);
     std::sort(order.begin(), order.end(), [](const Slot *a, const Slot *b) { return a->key < b->key; });
     std::vector<std::pair<Key, Value>> out;
@@ -422,26 +422,26 @@ std::vector<std::pair<Key, Value>> Box::entries() const
 void Box::forEach(const std::function<void(const Key &, const Value &)> &fn) const
 {
     checkOpen();
-    for (const auto &slot : table_->slots())
+    for (const auto &slot : m_table->slots())
         fn(slot.key, slot.value);
 }
 
 std::uint64_t Box::nextIntKey() const
 {
     checkOpen();
-    return nextKey_;
+    return m_nextKey;
 }
 
 std::size_t Box::deletedEntries() const
 {
     checkOpen();
-    return deleted_;
+    return m_deleted;
 }
 
 std::uint64_t Box::fileSize() const
 {
     checkOpen();
-    return writeOffset_;
+    return m_writeOffset;
 }
 
 void Box::put(const Key &key, Value value)
@@ -466,14 +466,14 @@ std::uint32_t Box::add(Value value)
 std::vector<std::uint32_t> Box::addAll(std::vector<Value> values)
 {
     checkOpen();
-    if (nextKey_ + values.size() > 0x100000000ull)
-        throw Error("Cannot add to box \"" + name_ + "\": no integer key is left (the highest is 0xFFFFFFFF).");
+    if (m_nextKey + values.size() > 0x100000000ull)
+        throw Error("Cannot add to box \"" + m_name + "\": no integer key is left (the highest is 0xFFFFFFFF).");
     std::vector<std::pair<Key, Value>> entries;
     std::vector<std::uint32_t> keys;
     entries.reserve(values.size());
     keys.reserve(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto key = static_cast<std::uint32_t>(nextKey_ + i);
+        const auto key = static_cast<std::uint32_t>(m_nextKey + i);
         keys.push_back(key);
         entries.emplace_back(Key(key), std::move(values[i]));
     }
@@ -492,7 +492,7 @@ std::size_t Box::eraseAll(const std::vector<Key> &keys)
     std::vector<std::pair<Key, Value>> entries;
     std::unordered_set<Key, KeyHash> seen;
     for (const Key &key : keys) {
-        if (table_->find(key) && seen.insert(key).second)
+        if (m_table->find(key) && seen.insert(key).second)
             entries.emplace_back(key, Value());
     }
     if (entries.empty())
@@ -509,7 +509,7 @@ void Box::writeFrames(std::vector<std::pair<Key, Value>> &entries, const std::ve
         return;
 
     // 1. Encode every frame of the call into one buffer.
-    Writer writer(registry_.get());
+    Writer writer(m_registry.get());
     std::vector<Frame> frames(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::size_t start = writer.size();
@@ -519,60 +519,60 @@ void Box::writeFrames(std::vector<std::pair<Key, Value>> &entries, const std::ve
             writer.write(entries[i].second);
         const std::size_t length = writer.size() - start + 4;
         if (length > 0xFFFFFFFFull)
-            throw Error("Cannot write to box \"" + name_ + "\": a frame would be larger than 4 GiB.");
+            throw Error("Cannot write to box \"" + m_name + "\": a frame would be larger than 4 GiB.");
         writer.patchUint32(start, static_cast<std::uint32_t>(length));
         writer.writeUint32(crcOf(writer.data() + start, length - 4));
         frames[i] = {start, static_cast<std::uint32_t>(length)};
     }
 
     // 2. Change the table first, keeping what is needed to undo it.
-    const std::size_t savedDeleted = deleted_;
-    const std::uint64_t savedNextKey = nextKey_;
+    const std::size_t savedDeleted = m_deleted;
+    const std::uint64_t savedNextKey = m_nextKey;
     std::vector<std::optional<Slot>> previous(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Key &key = entries[i].first;
         if (deletions && (*deletions)[i]) {
-            previous[i] = table_->remove(key);
+            previous[i] = m_table->remove(key);
             if (previous[i])
-                ++deleted_;
+                ++m_deleted;
         } else {
             if (key.isInt())
-                nextKey_ = std::max<std::uint64_t>(nextKey_, std::uint64_t(key.asInt()) + 1);
-            if (table_->put(Slot{key, std::move(entries[i].second), writeOffset_ + frames[i].start, frames[i].length}, &previous[i]))
-                ++deleted_;
+                m_nextKey = std::max<std::uint64_t>(m_nextKey, std::uint64_t(key.asInt()) + 1);
+            if (m_table->put(Slot{key, std::move(entries[i].second), m_writeOffset + frames[i].start, frames[i].length}, &previous[i]))
+                ++m_deleted;
         }
     }
 
     // 3. One append; on failure cut the file back and undo the table.
-    if (!writeAllAt(dataFd_, writer.data(), writer.size(), writeOffset_)) {
+    if (!writeAllAt(m_dataFd, writer.data(), writer.size(), m_writeOffset)) {
         const int err = errno;
-        [[maybe_unused]] const int cut = ::ftruncate(dataFd_, static_cast<off_t>(writeOffset_));
+        [[maybe_unused]] const int cut = ::ftruncate(m_dataFd, static_cast<off_t>(m_writeOffset));
         for (std::size_t i = entries.size(); i-- > 0;) {
             if (previous[i])
-                table_->put(std::move(*previous[i]));
+                m_table->put(std::move(*previous[i]));
             else
-                table_->remove(entries[i].first);
+                m_table->remove(entries[i].first);
         }
-        deleted_ = savedDeleted;
-        nextKey_ = savedNextKey;
-        throw Error("Cannot write to box \"" + name_ + "\": " + errnoText(err));
+        m_deleted = savedDeleted;
+        m_nextKey = savedNextKey;
+        throw Error("Cannot write to box \"" + m_name + "\": " + errnoText(err));
     }
-    writeOffset_ += writer.size();
+    m_writeOffset += writer.size();
 
     maybeCompact();
 }
 
 void Box::maybeCompact()
 {
-    const std::size_t present = table_->size();
-    if (deleted_ > 60 && (present == 0 || static_cast<double>(deleted_) / static_cast<double>(present) > 0.15))
+    const std::size_t present = m_table->size();
+    if (m_deleted > 60 && (present == 0 || static_cast<double>(m_deleted) / static_cast<double>(present) > 0.15))
         compactNow();
 }
 
 void Box::compact()
 {
     checkOpen();
-    if (deleted_ == 0)
+    if (m_deleted == 0)
         return;
     compactNow();
 }
@@ -581,23 +581,23 @@ void Box::compactNow()
 {
     constexpr std::size_t kBuffer = 64000;
     std::vector<Slot *> order;
-    order.reserve(table_->size());
-    for (auto &slot : table_->slots())
+    order.reserve(m_table->size());
+    for (auto &slot : m_table->slots())
         order.push_back(&slot);
     std::sort(order.begin(), order.end(), [](const Slot *a, const Slot *b) { return a->offset < b->offset; });
 
-    int out = ::open(compactPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
+    int out = ::open(m_compactPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
     if (out < 0)
-        throw CompactionError("Could not compact box: " + compactPath_.string() + ": " + errnoText(errno));
+        throw CompactionError("Could not compact box: " + m_compactPath.string() + ": " + errnoText(errno));
     const auto fail = [&](const std::string &message) {
         closeFd(out);
         std::error_code ec;
-        fs::remove(compactPath_, ec);
+        fs::remove(m_compactPath, ec);
         throw CompactionError(message);
     };
 
     // 64,000-byte buffers, or smaller ones for a smaller file.
-    const std::size_t bufferSize = static_cast<std::size_t>(std::min<std::uint64_t>(kBuffer, std::max<std::uint64_t>(writeOffset_, 1)));
+    const std::size_t bufferSize = static_cast<std::size_t>(std::min<std::uint64_t>(kBuffer, std::max<std::uint64_t>(m_writeOffset, 1)));
     std::vector<std::uint8_t> in(bufferSize);
     std::uint64_t inStart = 0;
     std::size_t inLength = 0;
@@ -606,7 +606,7 @@ void Box::compactNow()
     std::uint64_t outOffset = 0;
     const auto flushPending = [&] {
         if (!writeAllAt(out, pending.data(), pending.size(), outOffset))
-            fail("Could not compact box: " + compactPath_.string() + ": " + errnoText(errno));
+            fail("Could not compact box: " + m_compactPath.string() + ": " + errnoText(errno));
         outOffset += pending.size();
         pending.clear();
     };
@@ -618,9 +618,9 @@ void Box::compactNow()
             const std::size_t want = std::max(length, bufferSize);
             if (in.size() < want)
                 in.resize(want);
-            const ssize_t got = readAllAt(dataFd_, in.data(), want, offset);
+            const ssize_t got = readAllAt(m_dataFd, in.data(), want, offset);
             if (got < 0)
-                fail("Could not compact box: " + path_.string() + ": " + errnoText(errno));
+                fail("Could not compact box: " + m_path.string() + ": " + errnoText(errno));
             inStart = offset;
             inLength = static_cast<std::size_t>(got);
             if (inLength < length)
@@ -638,64 +638,64 @@ void Box::compactNow()
     }
     flushPending();
     if (::fsync(out) != 0)
-        fail("Could not compact box: " + compactPath_.string() + ": " + errnoText(errno));
+        fail("Could not compact box: " + m_compactPath.string() + ": " + errnoText(errno));
     closeFd(out);
 
     // Swap the files: close the data file, rename the compacted one over it, open it again.
-    closeFd(dataFd_);
+    closeFd(m_dataFd);
     std::error_code ec;
-    fs::rename(compactPath_, path_, ec);
-    dataFd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (dataFd_ < 0) {
+    fs::rename(m_compactPath, m_path, ec);
+    m_dataFd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC);
+    if (m_dataFd < 0) {
         const int err = errno;
         close();
-        throw CompactionError("Could not compact box: cannot open " + path_.string() + " again: " + errnoText(err));
+        throw CompactionError("Could not compact box: cannot open " + m_path.string() + " again: " + errnoText(err));
     }
     if (ec) {
-        fs::remove(compactPath_, ec);
-        throw CompactionError("Could not compact box: cannot rename " + compactPath_.string() + ": " + ec.message());
+        fs::remove(m_compactPath, ec);
+        throw CompactionError("Could not compact box: cannot rename " + m_compactPath.string() + ": " + ec.message());
     }
-    syncFolder(folder_);
+    syncFolder(m_folder);
 
     std::uint64_t offset = 0;
     for (Slot *slot : order) {
         slot->offset = offset;
         offset += slot->length;
     }
-    writeOffset_ = offset;
-    deleted_ = 0;
+    m_writeOffset = offset;
+    m_deleted = 0;
 }
 
 void Box::flush()
 {
     checkOpen();
-    if (::fsync(dataFd_) != 0)
-        throw Error("Cannot flush box \"" + name_ + "\": " + errnoText(errno));
+    if (::fsync(m_dataFd) != 0)
+        throw Error("Cannot flush box \"" + m_name + "\": " + errnoText(errno));
 }
 
 void Box::close()
 {
-    if (dataFd_ < 0 && lockFd_ < 0)
+    if (m_dataFd < 0 && m_lockFd < 0)
         return;
     {
         auto &open = openBoxes();
         std::lock_guard lock(open.mutex);
         std::error_code ec;
-        const auto it = open.byPath.find(fs::weakly_canonical(path_, ec).string());
+        const auto it = open.byPath.find(fs::weakly_canonical(m_path, ec).string());
         if (it != open.byPath.end()) {
             const auto alive = it->second.lock();
             if (!alive || alive.get() == this)
                 open.byPath.erase(it);
         }
     }
-    closeFd(dataFd_);
-    closeFd(lockFd_);
-    table_->clear();
+    closeFd(m_dataFd);
+    closeFd(m_lockFd);
+    m_table->clear();
 }
 
 // ---- Store -----------------------------------------------------------------
 
-Store::Store() : registry_(std::make_shared<Registry>()) {}
+Store::Store() : m_registry(std::make_shared<Registry>()) {}
 
 Store::Store(fs::path folder) : Store()
 {
@@ -709,18 +709,18 @@ void Store::init(fs::path folder)
     std::string text = folder.string();
     while (text.size() > 1 && (text.back() == '\\' || text.back() == '/'))
         text.pop_back();
-    folder_ = fs::path(text);
-    initialised_ = true;
+    m_folder = fs::path(text);
+    m_initialised = true;
 }
 
 void Store::registerAdapter(std::shared_ptr<const Adapter> adapter)
 {
-    registry_->registerAdapter(std::move(adapter));
+    m_registry->registerAdapter(std::move(adapter));
 }
 
 bool Store::isAdapterRegistered(int typeId) const noexcept
 {
-    return registry_->isRegistered(typeId);
+    return m_registry->isRegistered(typeId);
 }
 
 namespace {
@@ -758,29 +758,29 @@ void createPrivateFolder(const fs::path &folder)
 
 std::shared_ptr<Box> Store::openBox(std::string_view name)
 {
-    if (!initialised_)
+    if (!m_initialised)
         throw Error("The store is not initialised: call init(folder) before opening a box.");
     const std::string lower = lowerName(name);
-    if (const auto it = boxes_.find(lower); it != boxes_.end() && it->second->isOpen())
+    if (const auto it = m_boxes.find(lower); it != m_boxes.end() && it->second->isOpen())
         return it->second;
 
-    createPrivateFolder(folder_);
+    createPrivateFolder(m_folder);
     std::error_code ec;
 
-    auto box = std::shared_ptr<Box>(new Box(lower, folder_, registry_));
+    auto box = std::shared_ptr<Box>(new Box(lower, m_folder, m_registry));
     const std::string key = fs::weakly_canonical(box->path(), ec).string();
 
     auto &open = openBoxes();
     std::lock_guard lock(open.mutex);
     if (const auto it = open.byPath.find(key); it != open.byPath.end()) {
         if (auto existing = it->second.lock(); existing && existing->isOpen()) {
-            boxes_[lower] = existing;
+            m_boxes[lower] = existing;
             return existing;
         }
     }
     box->open();
     open.byPath[key] = box;
-    boxes_[lower] = box;
+    m_boxes[lower] = box;
     return box;
 }
 
@@ -792,8 +792,8 @@ std::shared_ptr<Box> Store::box(std::string_view name) const
     } catch (const Error &) {
         return nullptr;
     }
-    const auto it = boxes_.find(lower);
-    return it != boxes_.end() && it->second->isOpen() ? it->second : nullptr;
+    const auto it = m_boxes.find(lower);
+    return it != m_boxes.end() && it->second->isOpen() ? it->second : nullptr;
 }
 
 bool Store::isBoxOpen(std::string_view name) const
@@ -809,18 +809,18 @@ void Store::closeBox(std::string_view name)
     } catch (const Error &) {
         return;
     }
-    const auto it = boxes_.find(lower);
-    if (it == boxes_.end())
+    const auto it = m_boxes.find(lower);
+    if (it == m_boxes.end())
         return;
     it->second->close();
-    boxes_.erase(it);
+    m_boxes.erase(it);
 }
 
 void Store::closeAll()
 {
-    for (auto &[name, box] : boxes_)
+    for (auto &[name, box] : m_boxes)
         box->close();
-    boxes_.clear();
+    m_boxes.clear();
 }
 
 } // namespace kelt

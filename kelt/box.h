@@ -50,10 +50,10 @@ public:
     Box(const Box &) = delete;
     Box &operator=(const Box &) = delete;
 
-    const std::string &name() const noexcept { return name_; }
+    const std::string &name() const noexcept { return m_name; }
     // The data file N.kelt.
-    const std::filesystem::path &path() const noexcept { return path_; }
-    bool isOpen() const noexcept { return dataFd_ >= 0; }
+    const std::filesystem::path &path() const noexcept { return m_path; }
+    bool isOpen() const noexcept { return m_dataFd >= 0; }
 
     // ---- Reads (memory only). On a closed box they throw Error.
     // The value of `key`, or none when absent.
@@ -109,18 +109,18 @@ private:
     void maybeCompact();
     void compactNow();
 
-    std::string name_;
-    std::filesystem::path folder_;
-    std::filesystem::path path_;
-    std::filesystem::path lockPath_;
-    std::filesystem::path compactPath_;
-    std::shared_ptr<const Registry> registry_;
-    std::unique_ptr<KeyTable> table_;
-    int dataFd_ = -1;
-    int lockFd_ = -1;
-    std::uint64_t writeOffset_ = 0;
-    std::uint64_t nextKey_ = 0; // highest integer key held + 1
-    std::size_t deleted_ = 0;
+    std::string m_name;
+    std::filesystem::path m_folder;
+    std::filesystem::path m_path;
+    std::filesystem::path m_lockPath;
+    std::filesystem::path m_compactPath;
+    std::shared_ptr<const Registry> m_registry;
+    std::unique_ptr<KeyTable> m_table;
+    int m_dataFd = -1;
+    int m_lockFd = -1;
+    std::uint64_t m_writeOffset = 0;
+    std::uint64_t m_nextKey = 0; // highest integer key held + 1
+    std::size_t m_deleted = 0;
 };
 
 class Store
@@ -136,7 +136,7 @@ public:
     // The folder of the box files; a trailing "\" or "/" is removed. The folder
     // is created (with its parents) when a box is opened.
     void init(std::filesystem::path folder);
-    const std::filesystem::path &folder() const noexcept { return folder_; }
+    const std::filesystem::path &folder() const noexcept { return m_folder; }
 
     // Registers an adapter (type id 0 to 223; a second adapter for a type id is
     // refused). Adapters registered later are used by boxes already open.
@@ -157,10 +157,10 @@ public:
     void closeAll();
 
 private:
-    std::filesystem::path folder_;
-    bool initialised_ = false;
-    std::shared_ptr<Registry> registry_;
-    std::map<std::string, std::shared_ptr<Box>, std::less<>> boxes_;
+    std::filesystem::path m_folder;
+    bool m_initialised = false;
+    std::shared_ptr<Registry> m_registry;
+    std::map<std::string, std::shared_ptr<Box>, std::less<>> m_boxes;
 };
 
 } // namespace kelt

@@ -21,16 +21,16 @@ class FormatError : public Error
 {
 public:
     FormatError(const std::string &message, std::string box, std::uint64_t frameOffset)
-        : Error(message), box_(std::move(box)), frameOffset_(frameOffset)
+        : Error(message), m_box(std::move(box)), m_frameOffset(frameOffset)
     {
     }
-    const std::string &box() const noexcept { return box_; }
+    const std::string &box() const noexcept { return m_box; }
     // Where the frame that could not be read starts in the data file.
-    std::uint64_t frameOffset() const noexcept { return frameOffset_; }
+    std::uint64_t frameOffset() const noexcept { return m_frameOffset; }
 
 private:
-    std::string box_;
-    std::uint64_t frameOffset_;
+    std::string m_box;
+    std::uint64_t m_frameOffset;
 };
 
 // Another process holds the box's lock file: the box is open there.

@@ -28,31 +28,31 @@ struct Slot
 class KeyTable
 {
 public:
-    std::size_t size() const noexcept { return slots_.size(); }
-    std::vector<Slot> &slots() noexcept { return slots_; }
-    const std::vector<Slot> &slots() const noexcept { return slots_; }
+    std::size_t size() const noexcept { return m_slots.size(); }
+    std::vector<Slot> &slots() noexcept { return m_slots; }
+    const std::vector<Slot> &slots() const noexcept { return m_slots; }
 
     void reserve(std::size_t n)
     {
-        slots_.reserve(n);
+        m_slots.reserve(n);
         std::size_t cap = 16;
         while (cap < n * 2)
             cap *= 2;
-        if (cap > index_.size())
+        if (cap > m_index.size())
             rehash(cap);
     }
 
     const Slot *find(const Key &key) const noexcept
     {
-        if (slots_.empty())
+        if (m_slots.empty())
             return nullptr;
         const std::uint32_t h = hashOf(key);
-        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-            const std::uint64_t e = index_[i];
+        for (std::size_t i = h & m_mask;; i = (i + 1) & m_mask) {
+            const std::uint64_t e = m_index[i];
             if (e == 0)
                 return nullptr;
-            if (static_cast<std::uint32_t>(e >> 32) == h && slots_[posOf(e)].key == key)
-                return &slots_[posOf(e)];
+            if (static_cast<std::uint32_t>(e >> 32) == h && m_slots[posOf(e)].key == key)
+                return &m_slots[posOf(e)];
         }
     }
     Slot *find(const Key &key) noexcept { return const_cast<Slot *>(static_cast<const KeyTable *>(this)->find(key)); }
@@ -68,15 +68,15 @@ public:
     bool put(std::uint32_t h, Key &&key, Value &&value, std::uint64_t offset, std::uint32_t length,
              std::optional<Slot> *replaced = nullptr)
     {
-        if ((slots_.size() + 1) * 2 > index_.size())
-            rehash(index_.empty() ? 16 : index_.size() * 2);
-        std::size_t i = h & mask_;
-        for (;; i = (i + 1) & mask_) {
-            const std::uint64_t e = index_[i];
+        if ((m_slots.size() + 1) * 2 > m_index.size())
+            rehash(m_index.empty() ? 16 : m_index.size() * 2);
+        std::size_t i = h & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            const std::uint64_t e = m_index[i];
             if (e == 0)
                 break;
             if (static_cast<std::uint32_t>(e >> 32) == h) {
-                Slot &old = slots_[posOf(e)];
+                Slot &old = m_slots[posOf(e)];
                 if (old.key == key) {
                     if (replaced)
                         replaced->emplace(std::move(old));
@@ -88,16 +88,16 @@ public:
                 }
             }
         }
-        index_[i] = entryOf(h, slots_.size());
-        slots_.emplace_back(std::move(key), std::move(value), offset, length);
+        m_index[i] = entryOf(h, m_slots.size());
+        m_slots.emplace_back(std::move(key), std::move(value), offset, length);
         return false;
     }
 
     // Asks the processor to fetch the index slot where a key of hash `h` starts.
     void prefetch(std::uint32_t h) const noexcept
     {
-        if (!index_.empty())
-            __builtin_prefetch(&index_[h & mask_]);
+        if (!m_index.empty())
+            __builtin_prefetch(&m_index[h & m_mask]);
     }
 
     static std::uint32_t hashOf(const Key &key) noexcept
@@ -109,40 +109,40 @@ public:
     // Removes the key; the removed slot, or nothing when absent.
     std::optional<Slot> remove(const Key &key)
     {
-        if (slots_.empty())
+        if (m_slots.empty())
             return std::nullopt;
         const std::uint32_t h = hashOf(key);
-        std::size_t i = h & mask_;
-        for (;; i = (i + 1) & mask_) {
-            const std::uint64_t e = index_[i];
+        std::size_t i = h & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            const std::uint64_t e = m_index[i];
             if (e == 0)
                 return std::nullopt;
-            if (static_cast<std::uint32_t>(e >> 32) == h && slots_[posOf(e)].key == key)
+            if (static_cast<std::uint32_t>(e >> 32) == h && m_slots[posOf(e)].key == key)
                 break;
         }
-        const std::size_t pos = posOf(index_[i]);
-        std::optional<Slot> removed(std::move(slots_[pos]));
+        const std::size_t pos = posOf(m_index[i]);
+        std::optional<Slot> removed(std::move(m_slots[pos]));
         eraseIndexAt(i);
         // Fill the hole in the dense vector with the last slot.
-        const std::size_t last = slots_.size() - 1;
+        const std::size_t last = m_slots.size() - 1;
         if (pos != last) {
-            const std::uint32_t lh = hashOf(slots_[last].key);
-            for (std::size_t j = lh & mask_;; j = (j + 1) & mask_) {
-                if (posOf(index_[j]) == last && index_[j] != 0) {
-                    index_[j] = entryOf(lh, pos);
+            const std::uint32_t lh = hashOf(m_slots[last].key);
+            for (std::size_t j = lh & m_mask;; j = (j + 1) & m_mask) {
+                if (posOf(m_index[j]) == last && m_index[j] != 0) {
+                    m_index[j] = entryOf(lh, pos);
                     break;
                 }
             }
-            slots_[pos] = std::move(slots_[last]);
+            m_slots[pos] = std::move(m_slots[last]);
         }
-        slots_.pop_back();
+        m_slots.pop_back();
         return removed;
     }
 
     void clear() noexcept
     {
-        slots_.clear();
-        std::fill(index_.begin(), index_.end(), 0);
+        m_slots.clear();
+        std::fill(m_index.begin(), m_index.end(), 0);
     }
 
 private:    static std::size_t posOf(std::uint64_t e) noexcept { return static_cast<std::size_t>(e & 0xFFFFFFFFu) - 1; }
@@ -156,26 +156,26 @@ private:    static std::size_t posOf(std::uint64_t e) noexcept { return static_c
     {
         std::size_t j = i;
         for (;;) {
-            j = (j + 1) & mask_;
-            const std::uint64_t e = index_[j];
+            j = (j + 1) & m_mask;
+            const std::uint64_t e = m_index[j];
             if (e == 0)
                 break;
-            const std::size_t home = static_cast<std::uint32_t>(e >> 32) & mask_;
+            const std::size_t home = static_cast<std::uint32_t>(e >> 32) & m_mask;
             // Move e back to i when its home does not lie cyclically in (i, j].
             const bool homeInRange = i <= j ? (home > i && home <= j) : (home > i || home <= j);
             if (!homeInRange) {
-                index_[i] = e;
+                m_index[i] = e;
                 i = j;
             }
         }
-        index_[i] = 0;
+        m_index[i] = 0;
     }
 
     void rehash(std::size_t capacity)
     {
         std::vector<std::uint64_t> fresh(capacity, 0);
         const std::size_t mask = capacity - 1;
-        for (const std::uint64_t e : index_) {
+        for (const std::uint64_t e : m_index) {
             if (e == 0)
                 continue;
             std::size_t i = static_cast<std::uint32_t>(e >> 32) & mask;
@@ -183,13 +183,13 @@ private:    static std::size_t posOf(std::uint64_t e) noexcept { return static_c
                 i = (i + 1) & mask;
             fresh[i] = e;
         }
-        index_ = std::move(fresh);
-        mask_ = mask;
+        m_index = std::move(fresh);
+        m_mask = mask;
     }
 
-    std::vector<Slot> slots_;
-    std::vector<std::uint64_t> index_;
-    std::size_t mask_ = 0;
+    std::vector<Slot> m_slots;
+    std::vector<std::uint64_t> m_index;
+    std::size_t m_mask = 0;
 };
 
 } // namespace kelt

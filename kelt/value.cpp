@@ -34,21 +34,21 @@ std::size_t hashNumber(std::uint64_t x) noexcept
 
 std::uint32_t Key::asInt() const
 {
-    if (isText_)
+    if (m_isText)
         throw Error("Key " + toString() + " is not an integer key");
-    return number_;
+    return m_number;
 }
 
 const std::string &Key::asText() const
 {
-    if (!isText_)
+    if (!m_isText)
         throw Error("Key " + toString() + " is not a text key");
-    return text_;
+    return m_text;
 }
 
 std::string Key::toString() const
 {
-    return isText_ ? "\"" + text_ + "\"" : std::to_string(number_);
+    return m_isText ? "\"" + m_text + "\"" : std::to_string(m_number);
 }
 
 std::string typeName(std::type_index type)
@@ -68,15 +68,15 @@ std::string typeName(std::type_index type)
 
 // ---- Value -----------------------------------------------------------------
 
-Value::Value(Bytes bytes) : data_(std::shared_ptr<const Bytes>(std::make_shared<Bytes>(std::move(bytes)))) {}
-Value::Value(IntList numbers) : data_(std::shared_ptr<const IntList>(std::make_shared<IntList>(std::move(numbers)))) {}
-Value::Value(RealList numbers) : data_(std::shared_ptr<const RealList>(std::make_shared<RealList>(std::move(numbers)))) {}
-Value::Value(BoolList flags) : data_(std::shared_ptr<const BoolList>(std::make_shared<BoolList>(std::move(flags)))) {}
-Value::Value(TextList texts) : data_(std::shared_ptr<const TextList>(std::make_shared<TextList>(std::move(texts)))) {}
-Value::Value(List values) : data_(std::shared_ptr<const List>(std::make_shared<List>(std::move(values)))) {}
-Value::Value(Map map) : data_(std::shared_ptr<const Map>(std::make_shared<Map>(std::move(map)))) {}
-Value::Value(BigInt number) : data_(std::shared_ptr<const BigInt>(std::make_shared<BigInt>(std::move(number)))) {}
-Value::Value(RefList refs) : data_(std::shared_ptr<const RefList>(std::make_shared<RefList>(std::move(refs)))) {}
+Value::Value(Bytes bytes) : m_data(std::shared_ptr<const Bytes>(std::make_shared<Bytes>(std::move(bytes)))) {}
+Value::Value(IntList numbers) : m_data(std::shared_ptr<const IntList>(std::make_shared<IntList>(std::move(numbers)))) {}
+Value::Value(RealList numbers) : m_data(std::shared_ptr<const RealList>(std::make_shared<RealList>(std::move(numbers)))) {}
+Value::Value(BoolList flags) : m_data(std::shared_ptr<const BoolList>(std::make_shared<BoolList>(std::move(flags)))) {}
+Value::Value(TextList texts) : m_data(std::shared_ptr<const TextList>(std::make_shared<TextList>(std::move(texts)))) {}
+Value::Value(List values) : m_data(std::shared_ptr<const List>(std::make_shared<List>(std::move(values)))) {}
+Value::Value(Map map) : m_data(std::shared_ptr<const Map>(std::make_shared<Map>(std::move(map)))) {}
+Value::Value(BigInt number) : m_data(std::shared_ptr<const BigInt>(std::make_shared<BigInt>(std::move(number)))) {}
+Value::Value(RefList refs) : m_data(std::shared_ptr<const RefList>(std::make_shared<RefList>(std::move(refs)))) {}
 
 const char *Value::kindName(Kind kind) noexcept
 {
@@ -115,35 +115,35 @@ void Value::wrongKind(Kind wanted) const
 
 bool Value::asBool() const
 {
-    if (const auto *v = std::get_if<bool>(&data_))
+    if (const auto *v = std::get_if<bool>(&m_data))
         return *v;
     wrongKind(Kind::Bool);
 }
 
 std::int64_t Value::asInt() const
 {
-    if (const auto *v = std::get_if<std::int64_t>(&data_))
+    if (const auto *v = std::get_if<std::int64_t>(&m_data))
         return *v;
     wrongKind(Kind::Int);
 }
 
 double Value::asReal() const
 {
-    if (const auto *v = std::get_if<double>(&data_))
+    if (const auto *v = std::get_if<double>(&m_data))
         return *v;
     wrongKind(Kind::Real);
 }
 
 const std::string &Value::asText() const
 {
-    if (const auto *v = std::get_if<std::string>(&data_))
+    if (const auto *v = std::get_if<std::string>(&m_data))
         return *v;
     wrongKind(Kind::Text);
 }
 
 DateTime Value::asDateTime() const
 {
-    if (const auto *v = std::get_if<DateTime>(&data_))
+    if (const auto *v = std::get_if<DateTime>(&m_data))
         return *v;
     wrongKind(Kind::DateTime);
 }
@@ -151,7 +151,7 @@ DateTime Value::asDateTime() const
 #define KELT_SHARED_ACCESSOR(Type, KindName)                                   \
     const Type &Value::as##Type() const                                        \
     {                                                                          \
-        if (const auto *v = std::get_if<std::shared_ptr<const Type>>(&data_)) \
+        if (const auto *v = std::get_if<std::shared_ptr<const Type>>(&m_data)) \
             return **v;                                                        \
         wrongKind(Kind::KindName);                                             \
     }
@@ -168,13 +168,13 @@ KELT_SHARED_ACCESSOR(RefList, RefList)
 
 const List *Value::ifList() const noexcept
 {
-    const auto *v = std::get_if<std::shared_ptr<const List>>(&data_);
+    const auto *v = std::get_if<std::shared_ptr<const List>>(&m_data);
     return v ? v->get() : nullptr;
 }
 
 const Map *Value::ifMap() const noexcept
 {
-    const auto *v = std::get_if<std::shared_ptr<const Map>>(&data_);
+    const auto *v = std::get_if<std::shared_ptr<const Map>>(&m_data);
     return v ? v->get() : nullptr;
 }
 
@@ -187,7 +187,7 @@ std::type_index Value::recordType() const noexcept
 
 const RecordHolder *Value::recordHolder() const noexcept
 {
-    const auto *v = std::get_if<std::shared_ptr<const RecordHolder>>(&data_);
+    const auto *v = std::get_if<std::shared_ptr<const RecordHolder>>(&m_data);
     return v ? v->get() : nullptr;
 }
 
@@ -208,21 +208,21 @@ bool sameBits(double a, double b) noexcept
 
 bool operator==(const Value &a, const Value &b) noexcept
 {
-    if (a.data_.index() != b.data_.index())
+    if (a.m_data.index() != b.m_data.index())
         return false;
     using K = Value::Kind;
     switch (a.kind()) {
     case K::None: return true;
-    case K::Bool: return std::get<bool>(a.data_) == std::get<bool>(b.data_);
-    case K::Int: return std::get<std::int64_t>(a.data_) == std::get<std::int64_t>(b.data_);
-    case K::Real: return sameBits(std::get<double>(a.data_), std::get<double>(b.data_));
-    case K::Text: return std::get<std::string>(a.data_) == std::get<std::string>(b.data_);
-    case K::DateTime: return std::get<DateTime>(a.data_) == std::get<DateTime>(b.data_);
-    case K::Bytes: return sharedEqual(std::get<std::shared_ptr<const Bytes>>(a.data_), std::get<std::shared_ptr<const Bytes>>(b.data_));
-    case K::IntList: return sharedEqual(std::get<std::shared_ptr<const IntList>>(a.data_), std::get<std::shared_ptr<const IntList>>(b.data_));
+    case K::Bool: return std::get<bool>(a.m_data) == std::get<bool>(b.m_data);
+    case K::Int: return std::get<std::int64_t>(a.m_data) == std::get<std::int64_t>(b.m_data);
+    case K::Real: return sameBits(std::get<double>(a.m_data), std::get<double>(b.m_data));
+    case K::Text: return std::get<std::string>(a.m_data) == std::get<std::string>(b.m_data);
+    case K::DateTime: return std::get<DateTime>(a.m_data) == std::get<DateTime>(b.m_data);
+    case K::Bytes: return sharedEqual(std::get<std::shared_ptr<const Bytes>>(a.m_data), std::get<std::shared_ptr<const Bytes>>(b.m_data));
+    case K::IntList: return sharedEqual(std::get<std::shared_ptr<const IntList>>(a.m_data), std::get<std::shared_ptr<const IntList>>(b.m_data));
     case K::RealList: {
-        const auto &x = *std::get<std::shared_ptr<const RealList>>(a.data_);
-        const auto &y = *std::get<std::shared_ptr<const RealList>>(b.data_);
+        const auto &x = *std::get<std::shared_ptr<const RealList>>(a.m_data);
+        const auto &y = *std::get<std::shared_ptr<const RealList>>(b.m_data);
         if (x.size() != y.size())
             return false;
         for (std::size_t i = 0; i < x.size(); ++i)
@@ -230,15 +230,15 @@ bool operator==(const Value &a, const Value &b) noexcept
                 return false;
         return true;
     }
-    case K::BoolList: return sharedEqual(std::get<std::shared_ptr<const BoolList>>(a.data_), std::get<std::shared_ptr<const BoolList>>(b.data_));
-    case K::TextList: return sharedEqual(std::get<std::shared_ptr<const TextList>>(a.data_), std::get<std::shared_ptr<const TextList>>(b.data_));
-    case K::List: return sharedEqual(std::get<std::shared_ptr<const List>>(a.data_), std::get<std::shared_ptr<const List>>(b.data_));
-    case K::Map: return sharedEqual(std::get<std::shared_ptr<const Map>>(a.data_), std::get<std::shared_ptr<const Map>>(b.data_));
-    case K::BigInt: return sharedEqual(std::get<std::shared_ptr<const BigInt>>(a.data_), std::get<std::shared_ptr<const BigInt>>(b.data_));
-    case K::RefList: return sharedEqual(std::get<std::shared_ptr<const RefList>>(a.data_), std::get<std::shared_ptr<const RefList>>(b.data_));
+    case K::BoolList: return sharedEqual(std::get<std::shared_ptr<const BoolList>>(a.m_data), std::get<std::shared_ptr<const BoolList>>(b.m_data));
+    case K::TextList: return sharedEqual(std::get<std::shared_ptr<const TextList>>(a.m_data), std::get<std::shared_ptr<const TextList>>(b.m_data));
+    case K::List: return sharedEqual(std::get<std::shared_ptr<const List>>(a.m_data), std::get<std::shared_ptr<const List>>(b.m_data));
+    case K::Map: return sharedEqual(std::get<std::shared_ptr<const Map>>(a.m_data), std::get<std::shared_ptr<const Map>>(b.m_data));
+    case K::BigInt: return sharedEqual(std::get<std::shared_ptr<const BigInt>>(a.m_data), std::get<std::shared_ptr<const BigInt>>(b.m_data));
+    case K::RefList: return sharedEqual(std::get<std::shared_ptr<const RefList>>(a.m_data), std::get<std::shared_ptr<const RefList>>(b.m_data));
     case K::Record: {
-        const auto &x = std::get<std::shared_ptr<const RecordHolder>>(a.data_);
-        const auto &y = std::get<std::shared_ptr<const RecordHolder>>(b.data_);
+        const auto &x = std::get<std::shared_ptr<const RecordHolder>>(a.m_data);
+        const auto &y = std::get<std::shared_ptr<const RecordHolder>>(b.m_data);
         return x == y || x->equals(*y);
     }
     }
@@ -247,16 +247,16 @@ bool operator==(const Value &a, const Value &b) noexcept
 
 std::size_t Value::hash() const noexcept
 {
-    std::size_t h = hashNumber(data_.index());
+    std::size_t h = hashNumber(m_data.index());
     using K = Kind;
     switch (kind()) {
     case K::None: return h;
-    case K::Bool: return mix(h, std::get<bool>(data_));
-    case K::Int: return mix(h, hashNumber(static_cast<std::uint64_t>(std::get<std::int64_t>(data_))));
-    case K::Real: return mix(h, hashNumber(std::bit_cast<std::uint64_t>(std::get<double>(data_))));
-    case K::Text: return mix(h, hashBytes(std::get<std::string>(data_)));
+    case K::Bool: return mix(h, std::get<bool>(m_data));
+    case K::Int: return mix(h, hashNumber(static_cast<std::uint64_t>(std::get<std::int64_t>(m_data))));
+    case K::Real: return mix(h, hashNumber(std::bit_cast<std::uint64_t>(std::get<double>(m_data))));
+    case K::Text: return mix(h, hashBytes(std::get<std::string>(m_data)));
     case K::DateTime: {
-        const auto d = std::get<DateTime>(data_);
+        const auto d = std::get<DateTime>(m_data);
         return mix(mix(h, hashNumber(static_cast<std::uint64_t>(d.msSinceEpoch))), d.isUtc);
     }
     case K::Bytes: {
@@ -315,18 +315,18 @@ struct Map::Index
 
 Map::Map(std::initializer_list<Entry> entries)
 {
-    entries_.reserve(entries.size());
+    m_entries.reserve(entries.size());
     for (const auto &[k, v] : entries)
         set(k, v);
 }
 
-Map::Map(const Map &other) : entries_(other.entries_) {}
+Map::Map(const Map &other) : m_entries(other.m_entries) {}
 
 Map &Map::operator=(const Map &other)
 {
     if (this != &other) {
-        entries_ = other.entries_;
-        index_.reset();
+        m_entries = other.m_entries;
+        m_index.reset();
     }
     return *this;
 }
@@ -338,25 +338,25 @@ Map::~Map() = default;
 
 void Map::buildIndex() const
 {
-    index_ = std::make_unique<Index>();
-    index_->positions.reserve(entries_.size() * 2);
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        index_->positions.emplace(entries_[i].first.hash(), static_cast<std::uint32_t>(i));
+    m_index = std::make_unique<Index>();
+    m_index->positions.reserve(m_entries.size() * 2);
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        m_index->positions.emplace(m_entries[i].first.hash(), static_cast<std::uint32_t>(i));
 }
 
 std::ptrdiff_t Map::indexOf(const Value &key) const
 {
-    if (entries_.size() <= kIndexThreshold) {
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].first == key)
+    if (m_entries.size() <= kIndexThreshold) {
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].first == key)
                 return static_cast<std::ptrdiff_t>(i);
         return -1;
     }
-    if (!index_)
+    if (!m_index)
         buildIndex();
-    const auto [first, last] = index_->positions.equal_range(key.hash());
+    const auto [first, last] = m_index->positions.equal_range(key.hash());
     for (auto it = first; it != last; ++it)
-        if (entries_[it->second].first == key)
+        if (m_entries[it->second].first == key)
             return it->second;
     return -1;
 }
@@ -365,12 +365,12 @@ void Map::set(Value key, Value value)
 {
     const auto at = indexOf(key);
     if (at >= 0) {
-        entries_[static_cast<std::size_t>(at)].second = std::move(value);
+        m_entries[static_cast<std::size_t>(at)].second = std::move(value);
         return;
     }
-    if (index_)
-        index_->positions.emplace(key.hash(), static_cast<std::uint32_t>(entries_.size()));
-    entries_.emplace_back(std::move(key), std::move(value));
+    if (m_index)
+        m_index->positions.emplace(key.hash(), static_cast<std::uint32_t>(m_entries.size()));
+    m_entries.emplace_back(std::move(key), std::move(value));
 }
 
 bool Map::erase(const Value &key)
@@ -378,21 +378,21 @@ bool Map::erase(const Value &key)
     const auto at = indexOf(key);
     if (at < 0)
         return false;
-    entries_.erase(entries_.begin() + at);
-    index_.reset();
+    m_entries.erase(m_entries.begin() + at);
+    m_index.reset();
     return true;
 }
 
 const Value *Map::find(const Value &key) const
 {
     const auto at = indexOf(key);
-    return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)].second;
+    return at < 0 ? nullptr : &m_entries[static_cast<std::size_t>(at)].second;
 }
 
 const Value *Map::find(std::string_view textKey) const
 {
-    if (entries_.size() <= kIndexThreshold) {
-        for (const auto &[k, v] : entries_)
+    if (m_entries.size() <= kIndexThreshold) {
+        for (const auto &[k, v] : m_entries)
             if (const auto *text = k.ifText(); text && *text == textKey)
                 return &v;
         return nullptr;

@@ -36,26 +36,26 @@ class Key
 {
 public:
     Key() noexcept = default; // the integer key 0
-    Key(std::uint32_t number) noexcept : number_(number) {}
+    Key(std::uint32_t number) noexcept : m_number(number) {}
     // Any other integer type; a value outside 0 to 0xFFFFFFFF is refused.
     template <std::integral I>
         requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, std::uint32_t>)
-    Key(I number) : number_(checkedNumber(number))
+    Key(I number) : m_number(checkedNumber(number))
     {
     }
-    Key(std::string text) noexcept : text_(std::move(text)), isText_(true) {}
-    Key(std::string_view text) : text_(text), isText_(true) {}
-    Key(const char *text) : text_(text), isText_(true) {}
+    Key(std::string text) noexcept : m_text(std::move(text)), m_isText(true) {}
+    Key(std::string_view text) : m_text(text), m_isText(true) {}
+    Key(const char *text) : m_text(text), m_isText(true) {}
 
-    bool isInt() const noexcept { return !isText_; }
-    bool isText() const noexcept { return isText_; }
+    bool isInt() const noexcept { return !m_isText; }
+    bool isText() const noexcept { return m_isText; }
     // Throw Error when the key is of the other kind.
     std::uint32_t asInt() const;
     const std::string &asText() const;
 
     // For messages: the number, or the text in double quotes.
     std::string toString() const;
-    std::size_t hash() const noexcept { return isText_ ? hashText(text_) : hashNumber(number_); }
+    std::size_t hash() const noexcept { return m_isText ? hashText(m_text) : hashNumber(m_number); }
     // The hashes of a text key and of an integer key.
     static std::size_t hashText(std::string_view text) noexcept { return std::hash<std::string_view>{}(text); }
     static std::size_t hashNumber(std::uint64_t x) noexcept
@@ -71,14 +71,14 @@ public:
 
     friend bool operator==(const Key &a, const Key &b) noexcept
     {
-        return a.isText_ == b.isText_ && (a.isText_ ? a.text_ == b.text_ : a.number_ == b.number_);
+        return a.m_isText == b.m_isText && (a.m_isText ? a.m_text == b.m_text : a.m_number == b.m_number);
     }
     // Integer keys first, in ascending order, then text keys in byte order.
     friend bool operator<(const Key &a, const Key &b) noexcept
     {
-        if (a.isText_ != b.isText_)
-            return !a.isText_;
-        return a.isText_ ? a.text_ < b.text_ : a.number_ < b.number_;
+        if (a.m_isText != b.m_isText)
+            return !a.m_isText;
+        return a.m_isText ? a.m_text < b.m_text : a.m_number < b.m_number;
     }
 
 private:
@@ -94,9 +94,9 @@ private:
         return static_cast<std::uint32_t>(number);
     }
 
-    std::string text_;
-    std::uint32_t number_ = 0;
-    bool isText_ = false;
+    std::string m_text;
+    std::uint32_t m_number = 0;
+    bool m_isText = false;
 };
 
 struct KeyHash
@@ -159,22 +159,22 @@ template <class T>
 class RecordHolderOf final : public RecordHolder
 {
 public:
-    explicit RecordHolderOf(T value) : value_(std::move(value)) {}
+    explicit RecordHolderOf(T value) : m_value(std::move(value)) {}
     std::type_index type() const noexcept override { return typeid(T); }
-    const void *object() const noexcept override { return &value_; }
+    const void *object() const noexcept override { return &m_value; }
     bool equals(const RecordHolder &other) const noexcept override
     {
         if (&other == this)
             return true;
         if constexpr (std::equality_comparable<T>) {
-            return other.type() == type() && *static_cast<const T *>(other.object()) == value_;
+            return other.type() == type() && *static_cast<const T *>(other.object()) == m_value;
         } else {
             return false;
         }
     }
 
 private:
-    T value_;
+    T m_value;
 };
 } // namespace detail
 
@@ -208,22 +208,22 @@ public:
     Value(std::nullptr_t) noexcept {}
     template <class B>
         requires std::same_as<B, bool>
-    Value(B flag) noexcept : data_(std::in_place_type<bool>, flag)
+    Value(B flag) noexcept : m_data(std::in_place_type<bool>, flag)
     {
     }
     template <std::integral I>
         requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-    Value(I number) : data_(std::in_place_type<std::int64_t>, checkedInt(number))
+    Value(I number) : m_data(std::in_place_type<std::int64_t>, checkedInt(number))
     {
     }
     template <std::floating_point F>
-    Value(F number) noexcept : data_(std::in_place_type<double>, static_cast<double>(number))
+    Value(F number) noexcept : m_data(std::in_place_type<double>, static_cast<double>(number))
     {
     }
-    Value(std::string text) noexcept : data_(std::in_place_type<std::string>, std::move(text)) {}
-    Value(std::string_view text) : data_(std::in_place_type<std::string>, text) {}
-    Value(const char *text) : data_(std::in_place_type<std::string>, text) {}
-    Value(DateTime when) noexcept : data_(std::in_place_type<DateTime>, when) {}
+    Value(std::string text) noexcept : m_data(std::in_place_type<std::string>, std::move(text)) {}
+    Value(std::string_view text) : m_data(std::in_place_type<std::string>, text) {}
+    Value(const char *text) : m_data(std::in_place_type<std::string>, text) {}
+    Value(DateTime when) noexcept : m_data(std::in_place_type<DateTime>, when) {}
     Value(Bytes bytes);
     Value(IntList numbers);
     Value(RealList numbers);
@@ -245,11 +245,11 @@ public:
     static Value record(T object)
     {
         Value v;
-        v.data_ = std::shared_ptr<const RecordHolder>(std::make_shared<detail::RecordHolderOf<T>>(std::move(object)));
+        v.m_data = std::shared_ptr<const RecordHolder>(std::make_shared<detail::RecordHolderOf<T>>(std::move(object)));
         return v;
     }
 
-    Kind kind() const noexcept { return static_cast<Kind>(data_.index()); }
+    Kind kind() const noexcept { return static_cast<Kind>(m_data.index()); }
     bool isNone() const noexcept { return kind() == Kind::None; }
     bool is(Kind k) const noexcept { return kind() == k; }
 
@@ -270,7 +270,7 @@ public:
     const RefList &asRefList() const;
 
     // Null when the value is of another kind.
-    const std::string *ifText() const noexcept { return std::get_if<std::string>(&data_); }
+    const std::string *ifText() const noexcept { return std::get_if<std::string>(&m_data); }
     const List *ifList() const noexcept;
     const Map *ifMap() const noexcept;
 
@@ -278,7 +278,7 @@ public:
     template <class T>
     const T *record() const noexcept
     {
-        const auto *holder = std::get_if<std::shared_ptr<const RecordHolder>>(&data_);
+        const auto *holder = std::get_if<std::shared_ptr<const RecordHolder>>(&m_data);
         if (!holder || (*holder)->type() != std::type_index(typeid(T)))
             return nullptr;
         return static_cast<const T *>((*holder)->object());
@@ -320,7 +320,7 @@ private:
                                  std::shared_ptr<const TextList>, std::shared_ptr<const List>,
                                  std::shared_ptr<const Map>, std::shared_ptr<const BigInt>,
                                  std::shared_ptr<const RefList>, std::shared_ptr<const RecordHolder>>;
-    Storage data_;
+    Storage m_data;
 };
 
 struct ValueHash
@@ -353,24 +353,24 @@ public:
     const Value *find(const std::string &textKey) const { return find(std::string_view(textKey)); }
     bool contains(const Value &key) const { return find(key) != nullptr; }
 
-    std::size_t size() const noexcept { return entries_.size(); }
-    bool empty() const noexcept { return entries_.empty(); }
-    void reserve(std::size_t n) { entries_.reserve(n); }
-    const_iterator begin() const noexcept { return entries_.begin(); }
-    const_iterator end() const noexcept { return entries_.end(); }
-    const std::vector<Entry> &entries() const noexcept { return entries_; }
+    std::size_t size() const noexcept { return m_entries.size(); }
+    bool empty() const noexcept { return m_entries.empty(); }
+    void reserve(std::size_t n) { m_entries.reserve(n); }
+    const_iterator begin() const noexcept { return m_entries.begin(); }
+    const_iterator end() const noexcept { return m_entries.end(); }
+    const std::vector<Entry> &entries() const noexcept { return m_entries; }
 
     // Same entries in the same order.
-    friend bool operator==(const Map &a, const Map &b) noexcept { return a.entries_ == b.entries_; }
+    friend bool operator==(const Map &a, const Map &b) noexcept { return a.m_entries == b.m_entries; }
 
 private:
     std::ptrdiff_t indexOf(const Value &key) const;
     void buildIndex() const;
 
-    std::vector<Entry> entries_;
+    std::vector<Entry> m_entries;
     // Hash index of the keys, built once a map grows past a few entries.
     struct Index;
-    mutable std::unique_ptr<Index> index_;
+    mutable std::unique_ptr<Index> m_index;
 };
 
 } // namespace kelt

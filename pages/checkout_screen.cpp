@@ -1,7 +1,5 @@
 #include "pages/checkout_screen.h"
 
-#include "app/data_and_patterns.h"
-#include "app/main_page.h"
 #include "config/config.h"
 #include "models/record_error.h"
 #include "pages/classic/classic_vehicle_screen.h"
@@ -10,6 +8,7 @@
 #include "pages/screen_support.h"
 #include "pages/success_page.h"
 #include "providers/app_provider.h"
+#include "providers/data_validator.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/clock.h"
@@ -20,10 +19,12 @@
 #include "services/toaster.h"
 #include "stripe/card_token.h"
 #include "stripe/custom_stripe_form.h"
-#include "utils/data_validator.h"
+#include "utils/data_and_patterns.h"
 #include "utils/helpers.h"
-#include "utils/reading_direction.h"
 #include "utils/http_client.h"
+#include "utils/palette.h"
+#include "utils/reading_direction.h"
+#include "utils/routes.h"
 #include "utils/text_styles.h"
 #include "utils/url_opener.h"
 #include "widgets/custom_container.h"
@@ -57,8 +58,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QColor kRed(0xFFF44336);
-const QColor kGreen(0xFF4CAF50);
 const QColor kGrey(0xFF616161);
 const QString kTokenFailure = QStringLiteral("An error occured, try again later.");
 
@@ -245,7 +244,7 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
                                              if (self)
                                                  showFrameAlone(self);
                                          }),
-                            glyphs::named("alert-circle"), kRed, false);
+                            glyphs::named("alert-circle"), errorRed(), false);
             co_return;
         }
 
@@ -294,7 +293,7 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
             navigateTo(this,
                        new SuccessPage(sardel::tr("report_exists") + QStringLiteral(" ") + leftToRight(m_vin) + QStringLiteral("\n")
                                            + sardel::tr("redirecting_to"),
-                                       sardel::tr("payment_done"), [] { return new MainPage; }, false, toReports),
+                                       sardel::tr("payment_done"), [] { return sardel::Navigator::makeRoute(route::kFrame); }, false, toReports),
                        true);
         } else {
             QString message = sardel::tr("order_exists");
@@ -325,7 +324,7 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
                                          if (self)
                                              showFrameAlone(self);
                                      }),
-                        glyphs::named("close-circle-outline"), kRed, false);
+                        glyphs::named("close-circle-outline"), errorRed(), false);
     }
 }
 
@@ -510,7 +509,7 @@ QWidget *CheckoutScreen::_buildInvalidCoupon()
     clear->setFixedSize(32, 32);
     auto *layout = new QHBoxLayout(clear);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeIconLabel(IconGlyph{glyphs::named("close-circle")}, 22, kRed));
+    layout->addWidget(makeIconLabel(IconGlyph{glyphs::named("close-circle")}, 22, errorRed()));
     connect(clear, &QPushButton::clicked, this, [this] { clearCoupon(); });
     return clear;
 }
@@ -545,7 +544,7 @@ QWidget *CheckoutScreen::buildPromoCode()
         } else if (m_couponInvalid) {
             fieldRow->addWidget(_buildInvalidCoupon());
         } else {
-            QLabel *tick = makeIconLabel(IconGlyph{glyphs::named("check-circle")}, 22, kGreen);
+            QLabel *tick = makeIconLabel(IconGlyph{glyphs::named("check-circle")}, 22, successGreen());
             tick->setObjectName(QStringLiteral("couponTick"));
             fieldRow->addWidget(tick);
         }
@@ -669,7 +668,7 @@ void CheckoutScreen::afterPayment(bool refreshed)
     auto toHome = [state] { state->setSelectedIndex(0); };
     if (m_vin == QStringLiteral("CREDIT")) {
         navigateTo(this,
-                   new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"), [] { return new MainPage; },
+                   new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"), [] { return sardel::Navigator::makeRoute(route::kFrame); },
                                    false, toHome),
                    true);
         return;
@@ -890,7 +889,7 @@ QWidget *CheckoutScreen::buildReviewStarsRow(int index)
     layout->setSpacing(2);
     layout->addStretch(1);
     for (int i = 0; i < std::clamp(stars, 0, 5); ++i)
-        layout->addWidget(makeIconLabel(IconGlyph{glyphs::named("star")}, 20, kGreen));
+        layout->addWidget(makeIconLabel(IconGlyph{glyphs::named("star")}, 20, successGreen()));
     layout->addStretch(1);
     return row;
 }

@@ -1,6 +1,5 @@
 #include "pages/generate_report_screen.h"
 
-#include "app/main_page.h"
 #include "models/decode_report.h"
 #include "pages/screen_support.h"
 #include "pages/success_page.h"
@@ -14,7 +13,9 @@
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
 #include "utils/helpers.h"
+#include "utils/palette.h"
 #include "utils/reading_direction.h"
+#include "utils/routes.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
@@ -37,7 +38,6 @@ namespace korvo {
 
 namespace {
 
-const QColor kRed(0xFFF44336);
 
 // Three by three dots that fade in and out one after another, corner to corner.
 class FadingGrid final : public QWidget
@@ -255,7 +255,7 @@ QCoro::Task<> GenerateReportScreen::generateReport()
         };
         navigateTo(this,
                    new SuccessPage(sardel::tr("report_generated") + QStringLiteral("!"), sardel::tr("success"),
-                                   [] { return new MainPage; }, true, afterRedirect),
+                                   [] { return sardel::Navigator::makeRoute(route::kFrame); }, true, afterRedirect),
                    true);
         co_return;
     }
@@ -286,7 +286,7 @@ QCoro::Task<> GenerateReportScreen::generateReport()
                                       })},
                         message, sardel::tr("failed"));
     } else if (m_errorTimes >= kRetries) {
-        showAlertDialog({dialogAction("cancelButton", sardel::tr("cancel"), nullptr, kRed,
+        showAlertDialog({dialogAction("cancelButton", sardel::tr("cancel"), nullptr, errorRed(),
                                       [screen] {
                                           if (screen)
                                               showFrameAlone(screen);
@@ -325,7 +325,7 @@ void GenerateReportScreen::showAlertDialog(std::vector<QWidget *> actions, const
         return;
     }
     auto *dialog = new PlatformAwareDialog(title, message, actions.front(), IconGlyph{glyphs::named("close-circle-outline")},
-                                           kRed, true);
+                                           errorRed(), true);
     dialog->setObjectName(QStringLiteral("generateReportDialog"));
     navigator->showDialog(dialog);
 }

@@ -11,6 +11,7 @@
 #include "sardel/ui/translations.h"
 #include "utils/email_syntax.h"
 #include "utils/helpers.h"
+#include "utils/palette.h"
 #include "utils/text_styles.h"
 #include "widgets/align_container.h"
 #include "widgets/country_code_picker.h"
@@ -41,17 +42,11 @@ namespace korvo {
 
 namespace {
 
-const QColor kErrorRed(0xFFD32F2F);
 constexpr int kGap = 16;
 constexpr int kMessageMinLines = 10;
 constexpr int kMessageMaxLines = 50;
 
 const QString kFieldStyle = QStringLiteral("border: 1px solid #BDBDBD; border-radius: 5px; padding: 10px; background: white;");
-
-QString textFor(const char *key)
-{
-    return sardel::tr(QString::fromUtf8(key));
-}
 
 // A plain address: one "@" with text before it and a dotted domain after it,
 // no blanks.
@@ -75,7 +70,7 @@ QWidget *withError(QWidget *field, const QString &error, const char *errorName)
     column->addWidget(field);
     field->show();
     if (!error.isEmpty()) {
-        auto *label = new InterText(error, styled(13, std::nullopt, kErrorRed));
+        auto *label = new InterText(error, styled(13, std::nullopt, darkErrorRed()));
         label->setObjectName(QString::fromLatin1(errorName));
         column->addWidget(label);
     }
@@ -118,18 +113,18 @@ KorvoSupportScreen::KorvoSupportScreen(bool showAppBar, QWidget *parent)
     setObjectName(QStringLiteral("KorvoSupportScreen"));
     startLog(m_app, QStringLiteral("Navigated to Korvo Support Screen"));
 
-    m_email = keep(makeLineEdit("emailField", textFor("email")));
-    m_subject = keep(makeLineEdit("subjectField", textFor("subject")));
+    m_email = keep(makeLineEdit("emailField", sardel::tr("email")));
+    m_subject = keep(makeLineEdit("subjectField", sardel::tr("subject")));
     m_message = keep(new QPlainTextEdit);
     m_message->setObjectName(QStringLiteral("messageField"));
-    m_message->setPlaceholderText(textFor("message"));
+    m_message->setPlaceholderText(sardel::tr("message"));
     m_message->setFont(InterText::fontFor(styled(16)));
     m_message->setTabChangesFocus(true);
     m_message->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(kFieldStyle));
     fitMessageHeight(m_message);
     connect(m_message, &QPlainTextEdit::blockCountChanged, m_message, [field = m_message] { fitMessageHeight(field); });
 
-    m_phone = keep(makeLineEdit("phoneField", textFor("phone")));
+    m_phone = keep(makeLineEdit("phoneField", sardel::tr("phone")));
     m_phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_phone));
     m_phone->setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 10px; background: transparent; }"));
     m_picker = keep(new CountryCodePicker(m_dialCode, [this](const QString &code) { m_dialCode = code; }));
@@ -212,19 +207,19 @@ QWidget *KorvoSupportScreen::buildContactForm()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kGap);
 
-    auto *heading = new InterText(textFor("how_we_can_help_you"), styled(18, QFont::Bold), Qt::AlignCenter);
+    auto *heading = new InterText(sardel::tr("how_we_can_help_you"), styled(18, QFont::Bold), Qt::AlignCenter);
     heading->setObjectName(QStringLiteral("supportHeading"));
     heading->setWordWrap(true);
     column->addWidget(heading);
 
     // Asked for only while nobody is signed in; decided at every build.
     if (!m_app.isLoggedIn()) {
-        m_email->setPlaceholderText(textFor("email"));
+        m_email->setPlaceholderText(sardel::tr("email"));
         column->addWidget(withError(m_email, m_emailError, "emailError"));
     }
-    m_subject->setPlaceholderText(textFor("subject"));
+    m_subject->setPlaceholderText(sardel::tr("subject"));
     column->addWidget(withError(m_subject, m_subjectError, "subjectError"));
-    m_message->setPlaceholderText(textFor("message"));
+    m_message->setPlaceholderText(sardel::tr("message"));
     column->addWidget(withError(m_message, m_messageError, "messageError"));
 
     auto *phoneRow = new QWidget;
@@ -237,12 +232,12 @@ QWidget *KorvoSupportScreen::buildContactForm()
     divider->setFixedSize(1, 28);
     fillBackground(divider, lightGrey());
     row->addWidget(divider);
-    m_phone->setPlaceholderText(textFor("phone"));
+    m_phone->setPlaceholderText(sardel::tr("phone"));
     row->addWidget(m_phone, 1);
     m_phone->show();
     column->addWidget(new CustomFormContainer(phoneRow));
 
-    auto *sendButton = new PrimaryButton([this] { onSendPressed(); }, std::nullopt, 56, textFor("send"), m_sending,
+    auto *sendButton = new PrimaryButton([this] { onSendPressed(); }, std::nullopt, 56, sardel::tr("send"), m_sending,
                                          styled(18, QFont::DemiBold));
     sendButton->setObjectName(QStringLiteral("sendButton"));
     column->addWidget(sendButton);
@@ -255,11 +250,11 @@ bool KorvoSupportScreen::validate()
     m_subjectError.clear();
     m_messageError.clear();
     if (!m_app.isLoggedIn() && !isEmailAddress(m_email->text()))
-        m_emailError = textFor("enter_valid_email");
+        m_emailError = sardel::tr("enter_valid_email");
     if (m_subject->text().isEmpty())
-        m_subjectError = textFor("Enter subject here");
+        m_subjectError = sardel::tr("Enter subject here");
     if (m_message->toPlainText().isEmpty())
-        m_messageError = textFor("Enter your message");
+        m_messageError = sardel::tr("Enter your message");
     markNeedsBuild();
     return m_emailError.isEmpty() && m_subjectError.isEmpty() && m_messageError.isEmpty();
 }
@@ -288,7 +283,7 @@ void KorvoSupportScreen::onSendPressed()
             mail = QString::fromStdString(configValue("support_mail_url"));
         } catch (const std::exception &) {
         }
-        showAccountNotice(textFor("failed"), sardel::tr("ticket_needs_sign_in", {{QStringLiteral("mail"), mail}}),
+        showAccountNotice(sardel::tr("failed"), sardel::tr("ticket_needs_sign_in", {{QStringLiteral("mail"), mail}}),
                           u"account-alert", 8000);
         return;
     }
@@ -313,7 +308,7 @@ QCoro::Task<> KorvoSupportScreen::send(QString description, QString phone, QStri
     } else {
         printl(QStringLiteral("result: ") + (outcome ? QStringLiteral("false") : QStringLiteral("null")));
         // Refused or lost on the way: the form keeps its texts for another try.
-        showAccountError(textFor("ticket_not_sent"));
+        showAccountError(sardel::tr("ticket_not_sent"));
     }
     if (self)
         self->setLoading(false);

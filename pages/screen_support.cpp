@@ -1,13 +1,14 @@
 #include "pages/screen_support.h"
 
-#include "app/main_page.h"
 #include "pages/checkout_screen.h"
 #include "providers/app_provider.h"
+#include "sardel/ui/navigator.h"
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
-#include "sardel/ui/navigator.h"
 #include "utils/helpers.h"
+#include "utils/routes.h"
 #include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -69,17 +70,6 @@ void fillBackground(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
-TextStyle styled(qreal size, std::optional<QFont::Weight> weight, std::optional<QColor> colour,
-                 std::optional<QString> family)
-{
-    TextStyle style;
-    style.size = size;
-    style.weight = weight;
-    style.color = colour;
-    style.family = std::move(family);
-    return style;
-}
-
 QPushButton *iconTextButton(const char *iconName, int iconSize, const QString &text, const TextStyle &textStyle,
                             std::optional<QColor> fill, std::function<void()> onPressed)
 {
@@ -122,7 +112,7 @@ QPushButton *dialogAction(const char *objectName, const QString &text, const cha
 void showFrameAlone(QWidget *context)
 {
     if (sardel::Navigator *navigator = sardel::Navigator::of(context))
-        navigator->pushAndRemoveAll(new MainPage);
+        navigator->pushNamedAndRemoveAll(route::kFrame);
 }
 
 } // namespace korvo

@@ -2,7 +2,7 @@
 // Small steps the lookup and report screens share: whether a screen is still
 // an entry of its screen stack, and log lines sent without waiting.
 
-#include "widgets/inter_text.h"
+#include "utils/text_style.h"
 
 #include <QColor>
 #include <QString>
@@ -36,10 +36,6 @@ void openFirstPlanCheckout(QWidget *context, const AppProvider &app);
 
 // Fills `widget`'s background with `colour`.
 void fillBackground(QWidget *widget, const QColor &colour);
-
-// A text style of the given values (Inter unless `family` says otherwise).
-TextStyle styled(qreal size, std::optional<QFont::Weight> weight = std::nullopt,
-                 std::optional<QColor> colour = std::nullopt, std::optional<QString> family = std::nullopt);
 
 // A button of an icon (Material Design Icons, by name) before its text, in the
 // text's colour; flat, or filled with `fill`.

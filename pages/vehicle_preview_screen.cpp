@@ -1,6 +1,5 @@
 #include "pages/vehicle_preview_screen.h"
 
-#include "app/data_and_patterns.h"
 #include "app/inapp_purchase.h"
 #include "config/config.h"
 #include "models/decode_report.h"
@@ -9,6 +8,7 @@
 #include "pages/error_vin/error_vin_screen.h"
 #include "pages/generate_report_screen.h"
 #include "providers/app_provider.h"
+#include "providers/data_validator.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/animation.h"
 #include "sardel/ui/app_host.h"
@@ -19,12 +19,13 @@
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
-#include "utils/data_validator.h"
+#include "utils/data_and_patterns.h"
 #include "utils/helpers.h"
-#include "utils/reading_direction.h"
 #include "utils/http_client.h"
+#include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "utils/url_opener.h"
+#include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
 #include "widgets/modals/offline_modal.h"
 #include "widgets/rounded_box.h"
@@ -81,23 +82,9 @@ const QRegularExpression kCacheName(QStringLiteral("^[A-Z0-9]+$"));
 const char *const kSkippedKeys[] = {"id",    "vin",        "source", "report_theme", "year",
                                     "make",  "model",      "error_code", "valid",   "logoUrl"};
 
-QString text(const char *key)
-{
-    return sardel::tr(QString::fromUtf8(key));
-}
-
 QColor brand()
 {
     return brandBlue();
-}
-
-TextStyle styleOf(qreal size, QFont::Weight weight = QFont::Normal, QColor color = Qt::black)
-{
-    TextStyle s;
-    s.size = size;
-    s.weight = weight;
-    s.color = color;
-    return s;
 }
 
 // Text placed on the leading side whatever the text's own direction: a VIN or
@@ -431,7 +418,7 @@ protected:
             return;
         }
         painter.setPen(m_ink);
-        painter.setFont(InterText::fontFor(styleOf(20, QFont::DemiBold)));
+        painter.setFont(InterText::fontFor(styled(20, QFont::DemiBold, Qt::black)));
         painter.drawText(area, Qt::AlignCenter, text());
     }
 
@@ -518,9 +505,9 @@ SpecItem::SpecItem(const QString &title, const QString &value, QWidget *parent)
     else
         column->setContentsMargins(leadingRoom, 10, trailingRoom, 10);
     column->setSpacing(2);
-    auto *titleLabel = new InterText(title, styleOf(18, QFont::Bold), leadingText());
+    auto *titleLabel = new InterText(title, styled(18, QFont::Bold, Qt::black), leadingText());
     titleLabel->setObjectName(QStringLiteral("specTitle"));
-    auto *valueLabel = new InterText(value, styleOf(16), leadingText(Qt::AlignTop));
+    auto *valueLabel = new InterText(value, styled(16, QFont::Normal, Qt::black), leadingText(Qt::AlignTop));
     valueLabel->setObjectName(QStringLiteral("specValue"));
     valueLabel->setWordWrap(true);
     column->addWidget(titleLabel);
@@ -557,10 +544,10 @@ RecordCardItem::RecordCardItem(const QString &iconKey, const QString &label, con
     column->addStretch(1);
     column->addWidget(new RecordIcon(iconKey), 0, Qt::AlignHCenter);
     const int lines = language == QLatin1String("English") ? 2 : 4;
-    auto *name = new FittedText(label, styleOf(17), 10, lines, Qt::AlignCenter);
+    auto *name = new FittedText(label, styled(17, QFont::Normal, Qt::black), 10, lines, Qt::AlignCenter);
     name->setObjectName(QStringLiteral("recordLabel"));
     column->addWidget(name);
-    auto *available = new FittedText(text("available"), styleOf(15, QFont::DemiBold, brand()), 12, 1, Qt::AlignCenter);
+    auto *available = new FittedText(sardel::tr("available"), styled(15, QFont::DemiBold, brand()), 12, 1, Qt::AlignCenter);
     available->setObjectName(QStringLiteral("recordAvailable"));
     column->addWidget(available);
 }
@@ -664,20 +651,20 @@ VehiclePreviewScreen::VehiclePreviewScreen(QWidget *parent)
 
     // The opening step.
     auto &providers = sardel::Providers::instance();
-    provider = &providers.lookup<AppProvider>();
-    listen(provider);
-    provider->postUserDetailsToDB();
-    provider->getPlans();
-    provider->getSearchPage();
-    provider->createLog(QStringLiteral("Navigated to Vehicle Preview Screen"));
-    dbProvider = &providers.lookup<DBProvider>();
-    m_hasImage = !provider->blurredImageUrl.isEmpty();
-    m_plate = !provider->licensePlate.isEmpty();
+    m_provider = &providers.lookup<AppProvider>();
+    listen(m_provider);
+    m_provider->postUserDetailsToDB();
+    m_provider->getPlans();
+    m_provider->getSearchPage();
+    m_provider->createLog(QStringLiteral("Navigated to Vehicle Preview Screen"));
+    m_dbProvider = &providers.lookup<DBProvider>();
+    m_hasImage = !m_provider->blurredImageUrl.isEmpty();
+    m_plate = !m_provider->licensePlate.isEmpty();
     if (m_plate)
         m_extraHeight = 10;
     if (m_hasImage)
-        _downloadImage(provider, provider->blurredImageUrl, provider->vin);
-    m_decodeSaved = DataValidator::checkDecodeReportExists(*dbProvider, provider->vin);
+        _downloadImage(m_provider, m_provider->blurredImageUrl, m_provider->vin);
+    m_decodeSaved = DataValidator::checkDecodeReportExists(*m_dbProvider, m_provider->vin);
     getImageFile();
 }
 
@@ -701,7 +688,7 @@ QString VehiclePreviewScreen::photoCachePath(const QString &vin)
 
 QCoro::Task<> VehiclePreviewScreen::getImageFile()
 {
-    const QString path = photoCachePath(provider->vin);
+    const QString path = photoCachePath(m_provider->vin);
     if (isStoredPhoto(path)) {
         m_cachedImage = true;
         m_cachedImagePath = path;
@@ -779,10 +766,10 @@ std::vector<VehiclePreviewScreen::Spec> VehiclePreviewScreen::_vehicleSpecsToLis
 QString VehiclePreviewScreen::imageCountText(const AppProvider &provider)
 {
     if (provider.imageSource == QLatin1String("auction") || provider.isSampleReport)
-        return text("we_found") + QStringLiteral(" 10 ") + text("auction_images_for");
+        return sardel::tr("we_found") + QStringLiteral(" 10 ") + sardel::tr("auction_images_for");
     const int count = provider.imageCount;
-    return text("we_found") + QLatin1Char(' ') + QString::number(count == 0 ? 10 : count) + QLatin1Char(' ')
-           + (count == 0 || count == 1 ? text("image_for") : text("auction_images_for"));
+    return sardel::tr("we_found") + QLatin1Char(' ') + QString::number(count == 0 ? 10 : count) + QLatin1Char(' ')
+           + (count == 0 || count == 1 ? sardel::tr("image_for") : sardel::tr("auction_images_for"));
 }
 
 // ---- Build
@@ -797,7 +784,7 @@ QWidget *VehiclePreviewScreen::build()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildKorvoAppbar(this, text("Decoded VIN")));
+    column->addWidget(buildKorvoAppbar(this, sardel::tr("Decoded VIN")));
 
     auto *centred = new QHBoxLayout();
     centred->setContentsMargins(0, 0, 0, 0);
@@ -808,7 +795,7 @@ QWidget *VehiclePreviewScreen::build()
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(0);
     bodyColumn->addWidget(_buildMainView(), 1);
-    bodyColumn->addWidget(_buildButtonSection(*provider));
+    bodyColumn->addWidget(_buildButtonSection(*m_provider));
     centred->addWidget(body, 1);
     column->addLayout(centred, 1);
     return content;
@@ -816,15 +803,15 @@ QWidget *VehiclePreviewScreen::build()
 
 QWidget *VehiclePreviewScreen::_buildMainView()
 {
-    specs = _vehicleSpecsToList(*provider);
-    const int nameLength = int(provider->vehicleName().size());
+    m_specs = _vehicleSpecsToList(*m_provider);
+    const int nameLength = int(m_provider->vehicleName().size());
     PreviewStack::Parts parts;
-    parts.header = _buildVehicleInfoSection(*provider);
+    parts.header = _buildVehicleInfoSection(*m_provider);
     parts.name = parts.header->findChild<QLabel *>(QStringLiteral("vehicleName"));
-    parts.records = _buildAuctionIcons(*provider, nameLength);
+    parts.records = _buildAuctionIcons(*m_provider, nameLength);
     parts.grid = _buildSpecificationsSection(nameLength);
     if (m_hasImage)
-        parts.photo = _buildImage(*provider, nameLength);
+        parts.photo = _buildImage(*m_provider, nameLength);
     else
         m_photo->hide();
     const int shift = m_extraHeight + (nameLength > kLongNameLength ? kNameLineHeight : 0);
@@ -844,24 +831,24 @@ QWidget *VehiclePreviewScreen::_buildVehicleInfoSection(AppProvider &app)
     firstRow->setSpacing(10);
     auto *left = new QVBoxLayout();
     left->setSpacing(2);
-    auto *infoOf = new InterText(text("vehicle_info_of"), styleOf(20, QFont::Normal, white), leadingText());
+    auto *infoOf = new InterText(sardel::tr("vehicle_info_of"), styled(20, QFont::Normal, white), leadingText());
     infoOf->setObjectName(QStringLiteral("vehicleInfoOf"));
     left->addWidget(infoOf);
-    auto *name = new FittedText(app.vehicleName(), styleOf(25, QFont::Bold, white), 10,
+    auto *name = new FittedText(app.vehicleName(), styled(25, QFont::Bold, white), 10,
                                 nameLength > kLongNameLength ? 2 : 1);
     name->setObjectName(QStringLiteral("vehicleName"));
     // Aligned, so its narrower box does not narrow the column.
     left->addWidget(name, 0, Qt::AlignLeft);
     if (!m_hasImage) {
-        auto *vinLine = new FittedText(text("VIN") + QStringLiteral(": ") + leftToRight(app.vin), styleOf(20, QFont::Normal, white), 8, 1);
+        auto *vinLine = new FittedText(sardel::tr("VIN") + QStringLiteral(": ") + leftToRight(app.vin), styled(20, QFont::Normal, white), 8, 1);
         vinLine->setObjectName(QStringLiteral("vinLine"));
         left->addWidget(vinLine);
     }
     if (m_plate) {
-        auto *plateLine = new FittedText(text("license_plate") + QStringLiteral(": ")
+        auto *plateLine = new FittedText(sardel::tr("license_plate") + QStringLiteral(": ")
                                              + leftToRight(app.licensePlate + QStringLiteral(" - ") + app.selectedState)
                                              + QLatin1Char(' '),
-                                         styleOf(20, QFont::Normal, white), 8, 1);
+                                         styled(20, QFont::Normal, white), 8, 1);
         plateLine->setObjectName(QStringLiteral("plateLine"));
         left->addWidget(plateLine);
     }
@@ -894,11 +881,11 @@ QWidget *VehiclePreviewScreen::_buildVehicleInfoSection(AppProvider &app)
         auto *texts = new QVBoxLayout();
         texts->setSpacing(4);
         const bool auction = app.imageSource == QLatin1String("auction");
-        auto *heading = new InterText(auction ? text("Access auction photos") : text("access_sales"),
-                                      styleOf(22, QFont::DemiBold, white), leadingText());
+        auto *heading = new InterText(auction ? sardel::tr("Access auction photos") : sardel::tr("access_sales"),
+                                      styled(22, QFont::DemiBold, white), leadingText());
         heading->setObjectName(QStringLiteral("photoHeading"));
         texts->addWidget(heading);
-        auto *count = new InterText(imageCountText(app) + QLatin1Char('\n') + app.vin, styleOf(20, QFont::Normal, white),
+        auto *count = new InterText(imageCountText(app) + QLatin1Char('\n') + app.vin, styled(20, QFont::Normal, white),
                                     leadingText());
         count->setObjectName(QStringLiteral("photoCount"));
         texts->addWidget(count);
@@ -925,7 +912,7 @@ QWidget *VehiclePreviewScreen::_buildAuctionIcons(AppProvider &app, int)
     row->setContentsMargins(m_hasImage ? 0 : 20, m_hasImage ? 0 : kHeaderRadius, m_hasImage ? 0 : 20, 0);
     row->setSpacing(kRecordSpacing);
     const auto add = [&](const char *icon, const char *label) {
-        row->addWidget(new RecordCardItem(QString::fromUtf8(icon), text(label), app.language), 1, Qt::AlignBottom);
+        row->addWidget(new RecordCardItem(QString::fromUtf8(icon), sardel::tr(label), app.language), 1, Qt::AlignBottom);
     };
     if (m_hasImage)
         add("auction_records", app.imageSource == QLatin1String("auction") ? "Auction Records" : "Sales records");
@@ -947,8 +934,8 @@ QWidget *VehiclePreviewScreen::_buildSpecificationsSection(int)
     grid->setAlignment(Qt::AlignTop);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        grid->addWidget(new SpecItem(specs[i].title, specs[i].value), int(i / 2), int(i % 2));
+    for (std::size_t i = 0; i < m_specs.size(); ++i)
+        grid->addWidget(new SpecItem(m_specs[i].title, m_specs[i].value), int(i / 2), int(i % 2));
     m_grid->setContent(content);
     m_grid->show();
     return m_grid;
@@ -964,7 +951,7 @@ QWidget *VehiclePreviewScreen::_buildButtonSection(AppProvider &app)
     buttons->setSpacing(0);
     QPointer<VehiclePreviewScreen> self(this);
     if (!app.isSampleReport) {
-        auto *save = new FootButton(m_decodeSaved ? text("delete") : text("save"),
+        auto *save = new FootButton(m_decodeSaved ? sardel::tr("delete") : sardel::tr("save"),
                                     m_decodeSaved ? QColor(0xFFE53935) : brand(), Qt::white, m_saving, [self] {
                                         if (self)
                                             self->_handleSave();
@@ -973,7 +960,7 @@ QWidget *VehiclePreviewScreen::_buildButtonSection(AppProvider &app)
         buttons->addWidget(save, 1);
     }
     AppProvider *shared = &app;
-    auto *check = new FootButton(text("Check records"), Qt::white, brand(), false, [self, shared] {
+    auto *check = new FootButton(sardel::tr("Check records"), Qt::white, brand(), false, [self, shared] {
         if (self)
             self->_handleOnPressed(*shared);
     });
@@ -999,7 +986,7 @@ QString VehiclePreviewScreen::storeKey() const
 {
     // The signed-in e-mail; a refused home-collection post empties it, and the
     // entry must not be filed under an empty key then.
-    return provider->userEmail.isEmpty() ? QString::fromStdString(provider->userProfile.email) : provider->userEmail;
+    return m_provider->userEmail.isEmpty() ? QString::fromStdString(m_provider->userProfile.email) : m_provider->userEmail;
 }
 
 void VehiclePreviewScreen::setSaving(bool saving)
@@ -1019,8 +1006,8 @@ void VehiclePreviewScreen::setLoading()
 QCoro::Task<> VehiclePreviewScreen::_handleSave()
 {
     QPointer<VehiclePreviewScreen> self(this);
-    AppProvider *app = provider;
-    DBProvider *db = dbProvider;
+    AppProvider *app = m_provider;
+    DBProvider *db = m_dbProvider;
     if (m_decodeSaved) {
         // Every saved entry of this VIN goes, so the VIN does not come back as
         // saved at the next visit.
@@ -1051,9 +1038,9 @@ QCoro::Task<> VehiclePreviewScreen::_handleSave()
         co_return;
     if (!saved) {
         // Nothing was kept: the VIN must not look saved.
-        Toaster::showToast(text("vin_not_saved"), QStringLiteral("error"));
+        Toaster::showToast(sardel::tr("vin_not_saved"), QStringLiteral("error"));
     } else if (!exists) {
-        Toaster::showToast(text("VIN saved successfully"));
+        Toaster::showToast(sardel::tr("VIN saved successfully"));
         if (onShow()) {
             m_historyExists = false;
             m_decodeSaved = true;
@@ -1062,15 +1049,15 @@ QCoro::Task<> VehiclePreviewScreen::_handleSave()
     } else if (sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
                snackbars && !snackbars->hasSnackbars()) {
         sardel::SnackbarOptions options;
-        options.title = text("Already exists");
-        options.message = text("Decode data already exists");
+        options.title = sardel::tr("Already exists");
+        options.message = sardel::tr("Decode data already exists");
         options.durationMs = 2000;
         options.floating = false;
         snackbars->show(options);
     } else {
         // A snackbar is up already: the news goes into a toast rather than a
         // queue, and the found report stays what "Check records" opens.
-        Toaster::showToast(text("Decode data already exists"));
+        Toaster::showToast(sardel::tr("Decode data already exists"));
     }
     co_await db->getDecodeReports(QString::fromStdString(app->userProfile.email));
     if (!self)
@@ -1083,15 +1070,15 @@ QCoro::Task<bool> VehiclePreviewScreen::addDecoded(DBProvider &db)
     std::optional<nlohmann::ordered_json> images;
     if (m_hasImage) {
         nlohmann::ordered_json map = nlohmann::ordered_json::object();
-        map["blured"] = provider->blurredImageUrl.toStdString();
-        map["original"] = provider->fullImageUrl.toStdString();
-        map["numberOfAuctionImages"] = provider->imageCount;
+        map["blured"] = m_provider->blurredImageUrl.toStdString();
+        map["original"] = m_provider->fullImageUrl.toStdString();
+        map["numberOfAuctionImages"] = m_provider->imageCount;
         images = std::move(map);
     }
-    const std::string email = provider->userProfile.email;
-    const std::string vin = provider->vin.toStdString();
-    DecodeReport report = DecodeReport::create(email, vin, provider->vehicleName().toStdString(),
-                                               provider->showingVehicle.value_or(Vehicle()),
+    const std::string email = m_provider->userProfile.email;
+    const std::string vin = m_provider->vin.toStdString();
+    DecodeReport report = DecodeReport::create(email, vin, m_provider->vehicleName().toStdString(),
+                                               m_provider->showingVehicle.value_or(Vehicle()),
                                                QDateTime::currentDateTime(), std::move(images));
     // A VIN the user saved before is updated in its place rather than saved twice.
     const auto stored = std::find_if(db.decodeReports.begin(), db.decodeReports.end(), [&](const auto &entry) {

@@ -168,9 +168,9 @@ private:
     bool m_plate = false;
     int m_extraHeight = 0;
     bool m_saving = false;
-    AppProvider *provider = nullptr;
-    DBProvider *dbProvider = nullptr;
-    std::vector<Spec> specs;
+    AppProvider *m_provider = nullptr;
+    DBProvider *m_dbProvider = nullptr;
+    std::vector<Spec> m_specs;
     bool m_decodeSaved = false;
     bool m_left = false;
 

@@ -1,9 +1,9 @@
 #include "providers/app_provider.h"
 
-#include "app/data_and_patterns.h"
 #include "models/record_error.h"
-#include "utils/helpers.h"
+#include "utils/data_and_patterns.h"
 #include "utils/data_protection.h"
+#include "utils/helpers.h"
 #include "utils/preferences.h"
 
 #include <limits>

@@ -3,11 +3,9 @@
 
 #include "providers/app_provider.h"
 
-#include "app/main_page.h"
 #include "config/config.h"
 #include "config/deployment.h"
 #include "models/record_error.h"
-#include "pages/auth/login_widget.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/channels.h"
 #include "sardel/ui/clock.h"
@@ -18,6 +16,7 @@
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
 #include "utils/http_client.h"
+#include "utils/routes.h"
 
 #include <QScopeGuard>
 #include <QPointer>
@@ -612,12 +611,8 @@ QCoro::Task<> AppProvider::setIsOnline(bool online)
             printl("account sync failed: " + *failure, LogType::error);
             closeIfOpen(syncing);
             signOut();
-            if (sardel::Navigator *navigator = sardel::Navigator::root()) {
-                navigator->replace(new LoginWidget([] {
-                    if (sardel::Navigator *root = sardel::Navigator::root())
-                        root->pushAndRemoveAll(new MainPage());
-                }));
-            }
+            if (sardel::Navigator *navigator = sardel::Navigator::root())
+                navigator->replaceNamed(route::kSignInThenFrame);
         }
     } else if (cameBack && layer && !busy) {
         const std::shared_ptr<bool> open =

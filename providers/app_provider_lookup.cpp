@@ -5,19 +5,19 @@
 #include "providers/app_provider.h"
 #include "providers/vin_verdict.h"
 
-#include "app/data_and_patterns.h"
 #include "config/config.h"
 #include "models/decode_brain.h"
 #include "models/record_error.h"
-#include "pages/error_vin/error_vin_screen.h"
 #include "sardel/ui/clock.h"
 #include "sardel/ui/icon_font.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
+#include "utils/data_and_patterns.h"
 #include "utils/helpers.h"
 #include "utils/http_client.h"
+#include "utils/routes.h"
 #include "utils/user_decode_r_parser.h"
 
 #include <memory>
@@ -876,7 +876,8 @@ QCoro::Task<std::optional<Vehicle>> AppProvider::decodeVIN(QString text)
             co_return std::nullopt;
         if (verdict == VinVerdict::Invalid) {
             setIncorrectVin(true);
-            co_await navigateTo(nullptr, new ErrorVinScreen(), /*replace=*/true);
+            if (QWidget *screen = sardel::Navigator::makeRoute(route::kIncorrectVin))
+                co_await navigateTo(nullptr, screen, /*replace=*/true);
             co_return incorrectVinVehicle();
         }
         const QString decodedVin = vin;

@@ -1,6 +1,7 @@
 #include "stripe/custom_stripe_form.h"
 
-#include "pages/screen_support.h"
+#include "utils/palette.h"
+#include "utils/text_style.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 
@@ -18,7 +19,6 @@ namespace korvo {
 namespace {
 
 constexpr int kCardDigits = 16;
-const QColor kErrorRed(0xFFD32F2F);
 
 bool isAsciiDigit(QChar c)
 {
@@ -151,7 +151,7 @@ CardTextField::CardTextField(const QString &label, const QString &hint, int maxL
     installFormatters(m_edit, std::move(formatters));
     column->addWidget(m_edit);
 
-    m_error = new InterText(QString(), styled(12, std::nullopt, kErrorRed));
+    m_error = new InterText(QString(), styled(12, std::nullopt, darkErrorRed()));
     m_error->setObjectName(QStringLiteral("cardFieldError"));
     m_error->setVisible(false);
     column->addWidget(m_error);

@@ -62,24 +62,24 @@ Preferences &Preferences::instance()
     return *preferences;
 }
 
-Preferences::Preferences(QString filePath, QObject *parent) : QObject(parent), filePath_(std::move(filePath))
+Preferences::Preferences(QString filePath, QObject *parent) : QObject(parent), m_filePath(std::move(filePath))
 {
     load();
 }
 
 Preferences::~Preferences()
 {
-    if (dirty_)
+    if (m_dirty)
         flush();
 }
 
 void Preferences::load()
 {
-    QFile file(filePath_);
+    QFile file(m_filePath);
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        printl(QStringLiteral("Preferences: cannot read %1: %2; starting empty").arg(filePath_, file.errorString()),
+        printl(QStringLiteral("Preferences: cannot read %1: %2; starting empty").arg(m_filePath, file.errorString()),
                LogType::error);
         return;
     }
@@ -88,16 +88,16 @@ void Preferences::load()
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         const QString why = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
         printl(QStringLiteral("Preferences: cannot parse %1 (%2); starting empty, the file is kept until the next write")
-                   .arg(filePath_, why),
+                   .arg(m_filePath, why),
                LogType::error);
         return;
     }
-    values_ = doc.object();
+    m_values = doc.object();
 }
 
 std::optional<QString> Preferences::getString(const QString &key) const
 {
-    const QJsonValue v = values_.value(key);
+    const QJsonValue v = m_values.value(key);
     if (!v.isString())
         return std::nullopt;
     return v.toString();
@@ -105,7 +105,7 @@ std::optional<QString> Preferences::getString(const QString &key) const
 
 std::optional<qint64> Preferences::getInt(const QString &key) const
 {
-    const QJsonValue v = values_.value(key);
+    const QJsonValue v = m_values.value(key);
     if (!v.isDouble())
         return std::nullopt;
     // Integers are stored exactly; a number with a fraction is no integer.
@@ -120,67 +120,67 @@ std::optional<qint64> Preferences::getInt(const QString &key) const
 
 bool Preferences::contains(const QString &key) const
 {
-    return values_.contains(key);
+    return m_values.contains(key);
 }
 
 QStringList Preferences::keys() const
 {
-    return values_.keys();
+    return m_values.keys();
 }
 
 void Preferences::setString(const QString &key, const QString &value)
 {
-    values_.insert(key, value);
+    m_values.insert(key, value);
     schedule();
 }
 
 void Preferences::setInt(const QString &key, qint64 value)
 {
-    values_.insert(key, QJsonValue(value));
+    m_values.insert(key, QJsonValue(value));
     schedule();
 }
 
 void Preferences::remove(const QString &key)
 {
-    values_.remove(key);
+    m_values.remove(key);
     schedule();
 }
 
 void Preferences::clear()
 {
-    values_ = QJsonObject();
+    m_values = QJsonObject();
     schedule();
 }
 
 void Preferences::schedule()
 {
-    dirty_ = true;
+    m_dirty = true;
     // Without an event loop in this thread nothing would run a timer: write now.
     if (!QCoreApplication::instance() || thread() != QThread::currentThread()) {
         flush();
         return;
     }
-    if (scheduled_)
+    if (m_scheduled)
         return;
-    scheduled_ = true;
+    m_scheduled = true;
     // Changes of one turn of the event loop go to the file as one write.
     QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (dirty_)
+        m_scheduled = false;
+        if (m_dirty)
             flush();
     });
 }
 
 bool Preferences::flush()
 {
-    if (!dirty_)
-        return lastError_.isEmpty();
+    if (!m_dirty)
+        return m_lastError.isEmpty();
     const bool ok = writeFile();
     if (ok) {
-        dirty_ = false;
-        lastError_.clear();
+        m_dirty = false;
+        m_lastError.clear();
     } else {
-        printl(QStringLiteral("Preferences: cannot write %1: %2").arg(filePath_, lastError_), LogType::error);
+        printl(QStringLiteral("Preferences: cannot write %1: %2").arg(m_filePath, m_lastError), LogType::error);
     }
     Q_EMIT written(ok);
     return ok;
@@ -188,35 +188,35 @@ bool Preferences::flush()
 
 bool Preferences::writeFile()
 {
-    const QFileInfo info(filePath_);
+    const QFileInfo info(m_filePath);
     const QString folder = info.absolutePath();
     // The folder is made for its owner only, as the file is.
     try {
         kelt::createPrivateFolder(QFile::encodeName(folder).toStdString());
     } catch (const kelt::Error &) {
-        lastError_ = QStringLiteral("cannot create the folder %1").arg(folder);
+        m_lastError = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
-    const QByteArray bytes = QJsonDocument(values_).toJson(QJsonDocument::Indented);
+    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
 
     // A new file beside the old one (mode 0600: it holds e-mail addresses),
     // written through to the disk and renamed over the old one.
-    QByteArray tempPath = QFile::encodeName(filePath_) + ".tmp-XXXXXX";
+    QByteArray tempPath = QFile::encodeName(m_filePath) + ".tmp-XXXXXX";
     const int fd = ::mkstemp(tempPath.data());
     if (fd < 0) {
-        lastError_ = errnoText();
+        m_lastError = errnoText();
         return false;
     }
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     if (!ok)
-        lastError_ = errnoText();
+        m_lastError = errnoText();
     if (::close(fd) != 0 && ok) {
         ok = false;
-        lastError_ = errnoText();
+        m_lastError = errnoText();
     }
-    if (ok && ::rename(tempPath.constData(), QFile::encodeName(filePath_).constData()) != 0) {
+    if (ok && ::rename(tempPath.constData(), QFile::encodeName(m_filePath).constData()) != 0) {
         ok = false;
-        lastError_ = errnoText();
+        m_lastError = errnoText();
     }
     if (!ok) {
         ::unlink(tempPath.constData());

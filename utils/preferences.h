@@ -42,7 +42,7 @@ public:
     // Writes what is still pending.
     ~Preferences() override;
 
-    QString filePath() const { return filePath_; }
+    QString filePath() const { return m_filePath; }
 
     std::optional<QString> getString(const QString &key) const;
     // An integer entry; a text or a number with a fraction gives nothing.
@@ -56,12 +56,12 @@ public:
     void clear();
 
     // True while a change has not reached the file yet.
-    bool hasPendingWrites() const { return dirty_; }
+    bool hasPendingWrites() const { return m_dirty; }
     // Writes pending changes now; true when the file holds every change made
     // so far. Tests call it to wait until the writes are on disk.
     bool flush();
     // The last write failure, empty after a successful write.
-    QString lastError() const { return lastError_; }
+    QString lastError() const { return m_lastError; }
 
 Q_SIGNALS:
     // A write reached the file (ok) or failed (with lastError()).
@@ -72,11 +72,11 @@ private:
     void schedule();
     bool writeFile();
 
-    QString filePath_;
-    QJsonObject values_;
-    bool dirty_ = false;
-    bool scheduled_ = false;
-    QString lastError_;
+    QString m_filePath;
+    QJsonObject m_values;
+    bool m_dirty = false;
+    bool m_scheduled = false;
+    QString m_lastError;
 };
 
 } // namespace korvo

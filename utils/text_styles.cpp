@@ -1,6 +1,5 @@
 #include "utils/text_styles.h"
 
-#include "sardel/ui/app_root.h"
 #include "utils/helpers.h"
 
 #include <optional>
@@ -15,54 +14,7 @@ std::optional<TextStyle> s_vin;
 std::optional<TextStyle> s_lookingUp;
 std::optional<TextStyle> s_searching;
 
-TextStyle montserrat(qreal size, QFont::Weight weight, const QColor &color)
-{
-    TextStyle style;
-    style.family = kMontserrat;
-    style.size = size;
-    style.weight = weight;
-    style.color = color;
-    return style;
-}
-
 } // namespace
-
-const QColor &brandBlue()
-{
-    static const QColor colour(0xFF0071BC);
-    return colour;
-}
-
-QColor themePrimary()
-{
-    if (const sardel::AppRoot *root = sardel::AppRoot::instance(); root && root->theme().primary.isValid())
-        return root->theme().primary;
-    return brandBlue();
-}
-
-const QColor &darkGrey()
-{
-    static const QColor colour(0xFF616161);
-    return colour;
-}
-
-const QColor &lightGrey()
-{
-    static const QColor colour(0xFFBDBDBD);
-    return colour;
-}
-
-const QColor &lightDarkGrey()
-{
-    static const QColor colour(0xFF757575);
-    return colour;
-}
-
-const QColor &darkerGrey()
-{
-    static const QColor colour(0xFF424242);
-    return colour;
-}
 
 const TextStyle &hintStyle()
 {

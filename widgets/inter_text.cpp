@@ -6,23 +6,6 @@
 
 namespace korvo {
 
-TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &defaults)
-{
-    if (!style)
-        return defaults;
-    TextStyle merged;
-    merged.size = style->size ? style->size : defaults.size;
-    merged.weight = style->weight ? style->weight : defaults.weight;
-    merged.color = style->color ? style->color : defaults.color;
-    merged.letterSpacing = style->letterSpacing ? style->letterSpacing : defaults.letterSpacing;
-    merged.wordSpacing = style->wordSpacing ? style->wordSpacing : defaults.wordSpacing;
-    // emplace rather than copying the optional: GCC 12 takes the copy of an
-    // empty optional QString for a read of uninitialised memory at -O2.
-    if (const auto &family = style->family ? style->family : defaults.family)
-        merged.family.emplace(*family);
-    return merged;
-}
-
 QFont fontFitting(const QFont &font, const QRect &box, int flags, const QString &text, int smallest)
 {
     QFont fitted = font;

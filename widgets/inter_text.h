@@ -2,6 +2,8 @@
 // The app's text control: a text in the Inter font (or the style's family)
 // with the values of an optional style, size 16 when the style gives none.
 
+#include "utils/text_style.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -10,21 +12,6 @@
 #include <optional>
 
 namespace korvo {
-
-// The values of a text style; what is not given keeps the control's default.
-struct TextStyle
-{
-    std::optional<qreal> size;
-    std::optional<QFont::Weight> weight;
-    std::optional<QColor> color;
-    std::optional<qreal> letterSpacing;
-    std::optional<qreal> wordSpacing;
-    // Inter when not given.
-    std::optional<QString> family;
-};
-
-// `style` with what it leaves out taken from `defaults`.
-TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &defaults);
 
 // `font`, or a smaller size of it, at which `text` drawn with `flags` (word
 // wrap among them, where lines may break) fits inside `box`; never below

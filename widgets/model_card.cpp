@@ -2,6 +2,7 @@
 
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
+#include "utils/palette.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr int kMargin = 4;
 constexpr int kPadding = 16;
 constexpr qreal kRadius = 4;
-const QColor kSelectedGreen(0xFF4CAF50);
-const QColor kUnselectedGrey(0xFF9E9E9E);
 
 // "Doors: 4": the label in w500, the value in the regular weight, both brand blue.
 QWidget *detailRow(const QString &label, const QString &value, QWidget *parent)
@@ -53,7 +52,7 @@ ModelCard::ModelCard(const QString &model, const QString &doors, const QString &
     row->setSpacing(kPadding);
 
     m_radio = makeIconLabel(IconGlyph{selected ? glyphs::radioOn() : glyphs::radioOff()}, kRadioSize,
-                            selected ? kSelectedGreen : kUnselectedGrey, this);
+                            selected ? successGreen() : grey(), this);
     m_radio->setFixedSize(kRadioSize, kRadioSize);
     row->addWidget(m_radio, 0, Qt::AlignVCenter);
 

@@ -2,6 +2,7 @@
 
 #include "sardel/ui/icon_font.h"
 #include "sardel/ui/translations.h"
+#include "utils/palette.h"
 #include "widgets/inter_text.h"
 
 #include <QHBoxLayout>
@@ -11,8 +12,6 @@
 namespace korvo {
 
 namespace {
-const QColor kGrey(0xFF9E9E9E);
-const QColor kTickGreen(0xFF4CAF50);
 } // namespace
 
 VinCharsCount::VinCharsCount(bool hideMaximum, const QLineEdit *controller, QWidget *parent)
@@ -26,14 +25,14 @@ VinCharsCount::VinCharsCount(bool hideMaximum, const QLineEdit *controller, QWid
     const bool complete = m_count == kVinLength;
     TextStyle style;
     style.size = kTextSize;
-    style.color = complete ? QColor(Qt::black) : kGrey;
+    style.color = complete ? QColor(Qt::black) : grey();
     const QString label = sardel::tr("Characters") + QStringLiteral(": (") + QString::number(m_count)
                           + (hideMaximum ? QStringLiteral(")") : QStringLiteral("/%1)").arg(kVinLength));
     m_text = new InterText(label, style);
     m_text->setObjectName(QStringLiteral("vinCharsCountText"));
     row->addWidget(m_text);
     if (complete) {
-        m_tick = sardel::IconFont::label(sardel::IconSet::MaterialCommunityIcons, u"check", kTickSize, kTickGreen);
+        m_tick = sardel::IconFont::label(sardel::IconSet::MaterialCommunityIcons, u"check", kTickSize, successGreen());
         m_tick->setObjectName(QStringLiteral("vinCharsCountTick"));
         row->addWidget(m_tick);
     }

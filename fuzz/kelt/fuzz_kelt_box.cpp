@@ -69,17 +69,17 @@ public:
         std::string pattern = (base / "kelt-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        path_ = pattern;
+        m_path = pattern;
     }
     ~Folder()
     {
         std::error_code ec;
-        fs::remove_all(path_, ec);
+        fs::remove_all(m_path, ec);
     }
-    const fs::path &path() const { return path_; }
+    const fs::path &path() const { return m_path; }
 
 private:
-    fs::path path_;
+    fs::path m_path;
 };
 
 void check(bool ok, const char *what)

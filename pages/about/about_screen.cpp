@@ -15,6 +15,7 @@
 #include "utils/text_styles.h"
 #include "widgets/align_container.h"
 #include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
 #include "widgets/language_dropdown.h"
 #include "widgets/modals/offline_modal.h"

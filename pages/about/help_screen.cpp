@@ -7,6 +7,7 @@
 #include "services/toaster.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
 
 #include <QApplication>

@@ -37,11 +37,6 @@ namespace {
 
 const QColor kDeleteRed(0xFFE53935);
 
-QString textFor(const char *key)
-{
-    return sardel::tr(QString::fromUtf8(key));
-}
-
 QString textOf(const std::optional<std::string> &value)
 {
     return value ? QString::fromStdString(*value) : QString();
@@ -194,7 +189,7 @@ void AccountDetailRow::refresh()
         m_controller->setPlaceholderText(m_value);
     }
     m_link->setVisible(!m_readOnly);
-    m_link->setText(editing ? textFor("save") : textFor("edit"));
+    m_link->setText(editing ? sardel::tr("save") : sardel::tr("edit"));
     m_divider->setVisible(!m_isLast);
 }
 
@@ -210,7 +205,7 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget *parent)
     setObjectName(QStringLiteral("AccountSettingsScreen"));
     const User &profile = m_app.userProfile;
     const QString name = textOf(profile.name).trimmed();
-    m_name = name.isEmpty() ? textFor("not_available") : name;
+    m_name = name.isEmpty() ? sardel::tr("not_available") : name;
     if (profile.accountGenerated && !profile.accountGenerated->empty())
         m_joined = QString::fromStdString(*profile.accountGenerated);
     m_emailController->setText(QString::fromStdString(profile.email));
@@ -218,15 +213,15 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget *parent)
     m_phoneController->setText(textOf(profile.phone));
 
     auto save = [this] { editProfileDetails(); };
-    m_emailRow = keep(new AccountDetailRow(textFor("email"), QString(), false, AccountDetailRow::Keyboard::email,
+    m_emailRow = keep(new AccountDetailRow(sardel::tr("email"), QString(), false, AccountDetailRow::Keyboard::email,
                                            m_emailController));
     m_emailRow->setObjectName(QStringLiteral("emailRow"));
-    m_nameRow = keep(new AccountDetailRow(textFor("name"), m_name, false, AccountDetailRow::Keyboard::text, m_nameController, save));
+    m_nameRow = keep(new AccountDetailRow(sardel::tr("name"), m_name, false, AccountDetailRow::Keyboard::text, m_nameController, save));
     m_nameRow->setObjectName(QStringLiteral("nameRow"));
-    m_phoneRow = keep(new AccountDetailRow(textFor("phone"), QString(), false, AccountDetailRow::Keyboard::number,
+    m_phoneRow = keep(new AccountDetailRow(sardel::tr("phone"), QString(), false, AccountDetailRow::Keyboard::number,
                                            m_phoneController, save));
     m_phoneRow->setObjectName(QStringLiteral("phoneRow"));
-    m_joinedRow = keep(new AccountDetailRow(textFor("profile_generated"), QString(), true, AccountDetailRow::Keyboard::text));
+    m_joinedRow = keep(new AccountDetailRow(sardel::tr("profile_generated"), QString(), true, AccountDetailRow::Keyboard::text));
     m_joinedRow->setObjectName(QStringLiteral("joinedRow"));
 
     startLog(m_app, QStringLiteral("Naviated to account settings screen."));
@@ -264,10 +259,10 @@ QWidget *AccountSettingsScreen::build()
     // Editing needs a signed-in profile and the connection; asked at every build.
     const bool readOnly = m_app.userProfile.email.empty() || !m_app.isOnline;
     const QString joined = m_joined ? formatDate(parseDate(*m_joined)) : QString();
-    m_emailRow->setContent(textFor("email"), QString(), true);
-    m_nameRow->setContent(textFor("name"), m_name, readOnly);
-    m_phoneRow->setContent(textFor("phone"), QString(), readOnly);
-    m_joinedRow->setContent(textFor("profile_generated"), joined, true);
+    m_emailRow->setContent(sardel::tr("email"), QString(), true);
+    m_nameRow->setContent(sardel::tr("name"), m_name, readOnly);
+    m_phoneRow->setContent(sardel::tr("phone"), QString(), readOnly);
+    m_joinedRow->setContent(sardel::tr("profile_generated"), joined, true);
 
     auto *rows = new QWidget;
     auto *rowColumn = new QVBoxLayout(rows);
@@ -282,10 +277,10 @@ QWidget *AccountSettingsScreen::build()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 30, 0, 20);
     column->setSpacing(0);
-    auto *details = new CustomContainer(textFor("account_details"), rows, Qt::white);
+    auto *details = new CustomContainer(sardel::tr("account_details"), rows, Qt::white);
     details->setObjectName(QStringLiteral("accountDetails"));
     column->addWidget(details, 0, Qt::AlignHCenter);
-    QPushButton *deleteButton = linkButton(textFor("Delete Account"), kDeleteRed, 18, false);
+    QPushButton *deleteButton = linkButton(sardel::tr("Delete Account"), kDeleteRed, 18, false);
     deleteButton->setObjectName(QStringLiteral("deleteAccountButton"));
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteAccount(); });
 
@@ -323,7 +318,7 @@ QCoro::Task<> AccountSettingsScreen::editProfileDetails()
         // The update is only sent while online: a save that waited into a lost
         // connection says it was not kept instead of vanishing.
         if (!app.isOnline) {
-            showAccountError(textFor("Something went wrong"));
+            showAccountError(sardel::tr("Something went wrong"));
             continue;
         }
         try {
@@ -334,7 +329,7 @@ QCoro::Task<> AccountSettingsScreen::editProfileDetails()
         } catch (const std::exception &error) {
             // A refusal has shown its notice already; a lost connection has not.
             printl(std::string("profile not updated: ") + error.what(), LogType::error);
-            showAccountError(textFor("Something went wrong"));
+            showAccountError(sardel::tr("Something went wrong"));
         }
     }
     if (self)
@@ -366,18 +361,18 @@ QCoro::Task<> AccountSettingsScreen::deleteAccount()
         m_deleting = false;
         co_return;
     }
-    const int waiting = showAccountNotice(textFor("hold_on"), textFor("Deleting account..."), u"delete", std::nullopt,
+    const int waiting = showAccountNotice(sardel::tr("hold_on"), sardel::tr("Deleting account..."), u"delete", std::nullopt,
                                           std::nullopt, true);
     const bool deleted = co_await app.deleteUserAccount();
     closeAccountNotice(waiting);
     if (!deleted) {
         // The account is still there: the user stays signed in on this page.
-        showAccountError(textFor("Something went wrong"));
+        showAccountError(sardel::tr("Something went wrong"));
         if (self)
             self->m_deleting = false;
         co_return;
     }
-    showAccountNotice(textFor("success"), textFor("Your account deleted successfully!"), u"check-circle", 2000, QColor(Qt::green));
+    showAccountNotice(sardel::tr("success"), sardel::tr("Your account deleted successfully!"), u"check-circle", 2000, QColor(Qt::green));
     // The account is gone from the back end: nothing of it may stay signed in here.
     try {
         sardel::Providers::instance().lookup<DBProvider>().signOut();

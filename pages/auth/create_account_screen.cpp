@@ -1,6 +1,5 @@
 #include "pages/auth/create_account_screen.h"
 
-#include "app/main_page.h"
 #include "config/config.h"
 #include "models/offline_user.h"
 #include "pages/auth/login_widget.h"
@@ -18,7 +17,9 @@
 #include "utils/email_syntax.h"
 #include "utils/helpers.h"
 #include "utils/http_client.h"
+#include "utils/palette.h"
 #include "utils/preferences.h"
+#include "utils/routes.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
@@ -45,8 +46,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QColor kErrorRed(0xFFF44336);
-const QColor kBorderGrey(0xFF9E9E9E);
 const QColor kPageBackground(0xFFF5F5F5);
 constexpr int kMaxWidth = 860;
 
@@ -66,7 +65,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(kBorderGrey, 1));
+        painter.setPen(QPen(grey(), 1));
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
@@ -96,7 +95,7 @@ CreateAccountTextField::CreateAccountTextField(const QString &hint, bool obscure
     : QWidget(parent)
     , m_field(controller ? controller : new QLineEdit)
     , m_validator(std::move(validator))
-    , m_errorLine(new InterText(QString(), styled(12, std::nullopt, kErrorRed)))
+    , m_errorLine(new InterText(QString(), styled(12, std::nullopt, errorRed())))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_field->setFrame(false);
@@ -104,7 +103,7 @@ CreateAccountTextField::CreateAccountTextField(const QString &hint, bool obscure
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_field->setFont(InterText::fontFor(styled(22, std::nullopt, Qt::black)));
     QPalette palette = m_field->palette();
-    palette.setColor(QPalette::PlaceholderText, hintStyle().color.value_or(kBorderGrey));
+    palette.setColor(QPalette::PlaceholderText, hintStyle().color.value_or(grey()));
     palette.setColor(QPalette::Text, Qt::black);
     m_field->setPalette(palette);
     setHint(hint);
@@ -306,7 +305,7 @@ QWidget *CreateAccountScreen::build()
     m_passwordField->setObscure(!m_showPassword);
     m_confirmField->setObscure(!m_showPassword);
     auto *eye = new IconButton(glyphs::named(m_showPassword ? "eye" : "eye-off"), 26,
-                               m_showPassword ? brandBlue() : kBorderGrey);
+                               m_showPassword ? brandBlue() : grey());
     eye->setObjectName(QStringLiteral("eyeButton"));
     eye->setCursor(Qt::PointingHandCursor);
     eye->setFocusPolicy(Qt::NoFocus);
@@ -559,11 +558,11 @@ QCoro::Task<> CreateAccountScreen::handleSuccess()
             navigator->replace(new CheckoutScreen(app.plans.front()));
         } else {
             // No plan to check out: the plans page, where one can be chosen once they load.
-            navigator->pushAndRemoveAll(new MainPage());
+            navigator->pushNamedAndRemoveAll(route::kFrame);
             app.setSelectedIndex(4);
         }
     } else if (m_goToMainPage) {
-        navigator->pushAndRemoveAll(new MainPage());
+        navigator->pushNamedAndRemoveAll(route::kFrame);
     } else {
         navigator->replace(new VehiclePreviewScreen);
     }

@@ -2,6 +2,7 @@
 
 #include "pages/screen_support.h"
 #include "sardel/ui/translations.h"
+#include "utils/palette.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 
@@ -19,7 +20,6 @@ namespace korvo {
 
 namespace {
 
-const QColor kErrorRed(0xFFF44336);
 constexpr int kRadius = 10;
 
 // The box the text sits in; the field paints its border.
@@ -59,7 +59,7 @@ LoginCustomTextField::LoginCustomTextField(const QString &hintKey, QLineEdit *co
     , m_valid(valid)
     , m_box(new FieldBox(this))
     , m_row(new QHBoxLayout(m_box))
-    , m_errorLine(new InterText(QString(), styled(12, std::nullopt, kErrorRed)))
+    , m_errorLine(new InterText(QString(), styled(12, std::nullopt, errorRed())))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_field->setFrame(false);
@@ -132,7 +132,7 @@ void LoginCustomTextField::setTrailing(QWidget *trailing)
 
 QColor LoginCustomTextField::borderColour() const
 {
-    return m_errorText.isEmpty() ? lightGrey() : kErrorRed;
+    return m_errorText.isEmpty() ? lightGrey() : errorRed();
 }
 
 void LoginCustomTextField::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,5 @@
 #include "pages/auth/login_widget.h"
 
-#include "app/main_page.h"
 #include "config/config.h"
 #include "pages/auth/create_account_screen.h"
 #include "pages/auth/login_custom_text_field.h"
@@ -17,6 +16,8 @@
 #include "utils/email_syntax.h"
 #include "utils/helpers.h"
 #include "utils/http_client.h"
+#include "utils/palette.h"
+#include "utils/routes.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
@@ -39,7 +40,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QColor kErrorRed(0xFFF44336);
 constexpr int kMaxWidth = 860;
 constexpr int kLogoWidth = 400;
 // Shown for an answer that is not HTTP 200 or cannot be read; a literal, not a key.
@@ -98,7 +98,7 @@ QPushButton *makeSkipButton()
                             .arg(brandBlue().name()));
     QObject::connect(skip, &QPushButton::clicked, skip, [] {
         if (sardel::Navigator *navigator = sardel::Navigator::root())
-            navigator->pushAndRemoveAll(new MainPage());
+            navigator->pushNamedAndRemoveAll(route::kFrame);
         AppProvider &app = sardel::Providers::instance().lookup<AppProvider>();
         app.setSelectedIndex(0);
         app.setShowLoginPage();
@@ -281,7 +281,7 @@ QWidget *LoginScreen::buildSignIn()
     m_passwordField->show();
 
     if (!m_msg.isEmpty()) {
-        auto *message = new InterText(m_msg, styled(16, std::nullopt, kErrorRed), Qt::AlignCenter);
+        auto *message = new InterText(m_msg, styled(16, std::nullopt, errorRed()), Qt::AlignCenter);
         message->setObjectName(QStringLiteral("loginMessage"));
         message->setWordWrap(true);
         column->addWidget(message);
@@ -361,7 +361,7 @@ QWidget *LoginScreen::buildForgot()
     column->addWidget(m_emailField);
     m_emailField->show();
     if (!m_invalidEmailMsg.isEmpty()) {
-        auto *error = new InterText(m_invalidEmailMsg, styled(14, std::nullopt, kErrorRed));
+        auto *error = new InterText(m_invalidEmailMsg, styled(14, std::nullopt, errorRed()));
         error->setObjectName(QStringLiteral("resetEmailError"));
         column->addWidget(error);
     }
@@ -482,7 +482,7 @@ QCoro::Task<> LoginScreen::handleSuccess()
     if (next) {
         next();
     } else if (sardel::Navigator *navigator = sardel::Navigator::of(self)) {
-        navigator->replace(new MainPage());
+        navigator->replaceNamed(route::kFrame);
     }
 }
 

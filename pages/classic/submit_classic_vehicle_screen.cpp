@@ -1,12 +1,13 @@
 #include "pages/classic/submit_classic_vehicle_screen.h"
 
+#include "pages/classic/success_screen.h"
 #include "pages/screen_support.h"
-#include "pages/success_screen.h"
 #include "providers/app_provider.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/scroll_area.h"
 #include "sardel/ui/translations.h"
+#include "utils/palette.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
@@ -25,7 +26,6 @@ namespace korvo {
 namespace {
 
 const QColor kFieldFill = QColor::fromRgba(0xE3F0F7FF);
-const QColor kErrorRed(0xFFF44336);
 constexpr int kFieldPadding = 12;
 
 QString textOf(const std::optional<std::string> &value)
@@ -182,7 +182,7 @@ QWidget *SubmitClassicVehicleScreen::build()
     submitButton->setObjectName(QStringLiteral("submitButton"));
     column->addWidget(submitButton);
     if (!m_errorMessage.isEmpty()) {
-        auto *error = new InterText(m_errorMessage, styled(16, std::nullopt, kErrorRed), Qt::AlignCenter);
+        auto *error = new InterText(m_errorMessage, styled(16, std::nullopt, errorRed()), Qt::AlignCenter);
         error->setObjectName(QStringLiteral("errorMessage"));
         error->setWordWrap(true);
         column->addWidget(error);

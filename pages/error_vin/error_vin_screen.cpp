@@ -11,6 +11,7 @@
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
+#include "utils/palette.h"
 #include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
@@ -44,9 +45,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QColor kRed(0xFFF44336);
-const QColor kGreen(0xFF4CAF50);
-const QColor kGrey(0xFF9E9E9E);
 constexpr int kFieldBoxHeight = 70;
 constexpr int kResultIconSize = 26;
 
@@ -429,7 +427,7 @@ QWidget *ErrorVinScreen::_buildVinForm()
     if (!m_field->text().isEmpty())
         column->addWidget(new VinCharsCount(false, m_field));
 
-    TextStyle messageStyle = styled(15, QFont::Medium, m_checking ? darkGrey() : QColor(kRed));
+    TextStyle messageStyle = styled(15, QFont::Medium, m_checking ? darkGrey() : QColor(errorRed()));
     auto *message = new InterText(m_message, messageStyle, Qt::AlignCenter);
     message->setObjectName(QStringLiteral("errorVinMessage"));
     message->setWordWrap(true);
@@ -445,7 +443,7 @@ QWidget *ErrorVinScreen::_buildResultIcons()
     if (m_invalid) {
         QPushButton *clear = flatButton("clearVinButton");
         clear->setAccessibleName(QStringLiteral("clear"));
-        auto *icon = makeIconLabel(IconGlyph{glyphs::named("close-circle")}, kResultIconSize, kRed);
+        auto *icon = makeIconLabel(IconGlyph{glyphs::named("close-circle")}, kResultIconSize, errorRed());
         auto *inside = new QHBoxLayout(clear);
         inside->setContentsMargins(0, 0, 0, 0);
         inside->addWidget(icon);
@@ -453,7 +451,7 @@ QWidget *ErrorVinScreen::_buildResultIcons()
         connect(clear, &QPushButton::clicked, this, [this] { FormatterChainValidator::setTextUnformatted(m_field, {}); });
         return clear;
     }
-    auto *done = makeIconLabel(IconGlyph{glyphs::named("check-circle")}, kResultIconSize, kGreen);
+    auto *done = makeIconLabel(IconGlyph{glyphs::named("check-circle")}, kResultIconSize, successGreen());
     done->setObjectName(QStringLiteral("vinDoneIcon"));
     return done;
 }
@@ -488,13 +486,13 @@ QWidget *ErrorVinScreen::_buildChat()
     row->setSpacing(12);
     auto *text = new InterText(sardel::tr("If the vehicle is from Europe or overseas or\nIf the vehicle is older than "
                                           "1981 (classic)"),
-                               styled(16, QFont::Normal, kGrey));
+                               styled(16, QFont::Normal, grey()));
     text->setObjectName(QStringLiteral("liveChatText"));
     text->setWordWrap(true);
     row->addWidget(text, 1);
     // Points from the text to the button, whichever side the button is on.
     const char *arrow = layoutDirection() == Qt::RightToLeft ? "arrow-left" : "arrow-right";
-    row->addWidget(makeIconLabel(IconGlyph{glyphs::named(arrow)}, 24, kGrey));
+    row->addWidget(makeIconLabel(IconGlyph{glyphs::named(arrow)}, 24, grey()));
 
     constexpr int kChatButtonSize = 56;
     QPushButton *chat = flatButton("liveChatButton");
@@ -556,7 +554,7 @@ QWidget *ErrorVinScreen::_buildSuggestionItem(int position, const Suggestion &su
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(12);
     auto *radio = makeIconLabel(IconGlyph{picked ? glyphs::radioOn() : glyphs::radioOff()}, 24,
-                                picked ? brandBlue() : kGrey);
+                                picked ? brandBlue() : grey());
     radio->setObjectName(QStringLiteral("suggestionRadio"));
     row->addWidget(radio);
     auto *texts = new QVBoxLayout;

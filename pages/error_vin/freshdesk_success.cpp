@@ -1,13 +1,14 @@
 #include "pages/error_vin/freshdesk_success.h"
 
-#include "app/main_page.h"
 #include "pages/screen_support.h"
 #include "providers/app_provider.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
+#include "utils/routes.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
+#include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
 
 #include <QPushButton>
@@ -55,7 +56,7 @@ QWidget *FreshdeskSuccessScreen::build()
                                        std::nullopt, [] {
                                            sardel::Providers::instance().lookup<AppProvider>().setSelectedIndex(0);
                                            if (sardel::Navigator *navigator = sardel::Navigator::root())
-                                               navigator->pushAndRemoveAll(new MainPage);
+                                               navigator->pushNamedAndRemoveAll(route::kFrame);
                                        });
     home->setObjectName(QStringLiteral("homeButton"));
     auto *homeRow = new QHBoxLayout;

@@ -31,11 +31,6 @@ namespace korvo {
 
 namespace {
 
-QString text(const QString &key)
-{
-    return sardel::tr(key);
-}
-
 // A flat, underlined link in the brand blue.
 QPushButton *link(const QString &label, qreal size, QFont::Weight weight, std::function<void()> onTap)
 {
@@ -164,20 +159,20 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
 
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    auto *vehicle = new InterText(text(m_vehicleName), styled(22, QFont::Medium, darkGrey()),
+    auto *vehicle = new InterText(sardel::tr(m_vehicleName), styled(22, QFont::Medium, darkGrey()),
                                   startAligned());
     vehicle->setObjectName(QStringLiteral("orderVehicleName"));
     vehicle->setWordWrap(true);
     names->addWidget(vehicle);
     const bool noVin = m_vin == QStringLiteral("CREDIT") || m_vin == QStringLiteral("novin");
-    const QString vinLine = noVin ? text(m_vin) : text(QStringLiteral("vin")) + QStringLiteral(": ") + m_vin;
+    const QString vinLine = noVin ? sardel::tr(m_vin) : sardel::tr(QStringLiteral("vin")) + QStringLiteral(": ") + m_vin;
     auto *vin = new ShrinkToFit(vinLine, styled(22, QFont::Light, darkGrey()));
     vin->setObjectName(QStringLiteral("orderVin"));
     vin->setAlignment(startAligned());
     names->addWidget(vin);
     row->addLayout(names, 2);
 
-    QPushButton *details = link(text(isExpanded() ? QStringLiteral("show_less") : QStringLiteral("details")), 22,
+    QPushButton *details = link(sardel::tr(isExpanded() ? QStringLiteral("show_less") : QStringLiteral("details")), 22,
                                 QFont::Light, [this] { toggle(); });
     details->setObjectName(QStringLiteral("orderDetailsLink"));
     row->addWidget(details, 0, Qt::AlignVCenter);
@@ -197,13 +192,13 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
         widget->setObjectName(QString::fromLatin1(name));
         return widget;
     };
-    first->addWidget(cell("orderGenerated", text(QStringLiteral("order_generated")), formatDate(parseDate(m_orderDate))), 1);
-    first->addWidget(cell("reportPackage", text(QStringLiteral("report_package")), m_name), 1);
-    first->addWidget(cell("amountPaid", text(QStringLiteral("amount_paid")), m_price), 1);
+    first->addWidget(cell("orderGenerated", sardel::tr(QStringLiteral("order_generated")), formatDate(parseDate(m_orderDate))), 1);
+    first->addWidget(cell("reportPackage", sardel::tr(QStringLiteral("report_package")), m_name), 1);
+    first->addWidget(cell("amountPaid", sardel::tr(QStringLiteral("amount_paid")), m_price), 1);
     auto *second = new QHBoxLayout;
-    second->addWidget(cell("reportsGenerated", text(QStringLiteral("reports_generated")), QString::number(m_used)), 1);
-    second->addWidget(cell("creditsLeft", text(QStringLiteral("credits_left")), QString::number(m_remaining)), 1);
-    QPushButton *orderNew = link(text(QStringLiteral("order_new_reports")), 18, QFont::Normal, [this] { orderNewReports(); });
+    second->addWidget(cell("reportsGenerated", sardel::tr(QStringLiteral("reports_generated")), QString::number(m_used)), 1);
+    second->addWidget(cell("creditsLeft", sardel::tr(QStringLiteral("credits_left")), QString::number(m_remaining)), 1);
+    QPushButton *orderNew = link(sardel::tr(QStringLiteral("order_new_reports")), 18, QFont::Normal, [this] { orderNewReports(); });
     orderNew->setObjectName(QStringLiteral("orderNewReportsLink"));
     second->addWidget(orderNew, 1, startAligned());
     grid->addLayout(first);
@@ -331,7 +326,7 @@ QWidget *OrderHistoryScreen::build()
         content = none;
     }
     const QColor background = palette().color(QPalette::Window);
-    auto *container = new CustomContainer(text(QStringLiteral("order_history_a")), content, background);
+    auto *container = new CustomContainer(sardel::tr(QStringLiteral("order_history_a")), content, background);
     container->setObjectName(QStringLiteral("ordersContainer"));
 
     auto *box = new QWidget;

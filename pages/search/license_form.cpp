@@ -1,7 +1,6 @@
 #include "pages/search/license_form.h"
 #include "widgets/rounded_box.h"
 
-#include "app/data_and_patterns.h"
 #include "pages/search/search_screen.h"
 #include "pages/search/vin_form.h"
 #include "providers/app_provider.h"
@@ -12,6 +11,7 @@
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
+#include "utils/data_and_patterns.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
 #include "widgets/inter_text.h"
@@ -39,14 +39,6 @@ constexpr qreal kEntrySize = 22;
 constexpr qreal kChosenSize = 16;
 constexpr int kSlideMs = 300;
 
-TextStyle sized(qreal size, const QColor &colour)
-{
-    TextStyle style;
-    style.size = size;
-    style.color = colour;
-    return style;
-}
-
 
 // The closed picker without an underline: the chosen state in dark grey, or
 // the hint shrunk to fit, and the drop-down arrow at the end.
@@ -57,7 +49,7 @@ public:
     {
         setObjectName(QStringLiteral("dropdown"));
         setCursor(Qt::PointingHandCursor);
-        setFont(InterText::fontFor(sized(kEntrySize, Qt::black)));
+        setFont(InterText::fontFor(styled(kEntrySize, std::nullopt, Qt::black)));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setMinimumContentsLength(4);
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -131,7 +123,7 @@ protected:
         const int align = int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignVCenter));
         if (currentIndex() < 0) {
             // The hint at its size, or smaller when it does not fit.
-            QFont hint = InterText::fontFor(sized(kEntrySize, Qt::black));
+            QFont hint = InterText::fontFor(styled(kEntrySize, std::nullopt, Qt::black));
             const int needed = QFontMetrics(hint).horizontalAdvance(placeholderText());
             if (needed > textRect.width() && needed > 0)
                 hint.setPixelSize(std::max(1, int(std::floor(kEntrySize * textRect.width() / needed))));
@@ -139,7 +131,7 @@ protected:
             painter.setPen(QColor(0xFF9E9E9E));
             painter.drawText(textRect, align, placeholderText());
         } else {
-            const QFont chosen = InterText::fontFor(sized(kChosenSize, darkGrey()));
+            const QFont chosen = InterText::fontFor(styled(kChosenSize, std::nullopt, darkGrey()));
             painter.setFont(chosen);
             painter.setPen(darkGrey());
             painter.drawText(textRect, align, QFontMetrics(chosen).elidedText(currentText(), Qt::ElideRight, textRect.width()));
@@ -245,7 +237,7 @@ QWidget *LicenseForm::build()
     const bool plateMessage = !m_isPlateValid;
     const bool stateMessage = !m_isStateSelected;
     auto message = [](const QString &text, const char *name) {
-        auto *label = new InterText(text, sized(12, Qt::red));
+        auto *label = new InterText(text, styled(12, std::nullopt, Qt::red));
         label->setObjectName(QString::fromLatin1(name));
         label->setWordWrap(true);
         return label;

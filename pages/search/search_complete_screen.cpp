@@ -26,11 +26,6 @@ namespace {
 
 const QString kMontserrat = QStringLiteral("Montserrat");
 
-TextStyle montserrat(qreal size, QFont::Weight weight, const QColor &colour)
-{
-    return styled(size, weight, colour, kMontserrat);
-}
-
 // One span of rich text in the look of `style`.
 QString span(const QString &text, const TextStyle &style)
 {

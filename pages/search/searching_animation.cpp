@@ -6,6 +6,7 @@
 #include "sardel/ui/icon_font.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
+#include "utils/palette.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr char32_t kBarcodeGlyph = 0xE652; // AntDesign
 constexpr char32_t kGlassGlyph = 0xF002;   // FontAwesome
-const QColor kGrey(0xFF9E9E9E);
 
 QLabel *glyphLabel(sardel::IconSet set, char32_t codePoint, int size, const QColor &colour, QWidget *parent)
 {
@@ -56,7 +56,7 @@ SearchingAnimation::SearchingAnimation(QString vin, QString plate, QString state
     m_picture = keep(new QWidget);
     m_picture->setObjectName(QStringLiteral("searchPicture"));
     m_picture->setFixedSize(kBarcodeSize, kBarcodeSize);
-    glyphLabel(sardel::IconSet::AntDesign, kBarcodeGlyph, kBarcodeSize, kGrey, m_picture)->move(0, 0);
+    glyphLabel(sardel::IconSet::AntDesign, kBarcodeGlyph, kBarcodeSize, grey(), m_picture)->move(0, 0);
     m_glass = glyphLabel(sardel::IconSet::FontAwesome, kGlassGlyph, kGlassSize, brandBlue(), m_picture);
     m_glass->setObjectName(QStringLiteral("searchGlass"));
     m_glass->raise();

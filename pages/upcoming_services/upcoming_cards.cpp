@@ -7,6 +7,7 @@
 #include "sardel/ui/icon_font.h"
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
+#include "utils/palette.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 #include "widgets/rounded_box.h"
@@ -23,7 +24,6 @@ namespace {
 
 const QString kMontserrat = QStringLiteral("Montserrat");
 const QColor kGreen(0xFF2E7D32);
-const QColor kRed(0xFFD32F2F);
 const QString kWarranty = QStringLiteral("warranty");
 
 void paintCard(QWidget *widget, qreal radius)
@@ -145,7 +145,7 @@ WarrantyCardItem::WarrantyCardItem(const QString &warranty, const QString &colou
     setFixedHeight(kHeight);
     addDropShadow(this, 8, QColor(0, 0, 0, 70));
     const bool expired = colour == QStringLiteral("red");
-    const QColor tint = colour == QStringLiteral("green") ? kGreen : expired ? kRed : brandBlue();
+    const QColor tint = colour == QStringLiteral("green") ? kGreen : expired ? darkErrorRed() : brandBlue();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);

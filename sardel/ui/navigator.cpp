@@ -17,6 +17,12 @@ namespace {
 
 QPointer<Navigator> s_root;
 
+std::map<std::string, Navigator::RouteMaker, std::less<>> &routeMakers()
+{
+    static std::map<std::string, Navigator::RouteMaker, std::less<>> makers;
+    return makers;
+}
+
 // Dims the screen under a dialog and centres the dialog at the height its
 // content needs at the width it gets.
 class DialogBarrier final : public QWidget
@@ -187,6 +193,30 @@ Navigator *Navigator::root()
 void Navigator::setRoot(Navigator *navigator)
 {
     s_root = navigator;
+}
+
+void Navigator::setRoute(std::string_view name, RouteMaker maker)
+{
+    routeMakers().insert_or_assign(std::string(name), std::move(maker));
+}
+
+QWidget *Navigator::makeRoute(std::string_view name)
+{
+    const auto &makers = routeMakers();
+    const auto found = makers.find(name);
+    return found != makers.end() && found->second ? found->second() : nullptr;
+}
+
+Route *Navigator::replaceNamed(std::string_view name)
+{
+    QWidget *screen = makeRoute(name);
+    return screen ? replace(screen) : nullptr;
+}
+
+Route *Navigator::pushNamedAndRemoveAll(std::string_view name)
+{
+    QWidget *screen = makeRoute(name);
+    return screen ? pushAndRemoveAll(screen) : nullptr;
 }
 
 Navigator *Navigator::of(QWidget *context)

@@ -8,6 +8,10 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "sardel/ui/snackbar.h"
@@ -58,6 +62,15 @@ public:
     static Navigator *root();
     static void setRoot(Navigator *navigator);
 
+    // Screens opened by name: code that must not depend on a screen (the app
+    // state, the shared controls) asks for it by its route, and the code that
+    // holds the screen says how to make it. A name registered twice keeps the
+    // later maker.
+    using RouteMaker = std::function<QWidget *()>;
+    static void setRoute(std::string_view name, RouteMaker maker);
+    // A new screen of the route `name`, or null when no maker is registered.
+    static QWidget *makeRoute(std::string_view name);
+
     Route *push(QWidget *screen);
     // Puts `screen` in place of the top screen, which completes without a value.
     Route *replace(QWidget *screen);
@@ -66,6 +79,10 @@ public:
     // Opens a modal dialog over the current screen. `dismissible` lets a click on
     // the barrier close it.
     Route *showDialog(QWidget *dialog, bool dismissible = true);
+    // replace and pushAndRemoveAll with a screen of the route `name`; null, and
+    // the stack as it was, when no maker is registered.
+    Route *replaceNamed(std::string_view name);
+    Route *pushNamedAndRemoveAll(std::string_view name);
 
     // Closes the top entry with `result`; false when only one screen is left.
     bool pop(const QVariant &result = {});

@@ -54,7 +54,7 @@ TEST_F(Plans, CardTexts)
         double price;
         std::int64_t credits;
         const char *creditLine;
-        const char *price_;
+        const char *shownPrice;
         const char *searches;
     } cases[] = {
         {20, 1, "1 Report credit", "20.0", "Search 1 Vehicle(s)"},
@@ -64,7 +64,7 @@ TEST_F(Plans, CardTexts)
     for (const auto &c : cases) {
         PlanItem item(plan(c.price, c.credits));
         EXPECT_EQ(textOf(&item, "planCredits"), QString::fromLatin1(c.creditLine));
-        EXPECT_EQ(textOf(&item, "planPrice"), QString::fromLatin1(c.price_));
+        EXPECT_EQ(textOf(&item, "planPrice"), QString::fromLatin1(c.shownPrice));
         EXPECT_EQ(textOf(&item, "planCurrency"), QStringLiteral("$"));
         EXPECT_EQ(textOf(&item, "planSearches"), QString::fromLatin1(c.searches));
         EXPECT_EQ(textOf(&item, "planNoExpiry"), QStringLiteral("Credits do not expire!"));

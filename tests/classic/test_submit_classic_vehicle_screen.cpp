@@ -5,7 +5,7 @@
 #include "tests/classic/classic_support.h"
 
 #include "pages/classic/submit_classic_vehicle_screen.h"
-#include "pages/success_screen.h"
+#include "pages/classic/success_screen.h"
 #include "widgets/primary_button.h"
 
 using namespace korvo;

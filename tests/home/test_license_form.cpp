@@ -5,7 +5,7 @@
 
 #include "tests/home/home_support.h"
 
-#include "app/data_and_patterns.h"
+#include "utils/data_and_patterns.h"
 
 #include <QClipboard>
 #include <QComboBox>

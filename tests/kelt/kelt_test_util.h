@@ -33,19 +33,19 @@ public:
         std::string pattern = (fs::temp_directory_path() / "kelt-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        m_path = pattern;
     }
     ~TempDir()
     {
         std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(m_path, ec);
     }
-    const fs::path &path() const { return path_; }
-    fs::path operator/(const std::string &name) const { return path_ / name; }
+    const fs::path &path() const { return m_path; }
+    fs::path operator/(const std::string &name) const { return m_path / name; }
 
 private:
-    fs::path path_;
+    fs::path m_path;
 };
 
 inline Bytes readFile(const fs::path &path)
@@ -137,15 +137,15 @@ public:
     LogCapture()
     {
         kelt::setLogHandler([this](std::string_view line) {
-            std::lock_guard lock(mutex_);
-            lines_.emplace_back(line);
+            std::lock_guard lock(m_mutex);
+            m_lines.emplace_back(line);
         });
     }
     ~LogCapture() { kelt::setLogHandler({}); }
     std::vector<std::string> lines() const
     {
-        std::lock_guard lock(mutex_);
-        return lines_;
+        std::lock_guard lock(m_mutex);
+        return m_lines;
     }
     int count(const std::string &line) const
     {
@@ -156,8 +156,8 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
 };
 
 // ---- Test-only records with the stored layouts -----------------

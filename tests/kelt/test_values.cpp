@@ -368,15 +368,15 @@ TEST(KeltRecords, RegistrationRules)
     };
     struct BigAdapter final : kelt::RecordAdapter<Big>
     {
-        explicit BigAdapter(int id) : id_(id) {}
-        int typeId() const override { return id_; }
+        explicit BigAdapter(int id) : m_id(id) {}
+        int typeId() const override { return m_id; }
         Big readRecord(kelt::Reader &reader) const override
         {
             kelt::Fields::read(reader, "Big");
             return {};
         }
         void writeRecord(kelt::Writer &w, const Big &) const override { w.writeFieldCount(0); }
-        int id_;
+        int m_id;
     };
     for (int bad : {-1, 224, 300}) {
         try {

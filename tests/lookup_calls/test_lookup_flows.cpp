@@ -4,8 +4,8 @@
 
 #include "tests/lookup_calls/lookup_support.h"
 
-#include "app/data_and_patterns.h"
 #include "pages/error_vin/error_vin_screen.h"
+#include "utils/data_and_patterns.h"
 
 #include <QSignalSpy>
 

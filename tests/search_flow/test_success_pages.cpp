@@ -5,9 +5,9 @@
 #include "tests/search_flow/flow_support.h"
 
 #include "app/main_page.h"
+#include "pages/classic/success_screen.h"
 #include "pages/korvo_support_screen.h"
 #include "pages/success_page.h"
-#include "pages/success_screen.h"
 
 using namespace korvo;
 using namespace korvo::test;

@@ -24,25 +24,25 @@ class DataProtection : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home_.isValid());
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+        ASSERT_TRUE(m_home.isValid());
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
         setMachine("3d1219c7c4c5404aaa1f6d2a48adfda4");
     }
     void TearDown() override
     {
-        qputenv("XDG_CONFIG_HOME", oldConfig_);
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
         dp::testing::setMachineIdFile("");
     }
     void setMachine(const std::string &id)
     {
-        const std::string file = home_.filePath(QStringLiteral("machine-id")).toStdString();
+        const std::string file = m_home.filePath(QStringLiteral("machine-id")).toStdString();
         std::ofstream(file, std::ios::trunc) << id << "\n";
         dp::testing::setMachineIdFile(file);
     }
 
-    QTemporaryDir home_;
-    QByteArray oldConfig_;
+    QTemporaryDir m_home;
+    QByteArray m_oldConfig;
 };
 
 } // namespace
@@ -105,7 +105,7 @@ TEST_F(DataProtection, AnotherUsersKeyCannotUnprotect)
 {
     const std::string sealed = dp::protect("password");
     const std::string firstKey = dp::keyFilePath();
-    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("other-user")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("other-user")).toUtf8());
     dp::testing::forgetCachedKey();
     EXPECT_FALSE(dp::unprotect(sealed));
     EXPECT_NE(dp::keyFilePath(), firstKey);
@@ -116,7 +116,7 @@ TEST_F(DataProtection, KeyFileIsPrivate)
 {
     dp::protect("x");
     const fs::path key = dp::keyFilePath();
-    EXPECT_EQ(key, fs::path(home_.filePath(QStringLiteral("config/korvo/data-protection.key")).toStdString()));
+    EXPECT_EQ(key, fs::path(m_home.filePath(QStringLiteral("config/korvo/data-protection.key")).toStdString()));
     struct stat st {};
     ASSERT_EQ(::stat(key.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

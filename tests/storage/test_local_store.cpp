@@ -7,8 +7,8 @@
 #include "database/database.h"
 #include "models/record_adapters.h"
 #include "providers/app_provider.h"
+#include "providers/data_validator.h"
 #include "providers/db_provider.h"
-#include "utils/data_validator.h"
 #include "utils/preferences.h"
 
 #include "tests/support/standin.h"

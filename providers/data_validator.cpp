@@ -1,4 +1,4 @@
-#include "utils/data_validator.h"
+#include "providers/data_validator.h"
 
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"

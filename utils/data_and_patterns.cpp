@@ -1,4 +1,4 @@
-#include "app/data_and_patterns.h"
+#include "utils/data_and_patterns.h"
 
 #include "config/deployment.h"
 

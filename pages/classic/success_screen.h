@@ -1,5 +1,6 @@
 #pragma once
-// The confirmation after a classic-vehicle request has been sent: help, and
+// The confirmation after a classic-vehicle request has been sent (SuccessPage,
+// in pages/, is the one after a purchase or a report): help, and
 // the way back to the frame.
 
 #include "sardel/ui/view.h"

@@ -1,10 +1,10 @@
-#include "pages/success_screen.h"
+#include "pages/classic/success_screen.h"
 
-#include "app/main_page.h"
 #include "pages/korvo_support_screen.h"
 #include "pages/screen_support.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/translations.h"
+#include "utils/routes.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
@@ -58,7 +58,7 @@ QWidget *SuccessScreen::build()
     // The frame keeps the page it showed last.
     const auto goHome = [this] {
         if (sardel::Navigator *navigator = sardel::Navigator::of(this))
-            navigator->pushAndRemoveAll(new MainPage);
+            navigator->pushNamedAndRemoveAll(route::kFrame);
     };
     auto *home = iconTextButton("home", 22, sardel::tr("home"), styled(16, QFont::Medium, brandBlue()), std::nullopt, goHome);
     home->setObjectName(QStringLiteral("homeButton"));

@@ -1,0 +1,38 @@
+#include "utils/text_style.h"
+
+namespace korvo {
+
+TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &defaults)
+{
+    if (!style)
+        return defaults;
+    TextStyle merged;
+    merged.size = style->size ? style->size : defaults.size;
+    merged.weight = style->weight ? style->weight : defaults.weight;
+    merged.color = style->color ? style->color : defaults.color;
+    merged.letterSpacing = style->letterSpacing ? style->letterSpacing : defaults.letterSpacing;
+    merged.wordSpacing = style->wordSpacing ? style->wordSpacing : defaults.wordSpacing;
+    // emplace rather than copying the optional: GCC 12 takes the copy of an
+    // empty optional QString for a read of uninitialised memory at -O2.
+    if (const auto &family = style->family ? style->family : defaults.family)
+        merged.family.emplace(*family);
+    return merged;
+}
+
+TextStyle styled(qreal size, std::optional<QFont::Weight> weight, std::optional<QColor> colour,
+                 std::optional<QString> family)
+{
+    TextStyle style;
+    style.size = size;
+    style.weight = weight;
+    style.color = colour;
+    style.family = std::move(family);
+    return style;
+}
+
+TextStyle montserrat(qreal size, QFont::Weight weight, const QColor &colour)
+{
+    return styled(size, weight, colour, QStringLiteral("Montserrat"));
+}
+
+} // namespace korvo

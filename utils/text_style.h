@@ -1,0 +1,36 @@
+#pragma once
+// The values of a text style, and the one factory every screen makes its
+// styles with. Kept apart from the text control so that the lower folders can
+// describe text without depending on widgets.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+namespace korvo {
+
+// The values of a text style; what is not given keeps the control's default.
+struct TextStyle
+{
+    std::optional<qreal> size;
+    std::optional<QFont::Weight> weight;
+    std::optional<QColor> color;
+    std::optional<qreal> letterSpacing;
+    std::optional<qreal> wordSpacing;
+    // Inter when not given.
+    std::optional<QString> family;
+};
+
+// `style` with what it leaves out taken from `defaults`.
+TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &defaults);
+
+// A text style of the given values (Inter unless `family` says otherwise).
+TextStyle styled(qreal size, std::optional<QFont::Weight> weight = std::nullopt,
+                 std::optional<QColor> colour = std::nullopt, std::optional<QString> family = std::nullopt);
+
+// The same in Montserrat, the display face of the titles.
+TextStyle montserrat(qreal size, QFont::Weight weight, const QColor &colour);
+
+} // namespace korvo
