@@ -56,7 +56,7 @@ target_link_libraries(korvo_controls PRIVATE ${PHONENUMBER_LIBRARY})
 # program's own start reaches it: the tests and tools link the library too.
 add_library(app SHARED $<TARGET_OBJECTS:korvo_core> $<TARGET_OBJECTS:korvo_state>
   $<TARGET_OBJECTS:korvo_controls> $<TARGET_OBJECTS:korvo_screens>)
-set_target_properties(app PROPERTIES PREFIX "" SUFFIX ".so" LINKER_LANGUAGE CXX
+set_target_properties(app PROPERTIES PREFIX "" SUFFIX ".so" LINKER_LANGUAGE CXX AUTOMOC OFF
   LIBRARY_OUTPUT_DIRECTORY ${KORVO_DATA_DIR}
   BUILD_RPATH "${KORVO_RUNTREE};${KORVO_DATA_DIR}")
 target_link_libraries(app PUBLIC korvo_common sardel sardel_ui kelt quillon

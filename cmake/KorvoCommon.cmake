@@ -11,6 +11,13 @@ if(KORVO_SANITIZE)
   target_link_options(korvo_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# lld links the app and the few hundred test programs several times faster
+# than the default linker, which is most of a rebuild after a small change.
+find_program(KORVO_LLD ld.lld)
+if(KORVO_LLD)
+  target_link_options(korvo_flags INTERFACE -fuse-ld=lld)
+endif()
+
 # The flags and the whole source tree as include root: for the engine's own
 # units, the host, the tests, benchmarks, fuzz targets and tools. The app's
 # layers do not use it (cmake/App.cmake): each of them sees only itself, the
@@ -64,6 +71,19 @@ function(korvo_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE korvo_common GTest::gtest GTest::gmock ${T_LIBS})
+  # moc only where a test declares a QObject class of its own: for the others
+  # it would compile one empty unit per test, with the precompiled header.
+  set(needs_moc OFF)
+  foreach(source ${T_SOURCES})
+    get_filename_component(path ${source} ABSOLUTE)
+    if(EXISTS ${path})
+      file(READ ${path} body)
+      if(body MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+        set(needs_moc ON)
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
     BUILD_RPATH "${KORVO_RUNTREE};${KORVO_DATA_DIR}")

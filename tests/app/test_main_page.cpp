@@ -18,6 +18,8 @@
 #include "services/localization_service.h"
 #include "utils/data_protection.h"
 #include "utils/preferences.h"
+#include "utils/routes.h"
+#include "pages/error_vin/error_vin_screen.h"
 #include "sardel/ui/toast.h"
 #include "widgets/language_dropdown.h"
 #include "widgets/menu_item.h"
@@ -497,4 +499,32 @@ TEST_F(Frame, EveryMenuEntryIsWholeInLanguagesWithLongTitles)
         }
         frame->closeMenu();
     }
+}
+
+// The app state opens the frame, the sign-in and the incorrect-VIN screens by
+// name; the names must make those screens, and an unknown one nothing at all.
+TEST_F(Frame, TheNamedRoutesMakeTheirScreensAndAnUnknownNameLeavesTheStack)
+{
+    open();
+    sardel::Navigator *navigator = root->navigator();
+
+    std::unique_ptr<QWidget> frame(sardel::Navigator::makeRoute(route::kFrame));
+    EXPECT_NE(qobject_cast<MainPage *>(frame.get()), nullptr);
+    std::unique_ptr<QWidget> incorrect(sardel::Navigator::makeRoute(route::kIncorrectVin));
+    EXPECT_NE(qobject_cast<ErrorVinScreen *>(incorrect.get()), nullptr);
+
+    EXPECT_EQ(sardel::Navigator::makeRoute("no-such-screen"), nullptr);
+    EXPECT_EQ(navigator->replaceNamed("no-such-screen"), nullptr);
+    EXPECT_EQ(navigator->pushNamedAndRemoveAll("no-such-screen"), nullptr);
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_NE(page(), nullptr);
+
+    // After a failed account sync the state puts the sign-in in the frame's place;
+    // once signed in, the frame is the only screen again.
+    ASSERT_NE(navigator->replaceNamed(route::kSignInThenFrame), nullptr);
+    auto *signIn = qobject_cast<LoginWidget *>(navigator->currentScreen());
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_EQ(navigator->depth(), 1);
+    ASSERT_NE(navigator->pushNamedAndRemoveAll(route::kFrame), nullptr);
+    EXPECT_TRUE(korvo::test::waitUntil([&] { return page() != nullptr && navigator->depth() == 1; }));
 }
