@@ -85,9 +85,14 @@ QList<QWidget *> visibleNamed(const QList<QWidget *> &scopes, const QString &nam
     return visible;
 }
 
-// The global point a target is clicked at, or a null point. "outer/inner"
-// looks for inner inside the first visible outer.
-QPoint locate(const QString &target)
+struct Place {
+    QWidget *widget = nullptr;
+    QPoint at; // global; null when the target cannot be found
+};
+
+// Where a target is clicked. "outer/inner" looks for inner inside the first
+// visible outer.
+Place locate(const QString &target)
 {
     QList<QWidget *> scopes = searchOrder();
     const QStringList steps = target.split(QLatin1Char('/'));
@@ -114,12 +119,26 @@ QPoint locate(const QString &target)
                 continue;
             const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
             view->scrollTo(index);
-            return view->viewport()->mapToGlobal(view->visualRect(index).center());
+            return {view->viewport(), view->viewport()->mapToGlobal(view->visualRect(index).center())};
         }
         if (nth-- == 0)
-            return visiblePart(widget).center();
+            return {widget, visiblePart(widget).center()};
     }
     return {};
+}
+
+// Whether a click at `global` already reaches the place: on the widget (for a
+// row, inside the row's rectangle).
+bool reaches(const Place &place, const QPoint &global)
+{
+    QWidget *hit = QApplication::widgetAt(global);
+    if (!hit || (hit != place.widget && !place.widget->isAncestorOf(hit)))
+        return false;
+    if (auto *view = qobject_cast<QAbstractItemView *>(place.widget->parentWidget());
+        view && place.widget == view->viewport())
+        return view->indexAt(view->viewport()->mapFromGlobal(global))
+               == view->indexAt(view->viewport()->mapFromGlobal(place.at));
+    return true;
 }
 
 QString describe(QWidget *widget, const QPoint &global)
@@ -181,9 +200,10 @@ protected:
             return false;
         const Tap tap = m_taps.front();
         m_taps.pop_front();
-        const QPoint target = locate(tap.target);
-        if (target.isNull() || (target - global).manhattanLength() <= 4)
+        const Place place = locate(tap.target);
+        if (place.at.isNull() || reaches(place, global))
             return false;
+        const QPoint target = place.at;
         if (m_log.isOpen()) {
             QTextStream(&m_log) << "  moved to " << tap.target << " at " << target.x() << ' ' << target.y()
                                 << '\n';

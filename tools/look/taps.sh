@@ -16,6 +16,8 @@ look_steps() {
       read -r target x y <<<"$rest"
       echo "$x $y $target" >>"$taps"
       echo "click $x $y"
+      # A moved click lands a moment later: what is typed next waits for it.
+      echo "wait 0.5"
     else
       echo "$verb $rest"
     fi
