@@ -119,17 +119,20 @@ void paintSoftShadow(QPainter &painter, const QRectF &shape, qreal radius, int s
 }
 
 // A text that shrinks from its style's size down to `minSize` until it fits its
-// width in at most `maxLines` lines.
+// width in at most `maxLines` lines and its box: `boxLines` lines of the
+// style's size high (all of `maxLines` unless given), so that a smaller font
+// may take more lines inside the same box without spilling over its neighbours.
 class FittedText final : public QLabel
 {
 public:
     FittedText(const QString &content, const TextStyle &textStyle, qreal minSize, int maxLines,
-               Qt::Alignment alignment = leadingText())
+               Qt::Alignment alignment = leadingText(), int boxLines = 0)
         : QLabel(content)
         , m_style(textStyle)
         , m_minSize(minSize)
         , m_maxLines(std::max(1, maxLines))
     {
+        const int box = boxLines > 0 ? std::min(boxLines, m_maxLines) : m_maxLines;
         setTextFormat(Qt::PlainText);
         setAlignment(alignment);
         setWordWrap(m_maxLines > 1);
@@ -138,7 +141,7 @@ public:
         setPalette(palette);
         setFont(InterText::fontFor(m_style));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(m_maxLines * QFontMetrics(font()).height());
+        setFixedHeight(box * QFontMetrics(font()).height());
     }
 
     int fittedSize() const { return font().pixelSize(); }
@@ -166,7 +169,7 @@ private:
             if (metrics.horizontalAdvance(word) > room)
                 return false;
         const QRect needed = metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text());
-        return needed.height() <= m_maxLines * metrics.lineSpacing() + 1;
+        return needed.height() <= std::min(m_maxLines * metrics.lineSpacing(), height()) + 1;
     }
 
     void fit()
@@ -543,8 +546,10 @@ RecordCardItem::RecordCardItem(const QString &iconKey, const QString &label, con
     column->setSpacing(4);
     column->addStretch(1);
     column->addWidget(new RecordIcon(iconKey), 0, Qt::AlignHCenter);
+    // The card's height leaves the label two lines of its full size: a longer
+    // translation takes its further lines at a smaller size in that room.
     const int lines = language == QLatin1String("English") ? 2 : 4;
-    auto *name = new FittedText(label, styled(17, QFont::Normal, Qt::black), 10, lines, Qt::AlignCenter);
+    auto *name = new FittedText(label, styled(17, QFont::Normal, Qt::black), 10, lines, Qt::AlignCenter, 2);
     name->setObjectName(QStringLiteral("recordLabel"));
     column->addWidget(name);
     auto *available = new FittedText(sardel::tr("available"), styled(15, QFont::DemiBold, brand()), 12, 1, Qt::AlignCenter);

@@ -55,7 +55,8 @@ class RecordCardItem final : public QWidget
 {
     Q_OBJECT
 public:
-    // The label takes at most 2 lines in English and 4 in the other languages.
+    // The label takes at most 2 lines in English and 4 in the other languages,
+    // the further lines at a smaller size inside a box of two full-size lines.
     RecordCardItem(const QString &iconKey, const QString &label, const QString &language, QWidget *parent = nullptr);
 
     QString iconKey() const { return m_iconKey; }

@@ -8,6 +8,7 @@
 #include "providers/db_provider.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
+#include "sardel/ui/scroll_area.h"
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
 #include "utils/text_styles.h"
@@ -127,6 +128,9 @@ AccountDetailRow::AccountDetailRow(const QString &label, const QString &value, b
         m_controller->setFont(InterText::fontFor(styled(18)));
         m_controller->setStyleSheet(QStringLiteral(
             "QLineEdit { background: white; border: 1px solid #BDBDBD; border-radius: 8px; padding: 8px 10px; }"));
+        // Its own height always: a short window scrolls the page instead of
+        // squeezing the field over its text.
+        m_controller->setSizePolicy(m_controller->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         if (keyboard == Keyboard::number)
             m_controller->setValidator(new DigitsValidator(kMaxPhoneDigits, m_controller));
         connect(m_controller, &QLineEdit::returnPressed, this, [this] {
@@ -223,6 +227,8 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget *parent)
     m_phoneRow->setObjectName(QStringLiteral("phoneRow"));
     m_joinedRow = keep(new AccountDetailRow(sardel::tr("profile_generated"), QString(), true, AccountDetailRow::Keyboard::text));
     m_joinedRow->setObjectName(QStringLiteral("joinedRow"));
+    m_scroll = keep(new sardel::ScrollArea);
+    m_scroll->setObjectName(QStringLiteral("accountScroll"));
 
     startLog(m_app, QStringLiteral("Naviated to account settings screen."));
     // Once the page is on its screen stack: the orders feed the order-history page.
@@ -284,14 +290,21 @@ QWidget *AccountSettingsScreen::build()
     deleteButton->setObjectName(QStringLiteral("deleteAccountButton"));
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteAccount(); });
 
-    // The deletion sits at the bottom of the page, away from the details.
+    // The deletion sits at the bottom of the page, away from the details; a
+    // window too short for both scrolls the page.
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 20);
     layout->addWidget(new AlignContainer(page));
     layout->addStretch(1);
     layout->addWidget(deleteButton, 0, Qt::AlignHCenter);
-    return content;
+    m_scroll->setContent(content);
+    m_scroll->show();
+    auto *outer = new QWidget;
+    auto *outerLayout = new QVBoxLayout(outer);
+    outerLayout->setContentsMargins(0, 0, 0, 0);
+    outerLayout->addWidget(m_scroll);
+    return outer;
 }
 
 std::pair<QString, QString> AccountSettingsScreen::splitName(const QString &name)

@@ -17,6 +17,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace sardel {
+class ScrollArea;
+}
+
 namespace korvo {
 
 class AppProvider;
@@ -109,6 +113,7 @@ private:
     AccountDetailRow *m_nameRow;
     AccountDetailRow *m_phoneRow;
     AccountDetailRow *m_joinedRow;
+    sardel::ScrollArea *m_scroll;
     bool m_saving = false;
     // The save waiting for the one on its way; shared with that save, which
     // sends it even when the page has gone meanwhile.

@@ -44,7 +44,7 @@ public:
     ClassicDialog()
     {
         setObjectName(QStringLiteral("classicDialog"));
-        setMaximumSize(kWidth, kHeight);
+        setMaximumWidth(kWidth);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(32, 24, 32, 24);
         TextStyle titleStyle;
@@ -78,7 +78,9 @@ public:
         answers->addWidget(no);
         answers->addStretch();
 
-        // The content spread over the height.
+        // The content spread over the height; the spacing keeps its parts
+        // apart when a long translation leaves no stretch to share.
+        column->setSpacing(16);
         column->addStretch();
         column->addWidget(title);
         column->addStretch();
@@ -88,6 +90,9 @@ public:
         column->addStretch();
     }
     QSize sizeHint() const override { return {kWidth, kHeight}; }
+    // The designed height while the texts fit in it, taller when they wrap
+    // further: the dialog is placed at this height for the width it gets.
+    int heightForWidth(int width) const override { return std::max(kHeight, layout()->totalHeightForWidth(width)); }
 
     static constexpr int kWidth = 642;
     static constexpr int kHeight = 335;

@@ -44,6 +44,28 @@ InterText *wrapped(const QString &text, const TextStyle &style, Qt::Alignment al
     return label;
 }
 
+// A link-like button whose words wrap when its card is narrow: a long
+// translation ("Ver detalles de la llamada a revisión") never makes the card,
+// and with it the row of cards, wider than the page.
+class WrappingLink final : public QPushButton
+{
+public:
+    WrappingLink(const QString &text, const TextStyle &style)
+    {
+        setAccessibleName(text);
+        setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(4, 0, 4, 0);
+        QLabel *label = wrapped(text, style, Qt::AlignCenter, "linkText");
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(label);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+};
+
 } // namespace
 
 // ---- IssueTitleColumn
@@ -185,19 +207,20 @@ RecallCard::RecallCard(Recall recall, QWidget *parent)
     setFixedHeight(kHeight);
     addDropShadow(this, 8, QColor(0, 0, 0, 40));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 6);
-    column->setSpacing(2);
+    // Room in the card's fixed height for a title and a link that each wrap
+    // to two lines in the longer translations.
+    column->setContentsMargins(12, 6, 12, 2);
+    column->setSpacing(0);
     column->addWidget(wrapped(sardel::tr("recall_number"), styled(16, std::nullopt, darkGrey()), Qt::AlignCenter));
     column->addWidget(wrapped(QString::fromStdString(m_recall.recallNumber), styled(18, QFont::Medium, darkGrey()),
                               Qt::AlignCenter, "recallNumber"));
-    auto *details = new QPushButton(sardel::tr("view_recall_details"));
+    auto *details = new WrappingLink(sardel::tr("view_recall_details"), styled(16, QFont::Medium, brandBlue()));
     details->setObjectName(QStringLiteral("viewRecallDetails"));
     details->setCursor(Qt::PointingHandCursor);
-    details->setFont(InterText::fontFor(styled(16, QFont::Medium)));
-    details->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 4px; }")
-                               .arg(brandBlue().name()));
     connect(details, &QPushButton::clicked, this, &RecallCard::openDetails);
-    column->addWidget(details, 0, Qt::AlignHCenter);
+    // The card's whole width, its text centred inside: the height it is given
+    // is then the one its wrapped text needs at that width.
+    column->addWidget(details);
 }
 
 void RecallCard::openDetails()

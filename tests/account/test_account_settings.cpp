@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace korvo::test {
 namespace {
@@ -132,6 +133,38 @@ TEST_F(AccountSettings, NoRowOffersEditSignedOutOrOffline)
             settle();
         }
     }
+}
+
+// At the window's smallest size the frame leaves the page about 500 pixels;
+// Thai's taller lines need more. The field being edited keeps its height and
+// the page scrolls to its deletion link instead of squeezing the rows.
+TEST_F(AccountSettings, AShortWindowScrollsThePageInsteadOfSqueezingTheRows)
+{
+    for (const char *language : {"en", "th", "de", "zh"}) {
+        SCOPED_TRACE(language);
+        sardel::Translations::instance().setLocale({QString::fromLatin1(language), QString()});
+        root->resize(1200, 500);
+        QWidget *page = open();
+        QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+        settle();
+        QLineEdit *name = field(page, "nameRow");
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(name->isVisible());
+        EXPECT_GE(name->height(), name->sizeHint().height());
+        for (const char *rowName : {"emailRow", "nameRow", "phoneRow", "joinedRow"}) {
+            AccountDetailRow *r = row(page, rowName);
+            EXPECT_GE(r->height(), r->minimumSizeHint().height()) << rowName;
+        }
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("accountScroll"));
+        ASSERT_NE(scroll, nullptr);
+        QWidget *content = scroll->widget();
+        EXPECT_GE(content->height(), content->minimumSizeHint().height());
+        QWidget *remove = page->findChild<QWidget *>(QStringLiteral("deleteAccountButton"));
+        EXPECT_LE(remove->mapTo(content, QPoint(0, remove->height())).y(), content->height());
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
+    sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
 }
 
 TEST_F(AccountSettings, PhoneFieldTakesDigitsOnlyUpToSixteen)

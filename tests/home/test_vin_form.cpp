@@ -159,6 +159,41 @@ TEST_F(VinFormTest, TheClassicQuestion)
     }
 }
 
+// At the window's smallest size, in languages whose question wraps, the
+// dialog keeps its title, question and answers whole and apart.
+TEST_F(VinFormTest, TheClassicQuestionIsWholeAtTheSmallestWindowInEveryLanguage)
+{
+    for (const char *language : {"en", "fr", "pt", "de", "es", "th", "zh", "ar"}) {
+        SCOPED_TRACE(language);
+        freshState();
+        open(QByteArray(language) == "ar");
+        sardel::Translations::instance().setLocale({q(language), QString()});
+        root->resize(1200, 650);
+        typeVin(q("ab12c"));
+        checkVin();
+        QWidget *shown = dialog();
+        ASSERT_NE(shown, nullptr);
+        settle();
+        const auto rectOf = [&](const char *name) {
+            QWidget *part = shown->findChild<QWidget *>(q(name));
+            return part ? QRect(part->mapTo(shown, QPoint(0, 0)), part->size()) : QRect();
+        };
+        for (const char *name : {"classicTitle", "classicQuestion"}) {
+            auto *label = shown->findChild<QLabel *>(q(name));
+            ASSERT_NE(label, nullptr);
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+        }
+        const QRect title = rectOf("classicTitle");
+        const QRect question = rectOf("classicQuestion");
+        const QRect yes = rectOf("classicYes");
+        EXPECT_GE(question.top() - title.bottom(), 12);
+        EXPECT_GE(yes.top() - question.bottom(), 12);
+        EXPECT_TRUE(shown->rect().contains(rectOf("classicNo")));
+        EXPECT_GE(yes.height(), 70);
+        EXPECT_TRUE(shown->parentWidget()->rect().contains(shown->geometry()));
+    }
+}
+
 TEST_F(VinFormTest, OfflineTheClassicPathShowsTheOfflineNoticeUnlessASnackbarShows)
 {
     open();

@@ -485,6 +485,50 @@ TEST_F(Preview, HeaderWithAPhotoAndAPlate)
     picture("with-photo-and-plate");
 }
 
+// The record cards' labels in every language, at the window's smallest size
+// and at its default: each whole inside its box, clear of the icon over it and
+// of "Available" under it, the "Available" row level across the cards.
+TEST_F(Preview, EveryRecordLabelIsWholeAndClearOfItsNeighboursInEveryLanguage)
+{
+    withPhoto();
+    for (const QSize window : {QSize(1200, 650), QSize(1280, 900)}) {
+        for (const char *language : {"en", "fr", "pt", "de", "es", "th", "zh", "ar"}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(window.width()));
+            sardel::Translations::instance().setLocale({q(language), QString()});
+            app().language = QByteArray(language) == "en" ? q("English") : q("Other");
+            root->resize(window);
+            open();
+            const QStringList cards = recordCards();
+            ASSERT_EQ(cards.size(), 4);
+            std::optional<int> availableTop;
+            for (const QString &key : cards) {
+                SCOPED_TRACE(key.toStdString());
+                QWidget *card = find(("record_" + key.toStdString()).c_str());
+                ASSERT_NE(card, nullptr);
+                auto *label = card->findChild<QLabel *>(q("recordLabel"));
+                auto *available = card->findChild<QLabel *>(q("recordAvailable"));
+                QWidget *icon = card->findChild<QWidget *>(q("recordIcon"));
+                ASSERT_TRUE(label && available && icon);
+                const QFontMetrics metrics(label->font());
+                const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap,
+                                                          label->text());
+                EXPECT_LE(needed.height(), label->height() + 1) << label->text().toStdString();
+                for (const QString &word : label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    EXPECT_LE(metrics.horizontalAdvance(word), label->width()) << word.toStdString();
+                EXPECT_FALSE(label->geometry().intersects(available->geometry()));
+                EXPECT_FALSE(label->geometry().intersects(icon->geometry()));
+                EXPECT_TRUE(card->rect().contains(available->geometry()));
+                if (availableTop) {
+                    EXPECT_EQ(available->y(), *availableTop);
+                }
+                availableTop = available->y();
+            }
+            navigator()->pop();
+            settle();
+        }
+    }
+}
+
 TEST_F(Preview, SalesPhotosAreNamedSo)
 {
     withPhoto(q("sales_history"), 1);

@@ -11,6 +11,7 @@ repo="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$1"
 shift
 bin="$repo/build-tests"
+. "$repo/tools/look/taps.sh"
 for run in "$@"; do
   name="${run%%:*}"
   script="${run#*:}"
@@ -32,7 +33,7 @@ for run in "$@"; do
     # Online: one wired interface that is up.
     echo "env KORVO_SYSFS_NET=$repo/tests/fixtures/net/wired" >"$steps"
   fi
-  cat "$script" >>"$steps"
+  look_steps "$script" "$out-taps-$name.txt" >>"$steps"
   LOOK_HOME="$home" LOOK_WAIT=20 "$repo/../shared/tools/look" "$bin/runtree/korvodesktopapp" "$out/$name" "$steps" || true
   rm -f "$steps"
   kill "$standin" 2>/dev/null || true

@@ -18,19 +18,25 @@
 # the language's locale, and ROAD_ar.txt for Arabic, whose layout is mirrored).
 # Their clicks are placed for the default size: each picture is taken there,
 # then the window is shrunk to 1200x650 for the second picture and grown back
-# before the road goes on. The clicks follow the English and Arabic layouts;
-# where a translation moves a link, that language's pictures show so.
+# before the road goes on. A click a translation can move is a tour step of its
+# own, "tap TARGET X Y": played as "click X Y" (the English or Arabic place),
+# it is moved inside the program onto the widget TARGET names (an object name,
+# "name@N" for the N-th of that name, "name:ROW" for a row of a list), wherever
+# the language puts it, by the click locator preloaded into the program
+# (tools/look/click_locator.cpp). OUTDIR/runs/LANG_ROAD-clicks.txt tells, for
+# every click, which widgets it landed on.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
-[ $# -ge 1 ] || { sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 out="$1"
 shift
 langs=("$@")
 [ ${#langs[@]} -gt 0 ] || langs=(en de es fr ar zh pt th)
 bin="$repo/build-tests"
 standin="$bin/tests/bin/korvo-standin"
-[ -x "$standin" ] && [ -x "$bin/runtree/korvodesktopapp" ] || { echo "tour: build the tests first ($bin)"; exit 2; }
+[ -x "$standin" ] && [ -f "$bin/tests/bin/korvo-look-locator.so" ] && [ -x "$bin/runtree/korvodesktopapp" ] || { echo "tour: build the tests first ($bin)"; exit 2; }
+. "$here/taps.sh"
 mkdir -p "$out/runs"
 out=$(readlink -f "$out")
 
@@ -62,16 +68,18 @@ locale_of() {
 }
 
 # The step file of a road in a language: the English steps (or the Arabic
-# ones), the locale set, and every shot taken at both sizes.
+# ones), the locale set, and every shot taken at both sizes; the taps go to
+# the file TAPS names, in the order they are played.
 steps_for() {
-  local road="$1" lang="$2" file
+  local road="$1" lang="$2" taps="$3" file
   if [ "$lang" = ar ] && [ -f "$here/${road}_ar.txt" ]; then file="$here/${road}_ar.txt"
   elif [ -f "$here/${road}_en.txt" ]; then file="$here/${road}_en.txt"
   elif [ -f "$here/${road}.txt" ]; then file="$here/${road}.txt"
   else return 1; fi
   echo "env LANG=$(locale_of "$lang")"
   echo "env LC_ALL=$(locale_of "$lang")"
-  grep -v -e '^env LANG=' -e '^env LC_ALL=' "$file" | while read -r verb rest; do
+  grep -v -e '^env LANG=' -e '^env LC_ALL=' "$file" >"$taps.steps"
+  look_steps "$taps.steps" "$taps" | while read -r verb rest; do
     if [ "$verb" = shot ]; then
       echo "shot default__$rest"
       echo "resize 1200 650"
@@ -83,6 +91,7 @@ steps_for() {
       echo "$verb $rest"
     fi
   done
+  rm -f "$taps.steps"
 }
 
 run_one() {
@@ -94,7 +103,7 @@ run_one() {
   mkdir -p "$home/.config/korvo"
   local steps
   steps=$(mktemp)
-  if ! steps_for "$road" "$lang" >"$steps.body"; then rm -f "$steps" "$steps.body"; return; fi
+  if ! steps_for "$road" "$lang" "$run-taps.txt" >"$steps.body"; then rm -f "$steps" "$steps.body"; return; fi
   echo "env KORVO_SYSFS_NET=$repo/tests/fixtures/net/wired" >"$steps"
   cat "$steps.body" >>"$steps"
   rm -f "$steps.body"
@@ -109,7 +118,8 @@ run_one() {
     >/dev/null 2>&1 || true
   kill "$services" 2>/dev/null
   wait "$services" 2>/dev/null
-  rm -f "$steps"
+  rm -f "$steps" "$run-taps.txt"
+  [ -f "$run-taps.txt.clicks" ] && mv "$run-taps.txt.clicks" "$run-clicks.txt"
   local picture base
   for picture in "$run"/*__*.png; do
     [ -e "$picture" ] || continue
