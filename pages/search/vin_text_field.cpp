@@ -356,10 +356,16 @@ QWidget *VinTextField::overlayPanel() const
 
 void VinTextField::toggleOverlay()
 {
-    if (m_overlayShown)
+    if (m_overlayShown) {
         removeOverlay();
-    else
+    } else {
         createOverlayEntry();
+        // No room for the help under the field: nothing stays open.
+        if (m_overlayEntry && m_overlayEntry->isRemoved()) {
+            removeOverlay();
+            return;
+        }
+    }
     m_overlayShown = !m_overlayShown;
     markNeedsBuild();
 }
@@ -404,6 +410,12 @@ void VinTextField::createOverlayEntry()
     m_overlayTint = layer->insert(new HelpTint(close));
     // The arrow's lower end is at the field's lower edge, the panel right under the field.
     m_overlayEntry = layer->insertAnchored(panel, m_box, QPoint(0, m_box->height() - kArrowSize));
+    m_overlayEntry->setWidthFollowsAnchor();
+    // Closed by the layer (the field scrolled away, no room under it): the tint goes with it.
+    connect(m_overlayEntry, &sardel::OverlayEntry::removed, this, [self] {
+        if (self && self->m_overlayShown)
+            self->toggleOverlay();
+    });
 }
 
 QWidget *VinTextField::buildHelpRow(const QString &text)

@@ -408,7 +408,16 @@ void UpcomingFormsContainer::openList()
     box->addWidget(scroll);
     // The list starts under the text of the box, over its lower padding.
     m_listEntry = layer->insertAnchored(panel, m_vinBox, QPoint(0, kListTop));
-    m_listShown = true;
+    // As wide as the VIN box whatever the window does; when the layer closes
+    // the list itself (its box scrolled away, no room under it), the chevron follows.
+    m_listEntry->setWidthFollowsAnchor();
+    connect(m_listEntry, &sardel::OverlayEntry::removed, this, [this] {
+        if (m_listShown) {
+            m_listShown = false;
+            markNeedsBuild();
+        }
+    });
+    m_listShown = !m_listEntry->isRemoved();
     markNeedsBuild();
 }
 

@@ -339,6 +339,40 @@ TEST_F(UpcomingServicesTest, SuggestionsListTheSavedAndReportedVins)
     EXPECT_TRUE(search()->mileageField()->hasFocus());
 }
 
+TEST_F(UpcomingServicesTest, TheSuggestionListKeepsToItsBoxAndTheWindow)
+{
+    for (int i = 0; i < 6; ++i) {
+        const std::string vin = "SAVED00000000000" + std::string(1, char('A' + i));
+        db().addOrUpdateReport(std::make_shared<DecodeReport>(DecodeReport::create(
+                                   kEmail.toStdString(), vin, "v", buick(QString::fromStdString(vin)))),
+                               kEmail);
+    }
+    open();
+    ASSERT_TRUE(waitUntil([&] { return form()->suggestions().size() == 6; }));
+    click(form(), "upcomingListButton");
+    settle();
+    ASSERT_TRUE(form()->isListShown());
+    // The smallest window, the same moved, then wide again.
+    for (const QRect geometry : {QRect(0, 0, 1200, 650), QRect(200, 120, 1200, 650), QRect(0, 0, 1600, 1000)}) {
+        SCOPED_TRACE(geometry.width());
+        root->setGeometry(geometry);
+        settle();
+        ASSERT_TRUE(form()->isListShown());
+        QWidget *panel = form()->listPanel();
+        ASSERT_NE(panel, nullptr);
+        QWidget *box = form()->findChild<QWidget *>(QStringLiteral("upcomingVinBox"));
+        ASSERT_NE(box, nullptr);
+        const QRect field(box->mapTo(root.get(), QPoint(0, 0)), box->size());
+        const QRect list(panel->mapTo(root.get(), QPoint(0, 0)), panel->size());
+        EXPECT_TRUE(root->rect().contains(list));
+        EXPECT_EQ(list.left(), field.left());
+        EXPECT_EQ(list.width(), field.width());
+        EXPECT_EQ(list.top(), field.top() + UpcomingFormsContainer::kListTop);
+        // All six rows when the window has room for them, else as many as it has, scrolling.
+        EXPECT_EQ(list.height(), std::min(420, root->height() - list.top()));
+    }
+}
+
 TEST_F(UpcomingServicesTest, ListHeightFollowsTheNumberOfSuggestions)
 {
     const std::vector<std::pair<int, int>> cases = {{0, 0}, {1, 70}, {6, 420}, {7, 300}, {40, 300}};
