@@ -168,6 +168,15 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
     mileageRow->addWidget(m_mileage, 1);
     m_mileageBox->installEventFilter(this);
     m_mileage->installEventFilter(this);
+    // The only rule for the mileage is that it is there: the message goes with the first digit.
+    connect(m_mileage, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty() || m_mileageErrorText.isEmpty())
+            return;
+        m_mileageErrorText.clear();
+        if (m_setMileageError)
+            m_setMileageError(false);
+        markNeedsBuild();
+    });
 
     // The store may be slow to answer: the loading starts once the form is placed.
     QPointer<UpcomingFormsContainer> self(this);

@@ -214,6 +214,27 @@ TEST_F(UpcomingServicesTest, TypingAfterAnErrorClearsItAndShowsTheCount)
     EXPECT_EQ(app().vin, kVin);
 }
 
+TEST_F(UpcomingServicesTest, TheMileageMessageGoesWithTheFirstDigit)
+{
+    open();
+    lookUp(kVin, QString());
+    ASSERT_EQ(textOf(form(), "mileageErrorText"), QStringLiteral("Odometer reading is required"));
+    // A key the field refuses leaves it empty, and the message stays.
+    search()->mileageField()->setFocus();
+    QTest::keyClicks(search()->mileageField(), QStringLiteral("x"));
+    settle();
+    EXPECT_EQ(textOf(form(), "mileageErrorText"), QStringLiteral("Odometer reading is required"));
+    QTest::keyClicks(search()->mileageField(), QStringLiteral("4"));
+    settle();
+    EXPECT_EQ(textOf(form(), "mileageErrorText"), QStringLiteral("<absent>"));
+    // Emptied again, the field says nothing until the next search checks it.
+    QTest::keyClick(search()->mileageField(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(textOf(form(), "mileageErrorText"), QStringLiteral("<absent>"));
+    lookUp(kVin, QString());
+    EXPECT_EQ(textOf(form(), "mileageErrorText"), QStringLiteral("Odometer reading is required"));
+}
+
 TEST_F(UpcomingServicesTest, KilometresShowInTheHintAndGoAsMiles)
 {
     open();
