@@ -69,6 +69,20 @@ void fillBackground(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
+QWidget *centredColumn(QWidget *column, int maxWidth)
+{
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    column->setMaximumWidth(maxWidth);
+    // The column takes the room up to its width; the stretches share the rest.
+    row->addStretch();
+    row->addWidget(column, 100);
+    row->addStretch();
+    return holder;
+}
+
 TextStyle styled(qreal size, std::optional<QFont::Weight> weight, std::optional<QColor> colour,
                  std::optional<QString> family)
 {

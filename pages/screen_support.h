@@ -37,6 +37,11 @@ void openFirstPlanCheckout(QWidget *context, const AppProvider &app);
 // Fills `widget`'s background with `colour`.
 void fillBackground(QWidget *widget, const QColor &colour);
 
+// `column` at most `maxWidth` wide, centred in a holder as wide as its place:
+// given to a scroll area as its content, the column stays centred while the
+// scrollbar stands at the area's (the window's) edge.
+QWidget *centredColumn(QWidget *column, int maxWidth);
+
 // A text style of the given values (Inter unless `family` says otherwise).
 TextStyle styled(qreal size, std::optional<QFont::Weight> weight = std::nullopt,
                  std::optional<QColor> colour = std::nullopt, std::optional<QString> family = std::nullopt);

@@ -22,7 +22,9 @@
 #include "widgets/platform_aware_dialog.h"
 #include "widgets/vin_chars_count.h"
 
+#include <QAbstractScrollArea>
 #include <QImage>
+#include <QScrollBar>
 #include <QLineEdit>
 
 #include <tuple>
@@ -759,6 +761,55 @@ TEST_F(UpcomingServicesTest, ATallWindowLeavesItsRoomBelowTheResult)
     const int cardBottom = card->mapTo(page, QPoint(0, card->height())).y();
     EXPECT_LT(cardBottom, 600);
     EXPECT_EQ(banner->mapTo(page, QPoint(0, 0)).y() - cardBottom, UpcomingServicesBanner::kTopGap);
+}
+
+} // namespace
+} // namespace korvo::test
+
+// Both pages scroll with the bar at the window's edge while their content
+// stands in the centred column, in both directions.
+TEST_F(UpcomingServicesTest, TheScrollbarStandsAtTheWindowsEdgeAndTheColumnInTheCentre)
+{
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic);
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        root->resize(1600, 700);
+        open();
+        const auto check = [&](QWidget *column, const char *which) {
+            SCOPED_TRACE(which);
+            ASSERT_NE(column, nullptr);
+            auto *scroll = qobject_cast<QAbstractScrollArea *>(column->parentWidget()->parentWidget()->parentWidget());
+            ASSERT_NE(scroll, nullptr);
+            const QRect area(scroll->mapTo(root.get(), QPoint(0, 0)), scroll->size());
+            EXPECT_EQ(area.left(), 0);
+            EXPECT_EQ(area.right(), root->width() - 1);
+            const QRect placed(column->mapTo(root.get(), QPoint(0, 0)), column->size());
+            EXPECT_EQ(placed.width(), UpcomingServices::kMaxWidth);
+            // Centred in what the bar leaves of the area.
+            const QWidget *viewport = scroll->viewport();
+            EXPECT_NEAR(placed.center().x(), viewport->mapTo(root.get(), viewport->rect().center()).x(), 2);
+            QScrollBar *bar = scroll->verticalScrollBar();
+            if (bar->isVisible()) {
+                const QRect barPlaced(bar->mapTo(root.get(), QPoint(0, 0)), bar->size());
+                if (arabic)
+                    EXPECT_EQ(barPlaced.left(), 0);
+                else
+                    EXPECT_EQ(barPlaced.right(), root->width() - 1);
+            }
+        };
+        check(search()->form()->parentWidget(), "search page");
+        UpcomingSearchResultPage *page = result(glowmoth(3, 3));
+        ASSERT_NE(page, nullptr);
+        settle();
+        QScrollBar *bar = page->findChild<QAbstractScrollArea *>()->verticalScrollBar();
+        EXPECT_TRUE(bar->isVisible());
+        check(page->findChild<QWidget *>(QStringLiteral("resultVehicle"))->parentWidget(), "result page");
+        navigator()->goBack();
+        navigator()->goBack();
+        settle();
+    }
+    sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
 }
 
 } // namespace
