@@ -23,6 +23,41 @@ TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &d
     return merged;
 }
 
+bool hasJoiningScript(const QString &text)
+{
+    // Whole code points: Adlam and several others lie beyond the first plane.
+    const QList<uint> points = text.toUcs4();
+    for (const uint point : points) {
+        switch (QChar::script(char32_t(point))) {
+        case QChar::Script_Arabic:
+        case QChar::Script_Syriac:
+        case QChar::Script_Nko:
+        case QChar::Script_Mongolian:
+        case QChar::Script_Mandaic:
+        case QChar::Script_Manichaean:
+        case QChar::Script_PsalterPahlavi:
+        case QChar::Script_Adlam:
+        case QChar::Script_HanifiRohingya:
+        case QChar::Script_Sogdian:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+std::optional<TextStyle> styleForText(const std::optional<TextStyle> &style, const QString &text)
+{
+    if (!style || !hasJoiningScript(text))
+        return style;
+    TextStyle suited = *style;
+    suited.letterSpacing.reset();
+    if (suited.weight && *suited.weight < QFont::Normal)
+        suited.weight = QFont::Normal;
+    return suited;
+}
+
 QFont fontFitting(const QFont &font, const QRect &box, int flags, const QString &text, int smallest)
 {
     QFont fitted = font;
@@ -49,13 +84,18 @@ QFont InterText::fontFor(const std::optional<TextStyle> &style)
     return font;
 }
 
+QFont InterText::fontFor(const std::optional<TextStyle> &style, const QString &text)
+{
+    return fontFor(styleForText(style, text));
+}
+
 InterText::InterText(const QString &text, const std::optional<TextStyle> &style,
                      std::optional<Qt::Alignment> alignment, QWidget *parent)
     : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setText(text);
-    setFont(fontFor(style));
+    setFont(fontFor(style, text));
     // Its own text role even inside a button, whose text role the theme makes white.
     setForegroundRole(QPalette::WindowText);
     if (style && style->color) {

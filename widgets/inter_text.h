@@ -26,6 +26,17 @@ struct TextStyle
 // `style` with what it leaves out taken from `defaults`.
 TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &defaults);
 
+// Whether `text` holds letters of a script whose letters join up (Arabic,
+// Syriac, N'Ko, Mongolian and their kind).
+bool hasJoiningScript(const QString &text);
+
+// `style` as it suits `text`. In a joining script letter spacing would pull
+// the joined letters apart, and a weight lighter than regular finds no
+// proportional face for those letters (the system falls back to a monospaced
+// one, which spaces them out just the same): both are left out there. Latin
+// text keeps the style as it is.
+std::optional<TextStyle> styleForText(const std::optional<TextStyle> &style, const QString &text);
+
 // `font`, or a smaller size of it, at which `text` drawn with `flags` (word
 // wrap among them, where lines may break) fits inside `box`; never below
 // `smallest` pixels. For texts painted by hand into a box of fixed size, so
@@ -43,6 +54,8 @@ public:
 
     // The font of an InterText with `style`, for texts drawn by item views.
     static QFont fontFor(const std::optional<TextStyle> &style = std::nullopt);
+    // The same for drawing `text`: its script may set parts of the style aside.
+    static QFont fontFor(const std::optional<TextStyle> &style, const QString &text);
 
     static constexpr qreal kDefaultSize = 16;
 
