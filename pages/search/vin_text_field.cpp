@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace korvo {
 
 namespace {
@@ -372,12 +374,15 @@ void VinTextField::toggleOverlay()
 
 void VinTextField::removeOverlay()
 {
-    if (m_overlayEntry)
-        m_overlayEntry->remove();
-    if (m_overlayTint)
-        m_overlayTint->remove();
-    m_overlayEntry = nullptr;
-    m_overlayTint = nullptr;
+    const QPointer<sardel::OverlayEntry> entry = std::exchange(m_overlayEntry, nullptr);
+    const QPointer<sardel::OverlayEntry> tint = std::exchange(m_overlayTint, nullptr);
+    if (entry) {
+        // Closed from here: its removal must not come back as the layer closing it.
+        disconnect(entry, nullptr, this, nullptr);
+        entry->remove();
+    }
+    if (tint)
+        tint->remove();
 }
 
 void VinTextField::createOverlayEntry()
