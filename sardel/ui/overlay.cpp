@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QRegion>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -192,16 +193,19 @@ void OverlayEntry::placePanel()
     QRect placed(QPoint(x, corner.y() + m_offset.y()), wanted);
     // A layer not laid out yet has no size to keep the panel inside.
     if (anchorShown && !bounds.isEmpty()) {
+        placed = OverlayLayer::keepInside(bounds, placed.topLeft(), wanted);
         // A list hanging from a field scrolled out of sight, or with no room
         // left under it, would be beside nothing: it closes, as a menu would.
-        if (visibleAnchorRect().isEmpty()) {
-            remove();
-            return;
-        }
-        placed = OverlayLayer::keepInside(bounds, placed.topLeft(), wanted);
-        if (placed.height() < std::min(wanted.height(), OverlayLayer::kMinPanelRoom)) {
-            remove();
-            return;
+        // Not at once: while a rebuild or a resize lays the window out the
+        // anchor passes through sizes and places it does not keep.
+        const bool besideNothing = visibleAnchorRect().isEmpty()
+                                   || placed.height() < std::min(wanted.height(), OverlayLayer::kMinPanelRoom);
+        if (besideNothing && !m_closeCheckPending) {
+            m_closeCheckPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_closeCheckPending = false;
+                closeIfBesideNothing();
+            });
         }
     }
     if (placed.size() != m_panel->size()) {
@@ -217,6 +221,24 @@ void OverlayEntry::placePanel()
     m_panel->move(placed.topLeft());
     m_content->setVisible(anchorShown);
     m_layer->updateInputArea();
+}
+
+void OverlayEntry::closeIfBesideNothing()
+{
+    if (m_removed || !m_layer || !m_panel || !m_anchor || !m_content || m_anchor->window() != m_layer->window()
+        || !m_anchor->isVisibleTo(m_anchor->window()))
+        return;
+    QSize wanted = m_wantedSize;
+    if (m_widthFollowsAnchor)
+        wanted.setWidth(m_anchor->width() + m_widthExtra);
+    const QWidget *host = m_layer->parentWidget();
+    const QRect window = host ? host->rect() : m_layer->rect();
+    const QPoint top = m_layer->mapFrom(m_anchor, QPoint(0, 0)) + QPoint(0, m_offset.y());
+    const int room = window.top() + window.height() - std::max(top.y(), window.top());
+    if (visibleAnchorRect().isEmpty() || room < std::min(wanted.height(), OverlayLayer::kMinPanelRoom))
+        remove();
+    else
+        placePanel();
 }
 
 bool OverlayEntry::eventFilter(QObject *watched, QEvent *event)

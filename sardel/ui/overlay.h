@@ -53,6 +53,9 @@ private:
     void placePanel();
     // The part of the anchor not clipped by its ancestors, in layer coordinates.
     QRect visibleAnchorRect() const;
+    // Once the window has settled: closes the entry when its anchor is out of
+    // sight or leaves no useful room under it, else places it again.
+    void closeIfBesideNothing();
 
     QPointer<OverlayLayer> m_layer;
     QPointer<QWidget> m_content;
@@ -70,6 +73,7 @@ private:
     // resize nor its event delivered late (the panel not shown yet) is a wish.
     bool m_placing = false;
     QSize m_placedSize;
+    bool m_closeCheckPending = false;
     bool m_removed = false;
     // The anchor and its ancestors: a move or resize of any of them moves the anchor.
     std::vector<QPointer<QWidget>> m_chain;

@@ -278,8 +278,7 @@ TEST_F(Overlay, AnchoredPanelStaysInsideTheWindowBesideItsAnchor)
 
     // A window too low to leave the panel any useful room under the field closes it.
     root->resize(1000, 140);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(entry.isNull() || entry->isRemoved());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry.isNull() || entry->isRemoved(); }, 2000));
     settle();
     EXPECT_TRUE(entry.isNull());
 }

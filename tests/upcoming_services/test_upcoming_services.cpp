@@ -763,9 +763,6 @@ TEST_F(UpcomingServicesTest, ATallWindowLeavesItsRoomBelowTheResult)
     EXPECT_EQ(banner->mapTo(page, QPoint(0, 0)).y() - cardBottom, UpcomingServicesBanner::kTopGap);
 }
 
-} // namespace
-} // namespace korvo::test
-
 // Both pages scroll with the bar at the window's edge while their content
 // stands in the centred column, in both directions.
 TEST_F(UpcomingServicesTest, TheScrollbarStandsAtTheWindowsEdgeAndTheColumnInTheCentre)
