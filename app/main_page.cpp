@@ -346,6 +346,16 @@ void MainPage::resizeEvent(QResizeEvent *event)
     sardel::View::resizeEvent(event);
     if (built() && wide() != m_builtWide)
         markNeedsBuild();
+    placeMenu();
+}
+
+bool MainPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The arrow moves when the window's width changes or a rebuild lays the bar out anew.
+    if (watched == m_menuButtonKey
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeMenu();
+    return sardel::View::eventFilter(watched, event);
 }
 
 void MainPage::showEvent(QShowEvent *event)
@@ -459,6 +469,7 @@ QWidget *MainPage::buildTopBar()
                                                       brandBlue(), arrow->devicePixelRatioF())));
         arrow->setAccessibleName(QStringLiteral("account menu"));
         connect(arrow, &QPushButton::clicked, this, &MainPage::toggleMenu);
+        arrow->installEventFilter(this);
         m_menuButtonKey = arrow;
         row->addWidget(arrow);
     } else {
@@ -548,8 +559,6 @@ void MainPage::openMenu()
     if (m_isMenuOpen || !layer || !m_menuButtonKey)
         return;
     m_buttonSize = QSize(240, 40);
-    const bool arabic = sardel::Translations::instance().locale().language == QStringLiteral("ar");
-    m_buttonPosition = layer->mapFrom(m_menuButtonKey, arabic ? QPoint(0, 10) : QPoint(-180, 10));
 
     auto *barrier = new MenuBarrier([this] { closeMenu(); });
     auto *panel = new MenuPanel();
@@ -557,10 +566,30 @@ void MainPage::openMenu()
     m_menuPanel = panel;
     m_isMenuOpen = true;
     fillMenuPanel();
-    panel->move(m_buttonPosition.x(), m_buttonPosition.y() + 40);
     m_menu = layer->insert(barrier);
+    placeMenu();
     // The arrow turns to show the menu can be closed again.
     markNeedsBuild();
+}
+
+void MainPage::placeMenu()
+{
+    sardel::OverlayLayer *layer = sardel::OverlayLayer::root();
+    QWidget *panel = m_menuPanel;
+    if (!layer || !panel)
+        return;
+    // Signed out while open the arrow is gone: the menu stays where it was.
+    if (m_menuButtonKey && m_menuButtonKey->window() == layer->window()) {
+        const bool arabic = sardel::Translations::instance().locale().language == QStringLiteral("ar");
+        m_buttonPosition = layer->mapFrom(m_menuButtonKey, arabic ? QPoint(0, 10) : QPoint(-180, 10));
+    }
+    // The barrier under the panel covers the whole layer, so layer and barrier
+    // coordinates are the same. The layer follows the window's size only after
+    // the window's contents have moved: the window itself is the bound.
+    const QWidget *host = layer->parentWidget();
+    const QRect bounds = host ? host->rect() : layer->rect();
+    const QRect placed = sardel::OverlayLayer::keepInside(bounds, m_buttonPosition + QPoint(0, 40), panel->size());
+    panel->move(placed.topLeft());
 }
 
 void MainPage::closeMenu()
@@ -666,6 +695,7 @@ void MainPage::fillMenuPanel()
     for (MenuItem *item : panel->findChildren<MenuItem *>(QString(), Qt::FindDirectChildrenOnly))
         item->setMinimumHeight(item->heightForWidth(240));
     panel->adjustSize();
+    placeMenu();
 }
 
 } // namespace korvo

@@ -49,6 +49,7 @@ protected:
     QWidget *build() override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildTopBar();
@@ -57,6 +58,8 @@ private:
     QWidget *buildMenuPanel();
     void toggleMenu();
     void fillMenuPanel();
+    // Puts the open menu beside the arrow as it stands now, inside the window.
+    void placeMenu();
     // What the menu's entries are made from: they are made anew only when it changes.
     QString menuContentKey() const;
     bool wide() const;

@@ -70,6 +70,20 @@ void fillBackground(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
+QWidget *centredColumn(QWidget *column, int maxWidth)
+{
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    column->setMaximumWidth(maxWidth);
+    // The column takes the room up to its width; the stretches share the rest.
+    row->addStretch();
+    row->addWidget(column, 100);
+    row->addStretch();
+    return holder;
+}
+
 QPushButton *iconTextButton(const char *iconName, int iconSize, const QString &text, const TextStyle &textStyle,
                             std::optional<QColor> fill, std::function<void()> onPressed)
 {

@@ -37,6 +37,11 @@ void openFirstPlanCheckout(QWidget *context, const AppProvider &app);
 // Fills `widget`'s background with `colour`.
 void fillBackground(QWidget *widget, const QColor &colour);
 
+// `column` at most `maxWidth` wide, centred in a holder as wide as its place:
+// given to a scroll area as its content, the column stays centred while the
+// scrollbar stands at the area's (the window's) edge.
+QWidget *centredColumn(QWidget *column, int maxWidth);
+
 // A button of an icon (Material Design Icons, by name) before its text, in the
 // text's colour; flat, or filled with `fill`.
 QPushButton *iconTextButton(const char *iconName, int iconSize, const QString &text, const TextStyle &textStyle,

@@ -1,5 +1,7 @@
 #include "utils/text_style.h"
 
+#include <QList>
+
 namespace korvo {
 
 TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &defaults)
@@ -17,6 +19,41 @@ TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &d
     if (const auto &family = style->family ? style->family : defaults.family)
         merged.family.emplace(*family);
     return merged;
+}
+
+bool hasJoiningScript(const QString &text)
+{
+    // Whole code points: Adlam and several others lie beyond the first plane.
+    const QList<uint> points = text.toUcs4();
+    for (const uint point : points) {
+        switch (QChar::script(char32_t(point))) {
+        case QChar::Script_Arabic:
+        case QChar::Script_Syriac:
+        case QChar::Script_Nko:
+        case QChar::Script_Mongolian:
+        case QChar::Script_Mandaic:
+        case QChar::Script_Manichaean:
+        case QChar::Script_PsalterPahlavi:
+        case QChar::Script_Adlam:
+        case QChar::Script_HanifiRohingya:
+        case QChar::Script_Sogdian:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+std::optional<TextStyle> styleForText(const std::optional<TextStyle> &style, const QString &text)
+{
+    if (!style || !hasJoiningScript(text))
+        return style;
+    TextStyle suited = *style;
+    suited.letterSpacing.reset();
+    if (suited.weight && *suited.weight < QFont::Normal)
+        suited.weight = QFont::Normal;
+    return suited;
 }
 
 TextStyle styled(qreal size, std::optional<QFont::Weight> weight, std::optional<QColor> colour,

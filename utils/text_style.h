@@ -26,6 +26,17 @@ struct TextStyle
 // `style` with what it leaves out taken from `defaults`.
 TextStyle withDefaults(const std::optional<TextStyle> &style, const TextStyle &defaults);
 
+// Whether `text` holds letters of a script whose letters join up (Arabic,
+// Syriac, N'Ko, Mongolian and their kind).
+bool hasJoiningScript(const QString &text);
+
+// `style` as it suits `text`. In a joining script letter spacing would pull
+// the joined letters apart, and a weight lighter than regular finds no
+// proportional face for those letters (the system falls back to a monospaced
+// one, which spaces them out just the same): both are left out there. Latin
+// text keeps the style as it is.
+std::optional<TextStyle> styleForText(const std::optional<TextStyle> &style, const QString &text);
+
 // A text style of the given values (Inter unless `family` says otherwise).
 TextStyle styled(qreal size, std::optional<QFont::Weight> weight = std::nullopt,
                  std::optional<QColor> colour = std::nullopt, std::optional<QString> family = std::nullopt);

@@ -1,5 +1,7 @@
 #include "widgets/custom_dropdown.h"
 
+#include "sardel/ui/overlay.h"
+
 #include "utils/helpers.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
@@ -212,8 +214,10 @@ void CustomDropdown::openPopup()
     }
 
     m_popup = popup;
+    connect(popup, &QObject::destroyed, this, [this] { watchAncestors(false); });
+    watchAncestors(true);
     applyFilter(QString());
-    popup->setGeometry(QRect(mapToGlobal(QPoint(0, height())), QSize(width(), popupHeight())));
+    placePopup();
     popup->show();
     if (search)
         search->setFocus(Qt::PopupFocusReason);
@@ -250,7 +254,64 @@ void CustomDropdown::applyFilter(const QString &query)
     for (int i = 0; i < rows->count(); ++i)
         rows->item(i)->setHidden(!keep(rows->item(i)->data(Qt::UserRole).toString(), query));
     if (m_popup && m_popup->isVisible())
-        m_popup->resize(m_popup->width(), popupHeight());
+        placePopup();
+}
+
+void CustomDropdown::watchAncestors(bool watch)
+{
+    for (QWidget *widget = this; widget; widget = widget->parentWidget()) {
+        if (watch)
+            widget->installEventFilter(this);
+        else
+            widget->removeEventFilter(this);
+        if (widget->isWindow())
+            break;
+    }
+}
+
+bool CustomDropdown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_popup && watched->isWidgetType()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            placePopup();
+            break;
+        case QEvent::Hide:
+            // The field, its screen or the window went: nothing left to hang from.
+            m_popup->close();
+            break;
+        case QEvent::WindowStateChange:
+            if (window()->isMinimized())
+                m_popup->close();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomDropdown::placePopup()
+{
+    if (!m_popup)
+        return;
+    const QWidget *top = window();
+    const QRect bounds(top->mapToGlobal(QPoint(0, 0)), top->size());
+    const QPoint fieldTop = mapToGlobal(QPoint(0, 0));
+    const QPoint below = fieldTop + QPoint(0, height());
+    const int wanted = popupHeight();
+    const int roomBelow = bounds.top() + bounds.height() - below.y();
+    const int roomAbove = fieldTop.y() - bounds.top();
+    QRect placed;
+    if (roomBelow >= std::min(wanted, sardel::OverlayLayer::kMinPanelRoom * 3) || roomBelow >= roomAbove) {
+        placed = sardel::OverlayLayer::keepInside(bounds, below, QSize(width(), wanted));
+    } else {
+        const int height = std::min(wanted, roomAbove);
+        placed = sardel::OverlayLayer::keepInside(bounds, QPoint(below.x(), fieldTop.y() - height),
+                                                  QSize(width(), height));
+    }
+    m_popup->setGeometry(placed);
 }
 
 int CustomDropdown::popupHeight() const

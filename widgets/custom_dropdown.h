@@ -61,8 +61,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Under the field, or over it when the window has more room there; never
+    // past the window. Called again whenever the field or the window moves.
+    void placePopup();
+    // The field and its ancestors up to the window: any of them moving moves the field.
+    void watchAncestors(bool watch);
     void applyFilter(const QString &query);
     void choose(const QString &item);
     int popupHeight() const;

@@ -32,13 +32,18 @@ QFont InterText::fontFor(const std::optional<TextStyle> &style)
     return font;
 }
 
+QFont InterText::fontFor(const std::optional<TextStyle> &style, const QString &text)
+{
+    return fontFor(styleForText(style, text));
+}
+
 InterText::InterText(const QString &text, const std::optional<TextStyle> &style,
                      std::optional<Qt::Alignment> alignment, QWidget *parent)
     : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setText(text);
-    setFont(fontFor(style));
+    setFont(fontFor(style, text));
     // Its own text role even inside a button, whose text role the theme makes white.
     setForegroundRole(QPalette::WindowText);
     if (style && style->color) {

@@ -30,6 +30,8 @@ public:
 
     // The font of an InterText with `style`, for texts drawn by item views.
     static QFont fontFor(const std::optional<TextStyle> &style = std::nullopt);
+    // The same for drawing `text`: its script may set parts of the style aside.
+    static QFont fontFor(const std::optional<TextStyle> &style, const QString &text);
 
     static constexpr qreal kDefaultSize = 16;
 

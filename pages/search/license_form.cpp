@@ -95,6 +95,7 @@ public:
             if (self)
                 self->hidePopup();
         });
+        m_entry->setWidthFollowsAnchor(2);
         if (currentIndex() >= 0)
             list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtCenter);
     }

@@ -27,8 +27,9 @@ namespace {
 const QString kMontserrat = QStringLiteral("Montserrat");
 
 // One span of rich text in the look of `style`.
-QString span(const QString &text, const TextStyle &style)
+QString span(const QString &text, const TextStyle &asked)
 {
+    const TextStyle style = *styleForText(asked, text);
     return QStringLiteral("<span style=\"font-family:'%1'; font-size:%2px; font-weight:%3; color:%4;\">%5</span>")
         .arg(style.family.value_or(kMontserrat))
         .arg(qRound(style.size.value_or(16)))

@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace korvo {
 
 namespace {
@@ -361,22 +363,31 @@ QWidget *VinTextField::overlayPanel() const
 
 void VinTextField::toggleOverlay()
 {
-    if (m_overlayShown)
+    if (m_overlayShown) {
         removeOverlay();
-    else
+    } else {
         createOverlayEntry();
+        // No room for the help under the field: nothing stays open.
+        if (m_overlayEntry && m_overlayEntry->isRemoved()) {
+            removeOverlay();
+            return;
+        }
+    }
     m_overlayShown = !m_overlayShown;
     markNeedsBuild();
 }
 
 void VinTextField::removeOverlay()
 {
-    if (m_overlayEntry)
-        m_overlayEntry->remove();
-    if (m_overlayTint)
-        m_overlayTint->remove();
-    m_overlayEntry = nullptr;
-    m_overlayTint = nullptr;
+    const QPointer<sardel::OverlayEntry> entry = std::exchange(m_overlayEntry, nullptr);
+    const QPointer<sardel::OverlayEntry> tint = std::exchange(m_overlayTint, nullptr);
+    if (entry) {
+        // Closed from here: its removal must not come back as the layer closing it.
+        disconnect(entry, nullptr, this, nullptr);
+        entry->remove();
+    }
+    if (tint)
+        tint->remove();
 }
 
 void VinTextField::createOverlayEntry()
@@ -409,6 +420,12 @@ void VinTextField::createOverlayEntry()
     m_overlayTint = layer->insert(new HelpTint(close));
     // The arrow's lower end is at the field's lower edge, the panel right under the field.
     m_overlayEntry = layer->insertAnchored(panel, m_box, QPoint(0, m_box->height() - kArrowSize));
+    m_overlayEntry->setWidthFollowsAnchor();
+    // Closed by the layer (the field scrolled away, no room under it): the tint goes with it.
+    connect(m_overlayEntry, &sardel::OverlayEntry::removed, this, [self] {
+        if (self && self->m_overlayShown)
+            self->toggleOverlay();
+    });
 }
 
 QWidget *VinTextField::buildHelpRow(const QString &text)

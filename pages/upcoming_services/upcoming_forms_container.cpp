@@ -168,6 +168,15 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
     mileageRow->addWidget(m_mileage, 1);
     m_mileageBox->installEventFilter(this);
     m_mileage->installEventFilter(this);
+    // The only rule for the mileage is that it is there: the message goes with the first digit.
+    connect(m_mileage, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty() || m_mileageErrorText.isEmpty())
+            return;
+        m_mileageErrorText.clear();
+        if (m_setMileageError)
+            m_setMileageError(false);
+        markNeedsBuild();
+    });
 
     // The store may be slow to answer: the loading starts once the form is placed.
     QPointer<UpcomingFormsContainer> self(this);
@@ -408,7 +417,16 @@ void UpcomingFormsContainer::openList()
     box->addWidget(scroll);
     // The list starts under the text of the box, over its lower padding.
     m_listEntry = layer->insertAnchored(panel, m_vinBox, QPoint(0, kListTop));
-    m_listShown = true;
+    // As wide as the VIN box whatever the window does; when the layer closes
+    // the list itself (its box scrolled away, no room under it), the chevron follows.
+    m_listEntry->setWidthFollowsAnchor();
+    connect(m_listEntry, &sardel::OverlayEntry::removed, this, [this] {
+        if (m_listShown) {
+            m_listShown = false;
+            markNeedsBuild();
+        }
+    });
+    m_listShown = !m_listEntry->isRemoved();
     markNeedsBuild();
 }
 

@@ -2,6 +2,7 @@
 
 #include "pages/screen_support.h"
 #include "pages/upcoming_services/upcoming_cards.h"
+#include "pages/upcoming_services/upcoming_services.h"
 #include "pages/upcoming_services/upcoming_services_banner.h"
 #include "providers/app_provider.h"
 #include "sardel/ui/app_host.h"
@@ -408,7 +409,7 @@ QWidget *UpcomingSearchResultPage::build()
     // The list fills a window taller than its content: the room left over
     // goes below the rows instead of between them.
     column->addStretch(1);
-    m_scroll->setContent(list);
+    m_scroll->setContent(centredColumn(list, UpcomingServices::kMaxWidth));
 
     auto *content = new QWidget;
     auto *box = new QVBoxLayout(content);

@@ -100,7 +100,7 @@ QWidget *UpcomingMileageSearchPage::build()
     button->setObjectName(QStringLiteral("upcomingSearchButton"));
     layout->addWidget(button);
     layout->addStretch();
-    m_scroll->setContent(column);
+    m_scroll->setContent(centredColumn(column, UpcomingServices::kMaxWidth));
 
     auto *content = new QWidget;
     auto *box = new QVBoxLayout(content);
@@ -235,10 +235,10 @@ QWidget *UpcomingServices::build()
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    if (page) {
-        page->setMaximumWidth(kMaxWidth);
+    // The page spans the frame, so its scrollbar stands at the window's edge;
+    // each page keeps its own content in the centred column.
+    if (page)
         row->addWidget(page, 1);
-    }
     return content;
 }
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QRegion>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -103,6 +104,7 @@ void OverlayEntry::anchorTo(QWidget *panel, QWidget *anchor, QPoint offset)
     m_panelAutoSize = !panel->testAttribute(Qt::WA_Resized);
     if (m_panelAutoSize)
         panel->adjustSize();
+    m_wantedSize = panel->size();
     refuseFocus(panel);
     panel->installEventFilter(this);
     if (panel != m_content)
@@ -144,6 +146,27 @@ void OverlayEntry::unwatchAnchorChain()
         m_panel->removeEventFilter(this);
 }
 
+void OverlayEntry::setWidthFollowsAnchor(int extra)
+{
+    m_widthFollowsAnchor = true;
+    m_widthExtra = extra;
+    placePanel();
+}
+
+QRect OverlayEntry::visibleAnchorRect() const
+{
+    if (!m_anchor || !m_layer)
+        return {};
+    QRect seen = m_anchor->rect();
+    const QWidget *widget = m_anchor;
+    while (!widget->isWindow() && widget->parentWidget()) {
+        seen.translate(widget->pos());
+        widget = widget->parentWidget();
+        seen &= widget->rect();
+    }
+    return QRect(m_layer->QWidget::mapFrom(widget, seen.topLeft()), seen.size());
+}
+
 void OverlayEntry::placePanel()
 {
     if (m_removed || !m_layer || !m_panel || !m_anchor || !m_content)
@@ -151,14 +174,71 @@ void OverlayEntry::placePanel()
     // While a rebuild moves the anchor between contents it is outside the window for a moment.
     if (m_anchor->window() != m_layer->window())
         return;
+    const bool anchorShown = m_anchor->isVisibleTo(m_anchor->window());
+    QSize wanted = m_wantedSize;
+    if (m_widthFollowsAnchor)
+        wanted.setWidth(m_anchor->width() + m_widthExtra);
     const bool rtl = m_anchor->isRightToLeft();
     QPoint corner = m_layer->mapFrom(m_anchor, QPoint(rtl ? m_anchor->width() : 0, 0));
-    if (m_panel != m_content)
+    // The window, which the layer covers; while the window's contents move on
+    // a resize the layer may not have followed yet. Then in the panel's own
+    // parent's coordinates: the layer, or the barrier holding it.
+    const QWidget *host = m_layer->parentWidget();
+    QRect bounds = host ? host->rect() : m_layer->rect();
+    if (m_panel != m_content) {
         corner -= m_content->pos();
-    const int x = rtl ? corner.x() - m_offset.x() - m_panel->width() : corner.x() + m_offset.x();
-    m_panel->move(x, corner.y() + m_offset.y());
-    m_content->setVisible(m_anchor->isVisibleTo(m_anchor->window()));
+        bounds.translate(-m_content->pos());
+    }
+    const int x = rtl ? corner.x() - m_offset.x() - wanted.width() : corner.x() + m_offset.x();
+    QRect placed(QPoint(x, corner.y() + m_offset.y()), wanted);
+    // A layer not laid out yet has no size to keep the panel inside.
+    if (anchorShown && !bounds.isEmpty()) {
+        placed = OverlayLayer::keepInside(bounds, placed.topLeft(), wanted);
+        // A list hanging from a field scrolled out of sight, or with no room
+        // left under it, would be beside nothing: it closes, as a menu would.
+        // Not at once: while a rebuild or a resize lays the window out the
+        // anchor passes through sizes and places it does not keep.
+        const bool besideNothing = visibleAnchorRect().isEmpty()
+                                   || placed.height() < std::min(wanted.height(), OverlayLayer::kMinPanelRoom);
+        if (besideNothing && !m_closeCheckPending) {
+            m_closeCheckPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_closeCheckPending = false;
+                closeIfBesideNothing();
+            });
+        }
+    }
+    if (placed.size() != m_panel->size()) {
+        m_placing = true;
+        m_placedSize = placed.size();
+        // A panel its maker gave a fixed size keeps being fixed, at the size that fits.
+        if (m_panel->minimumSize() == m_panel->maximumSize())
+            m_panel->setFixedSize(placed.size());
+        else
+            m_panel->resize(placed.size());
+        m_placing = false;
+    }
+    m_panel->move(placed.topLeft());
+    m_content->setVisible(anchorShown);
     m_layer->updateInputArea();
+}
+
+void OverlayEntry::closeIfBesideNothing()
+{
+    if (m_removed || !m_layer || !m_panel || !m_anchor || !m_content || m_anchor->window() != m_layer->window()
+        || !m_anchor->isVisibleTo(m_anchor->window()))
+        return;
+    QSize wanted = m_wantedSize;
+    if (m_widthFollowsAnchor)
+        wanted.setWidth(m_anchor->width() + m_widthExtra);
+    const QWidget *host = m_layer->parentWidget();
+    const QRect window = host ? host->rect() : m_layer->rect();
+    const QPoint top = m_layer->mapFrom(m_anchor, QPoint(0, 0)) + QPoint(0, m_offset.y());
+    const int room = window.top() + window.height() - std::max(top.y(), window.top());
+    if (visibleAnchorRect().isEmpty() || room < std::min(wanted.height(), OverlayLayer::kMinPanelRoom))
+        remove();
+    else
+        placePanel();
 }
 
 bool OverlayEntry::eventFilter(QObject *watched, QEvent *event)
@@ -172,6 +252,11 @@ bool OverlayEntry::eventFilter(QObject *watched, QEvent *event)
                 m_panel->adjustSize();
             break;
         case QEvent::Resize:
+            // Placing's own resize: the place is being set already.
+            if (m_placing || m_panel->size() == m_placedSize)
+                break;
+            // A size its maker chose is what the panel wants from now on.
+            m_wantedSize = m_panel->size();
             // Right to left the panel's width decides where it starts.
             placePanel();
             break;
@@ -295,6 +380,15 @@ void OverlayLayer::detach(OverlayEntry *entry)
         return;
     m_entries.erase(it);
     updateInputArea();
+}
+
+QRect OverlayLayer::keepInside(QRect bounds, QPoint topLeft, QSize size)
+{
+    const int width = std::min(size.width(), bounds.width());
+    const int x = std::clamp(topLeft.x(), bounds.left(), bounds.left() + bounds.width() - width);
+    const int y = std::max(topLeft.y(), bounds.top());
+    const int height = std::clamp(bounds.top() + bounds.height() - y, 0, std::max(0, size.height()));
+    return QRect(x, y, width, height);
 }
 
 QPoint OverlayLayer::mapFrom(const QWidget *widget, QPoint point) const

@@ -34,6 +34,9 @@ public:
     // Takes the entry off its layer. Calling it again, or after the layer has
     // gone, does nothing.
     void remove();
+    // The anchored panel takes the anchor's width plus `extra` at every
+    // placement, so it narrows and widens with the field it hangs from.
+    void setWidthFollowsAnchor(int extra = 0);
 
 Q_SIGNALS:
     void removed();
@@ -48,6 +51,11 @@ private:
     void watchAnchorChain();
     void unwatchAnchorChain();
     void placePanel();
+    // The part of the anchor not clipped by its ancestors, in layer coordinates.
+    QRect visibleAnchorRect() const;
+    // Once the window has settled: closes the entry when its anchor is out of
+    // sight or leaves no useful room under it, else places it again.
+    void closeIfBesideNothing();
 
     QPointer<OverlayLayer> m_layer;
     QPointer<QWidget> m_content;
@@ -56,6 +64,16 @@ private:
     QPoint m_offset;
     // The panel follows its size hint unless the caller sized it.
     bool m_panelAutoSize = false;
+    // The size the panel asks for; placing may give it less so that it stays
+    // inside the window, and gives it back when the window grows again.
+    QSize m_wantedSize;
+    bool m_widthFollowsAnchor = false;
+    int m_widthExtra = 0;
+    // Set while placing resizes the panel, and the size it gave: neither that
+    // resize nor its event delivered late (the panel not shown yet) is a wish.
+    bool m_placing = false;
+    QSize m_placedSize;
+    bool m_closeCheckPending = false;
     bool m_removed = false;
     // The anchor and its ancestors: a move or resize of any of them moves the anchor.
     std::vector<QPointer<QWidget>> m_chain;
@@ -77,7 +95,9 @@ public:
     // corner plus `offset` (x counts towards the trailing edge, so right to left
     // it mirrors), and keeps it there while the window resizes or the anchor
     // moves; it hides while the anchor is hidden and goes when the anchor is
-    // destroyed. The panel keeps its size if it was given one, else follows its
+    // destroyed or scrolled wholly out of sight. It never reaches past the
+    // window: it slides back inside sideways and gets no taller than the room
+    // under its top; with too little room left for it there, it goes. The panel keeps its size if it was given one, else follows its
     // size hint. Neither the panel nor its children take keyboard focus, so a
     // field it hangs from keeps the typing. With `onBarrierTap`, a transparent
     // barrier under the panel covers the window and calls it on a press
@@ -89,6 +109,13 @@ public:
     void remove(OverlayEntry *entry);
     bool contains(const OverlayEntry *entry) const;
     int count() const { return int(m_entries.size()); }
+
+    // Where a panel of `size` wanting to sit at `topLeft` goes so that it stays
+    // inside `bounds`: moved back sideways, and no taller than the room under
+    // `topLeft`. Shared with the pop-ups that are not on the layer.
+    static QRect keepInside(QRect bounds, QPoint topLeft, QSize size);
+    // The least room under an anchor that still makes a useful list.
+    static constexpr int kMinPanelRoom = 60;
 
     // A point in `widget`'s own coordinates in this layer's coordinates. The
     // widget may sit anywhere in the window; mapping goes through the real

@@ -102,6 +102,17 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
         return page();
     }
+    // Opened in Arabic (right to left) or in English, settled.
+    MainPage *openIn(bool arabic)
+    {
+        if (arabic) {
+            sardel::Translations::instance().setLocale({q("ar"), q("AR")});
+            QApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        MainPage *frame = open();
+        settle();
+        return frame;
+    }
     MainPage *page() const { return qobject_cast<MainPage *>(root->navigator()->currentScreen()); }
     // Lets a burst of changes rebuild the frame.
     void settle() { QTest::qWait(1); QCoreApplication::processEvents(); }
@@ -217,12 +228,7 @@ TEST_F(Frame, TheMenuOpensBelowTheArrowAndMirrorsItsPlaceForArabic)
     signIn(1, "Ann Lee");
     for (const bool arabic : {false, true}) {
         SCOPED_TRACE(arabic);
-        if (arabic) {
-            sardel::Translations::instance().setLocale({q("ar"), q("AR")});
-            QApplication::setLayoutDirection(Qt::RightToLeft);
-        }
-        MainPage *frame = open();
-        settle();
+        MainPage *frame = openIn(arabic);
         QWidget *arrow = find<QWidget>("menuButton");
         ASSERT_NE(arrow, nullptr);
         const QPoint arrowLeft = arrow->mapTo(root.get(), QPoint(0, 0));
@@ -240,6 +246,32 @@ TEST_F(Frame, TheMenuOpensBelowTheArrowAndMirrorsItsPlaceForArabic)
         QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(root.get(), outside));
         settle();
         EXPECT_FALSE(frame->isMenuOpen());
+    }
+}
+
+TEST_F(Frame, TheOpenMenuFollowsTheArrowAndStaysInsideTheWindow)
+{
+    signIn(1, "Ann Lee");
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic);
+        MainPage *frame = openIn(arabic);
+        frame->openMenu();
+        ASSERT_NE(frame->menuPanel(), nullptr);
+        // Narrower and lower, then below the logo's width (the bar is made anew), then back.
+        for (const QSize size : {QSize(1200, 650), QSize(1000, 650), QSize(760, 650), QSize(1600, 1000)}) {
+            SCOPED_TRACE(size.width());
+            root->resize(size);
+            settle();
+            ASSERT_TRUE(frame->isMenuOpen());
+            QWidget *arrow = find<QWidget>("menuButton");
+            ASSERT_NE(arrow, nullptr);
+            const QPoint arrowLeft = arrow->mapTo(root.get(), QPoint(0, 0));
+            const QRect panel(frame->menuPanel()->mapTo(root.get(), QPoint(0, 0)), frame->menuPanel()->size());
+            EXPECT_EQ(panel.x(), arabic ? arrowLeft.x() : arrowLeft.x() - 180);
+            EXPECT_EQ(panel.y(), arrowLeft.y() + 10 + 40);
+            EXPECT_TRUE(root->rect().contains(panel));
+        }
+        frame->closeMenu();
     }
 }
 

@@ -232,6 +232,57 @@ TEST_F(Overlay, AnchoredPanelFollowsItsAnchorBothWays)
     EXPECT_TRUE(entry.isNull());
 }
 
+TEST_F(Overlay, AnchoredPanelStaysInsideTheWindowBesideItsAnchor)
+{
+    // Wider than the room right of the field and taller than the room under it
+    // once the window shrinks.
+    const QSize wanted(600, 300);
+    auto *panel = fixedBox(wanted);
+    QPointer<OverlayEntry> entry = layer->insertAnchored(panel, home.field, {200, home.field->height()});
+    auto *follower = fixedBox({10, 40});
+    QPointer<OverlayEntry> following = layer->insertAnchored(follower, home.field, {0, home.field->height()});
+    following->setWidthFollowsAnchor();
+
+    const struct
+    {
+        QSize window;
+        bool rightToLeft;
+    } cases[] = {{{1000, 700}, false}, {{700, 500}, false}, {{500, 450}, false},
+                 {{700, 500}, true},   {{1000, 700}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.width()) + "x" + std::to_string(c.window.height())
+                     + (c.rightToLeft ? " rtl" : " ltr"));
+        root->setLayoutDirection(c.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        root->resize(c.window);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(entry.isNull());
+        const QRect field = inLayer(home.field);
+        const QRect placed = inLayer(panel);
+        EXPECT_TRUE(layer->rect().contains(placed)) << placed.x() << "," << placed.y() << " "
+                                                    << placed.width() << "x" << placed.height();
+        // Still hanging from the field: right under it and beside it.
+        EXPECT_EQ(placed.top(), field.bottom() + 1);
+        EXPECT_TRUE(placed.left() <= field.right() && placed.right() >= field.left());
+        // Only as much smaller as the window makes it.
+        EXPECT_EQ(placed.width(), std::min(wanted.width(), layer->width()));
+        EXPECT_EQ(placed.height(), std::min(wanted.height(), layer->height() - placed.top()));
+        // The follower is as wide as the field, under it.
+        EXPECT_EQ(inLayer(follower).left(), field.left());
+        EXPECT_EQ(follower->width(), field.width());
+    }
+    EXPECT_EQ(panel->size(), wanted);
+
+    home.field->setFixedWidth(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(follower->width(), 200);
+
+    // A window too low to leave the panel any useful room under the field closes it.
+    root->resize(1000, 140);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry.isNull() || entry->isRemoved(); }, 2000));
+    settle();
+    EXPECT_TRUE(entry.isNull());
+}
+
 TEST_F(Overlay, AnchoredPanelLeavesTheKeyboardWithTheField)
 {
     root->activateWindow();

@@ -22,7 +22,9 @@
 #include "widgets/platform_aware_dialog.h"
 #include "widgets/vin_chars_count.h"
 
+#include <QAbstractScrollArea>
 #include <QImage>
+#include <QScrollBar>
 #include <QLineEdit>
 
 #include <tuple>
@@ -214,6 +216,27 @@ TEST_F(UpcomingServicesTest, TypingAfterAnErrorClearsItAndShowsTheCount)
     EXPECT_EQ(app().vin, kVin);
 }
 
+TEST_F(UpcomingServicesTest, TheMileageMessageGoesWithTheFirstDigit)
+{
+    open();
+    lookUp(kVin, QString());
+    ASSERT_EQ(textOf(form(), "mileageErrorText"), QStringLiteral("Odometer reading is required"));
+    // A key the field refuses leaves it empty, and the message stays.
+    search()->mileageField()->setFocus();
+    QTest::keyClicks(search()->mileageField(), QStringLiteral("x"));
+    settle();
+    EXPECT_EQ(textOf(form(), "mileageErrorText"), QStringLiteral("Odometer reading is required"));
+    QTest::keyClicks(search()->mileageField(), QStringLiteral("4"));
+    settle();
+    EXPECT_EQ(textOf(form(), "mileageErrorText"), QStringLiteral("<absent>"));
+    // Emptied again, the field says nothing until the next search checks it.
+    QTest::keyClick(search()->mileageField(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(textOf(form(), "mileageErrorText"), QStringLiteral("<absent>"));
+    lookUp(kVin, QString());
+    EXPECT_EQ(textOf(form(), "mileageErrorText"), QStringLiteral("Odometer reading is required"));
+}
+
 TEST_F(UpcomingServicesTest, KilometresShowInTheHintAndGoAsMiles)
 {
     open();
@@ -337,6 +360,40 @@ TEST_F(UpcomingServicesTest, SuggestionsListTheSavedAndReportedVins)
     settle();
     EXPECT_FALSE(form()->isListShown());
     EXPECT_TRUE(search()->mileageField()->hasFocus());
+}
+
+TEST_F(UpcomingServicesTest, TheSuggestionListKeepsToItsBoxAndTheWindow)
+{
+    for (int i = 0; i < 6; ++i) {
+        const std::string vin = "SAVED00000000000" + std::string(1, char('A' + i));
+        db().addOrUpdateReport(std::make_shared<DecodeReport>(DecodeReport::create(
+                                   kEmail.toStdString(), vin, "v", buick(QString::fromStdString(vin)))),
+                               kEmail);
+    }
+    open();
+    ASSERT_TRUE(waitUntil([&] { return form()->suggestions().size() == 6; }));
+    click(form(), "upcomingListButton");
+    settle();
+    ASSERT_TRUE(form()->isListShown());
+    // The smallest window, the same moved, then wide again.
+    for (const QRect geometry : {QRect(0, 0, 1200, 650), QRect(200, 120, 1200, 650), QRect(0, 0, 1600, 1000)}) {
+        SCOPED_TRACE(geometry.width());
+        root->setGeometry(geometry);
+        settle();
+        ASSERT_TRUE(form()->isListShown());
+        QWidget *panel = form()->listPanel();
+        ASSERT_NE(panel, nullptr);
+        QWidget *box = form()->findChild<QWidget *>(QStringLiteral("upcomingVinBox"));
+        ASSERT_NE(box, nullptr);
+        const QRect field(box->mapTo(root.get(), QPoint(0, 0)), box->size());
+        const QRect list(panel->mapTo(root.get(), QPoint(0, 0)), panel->size());
+        EXPECT_TRUE(root->rect().contains(list));
+        EXPECT_EQ(list.left(), field.left());
+        EXPECT_EQ(list.width(), field.width());
+        EXPECT_EQ(list.top(), field.top() + UpcomingFormsContainer::kListTop);
+        // All six rows when the window has room for them, else as many as it has, scrolling.
+        EXPECT_EQ(list.height(), std::min(420, root->height() - list.top()));
+    }
 }
 
 TEST_F(UpcomingServicesTest, ListHeightFollowsTheNumberOfSuggestions)
@@ -704,6 +761,52 @@ TEST_F(UpcomingServicesTest, ATallWindowLeavesItsRoomBelowTheResult)
     const int cardBottom = card->mapTo(page, QPoint(0, card->height())).y();
     EXPECT_LT(cardBottom, 600);
     EXPECT_EQ(banner->mapTo(page, QPoint(0, 0)).y() - cardBottom, UpcomingServicesBanner::kTopGap);
+}
+
+// Both pages scroll with the bar at the window's edge while their content
+// stands in the centred column, in both directions.
+TEST_F(UpcomingServicesTest, TheScrollbarStandsAtTheWindowsEdgeAndTheColumnInTheCentre)
+{
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic);
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        root->resize(1600, 700);
+        open();
+        const auto check = [&](QWidget *column, const char *which) {
+            SCOPED_TRACE(which);
+            ASSERT_NE(column, nullptr);
+            auto *scroll = qobject_cast<QAbstractScrollArea *>(column->parentWidget()->parentWidget()->parentWidget());
+            ASSERT_NE(scroll, nullptr);
+            const QRect area(scroll->mapTo(root.get(), QPoint(0, 0)), scroll->size());
+            EXPECT_EQ(area.left(), 0);
+            EXPECT_EQ(area.right(), root->width() - 1);
+            const QRect placed(column->mapTo(root.get(), QPoint(0, 0)), column->size());
+            EXPECT_EQ(placed.width(), UpcomingServices::kMaxWidth);
+            // Centred in what the bar leaves of the area.
+            const QWidget *viewport = scroll->viewport();
+            EXPECT_NEAR(placed.center().x(), viewport->mapTo(root.get(), viewport->rect().center()).x(), 2);
+            QScrollBar *bar = scroll->verticalScrollBar();
+            if (bar->isVisible()) {
+                const QRect barPlaced(bar->mapTo(root.get(), QPoint(0, 0)), bar->size());
+                if (arabic)
+                    EXPECT_EQ(barPlaced.left(), 0);
+                else
+                    EXPECT_EQ(barPlaced.right(), root->width() - 1);
+            }
+        };
+        check(search()->form()->parentWidget(), "search page");
+        UpcomingSearchResultPage *page = result(glowmoth(3, 3));
+        ASSERT_NE(page, nullptr);
+        settle();
+        QScrollBar *bar = page->findChild<QAbstractScrollArea *>()->verticalScrollBar();
+        EXPECT_TRUE(bar->isVisible());
+        check(page->findChild<QWidget *>(QStringLiteral("resultVehicle"))->parentWidget(), "result page");
+        navigator()->goBack();
+        navigator()->goBack();
+        settle();
+    }
+    sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
 }
 
 } // namespace

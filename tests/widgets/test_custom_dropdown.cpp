@@ -119,6 +119,59 @@ TEST(CustomDropdown, PopupIsAtMost350High)
     EXPECT_LT(dropdown->popup()->height(), 350);
 }
 
+TEST(CustomDropdown, PopupFollowsTheFieldAndStaysInsideTheWindow)
+{
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many.append(QStringLiteral("Series %1").arg(i));
+    auto *dropdown = new CustomDropdown(many, QString(), QStringLiteral("Series"), {});
+    dropdown->setSearchable(false);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *above = new QWidget;
+    layout->addWidget(above);
+    layout->addWidget(dropdown);
+    layout->addStretch(1);
+    above->setFixedHeight(100);
+    window.setGeometry(100, 100, 500, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    dropdown->openPopup();
+    ASSERT_NE(dropdown->popup(), nullptr);
+
+    const auto check = [&](const char *when, bool expectBelow, int expectHeight) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        ASSERT_NE(dropdown->popup(), nullptr);
+        const QRect popup = dropdown->popup()->geometry();
+        const QRect bounds(window.mapToGlobal(QPoint(0, 0)), window.size());
+        const QRect field(dropdown->mapToGlobal(QPoint(0, 0)), dropdown->size());
+        EXPECT_TRUE(bounds.contains(popup));
+        EXPECT_EQ(popup.left(), field.left());
+        EXPECT_EQ(popup.width(), field.width());
+        if (expectBelow)
+            EXPECT_EQ(popup.top(), field.bottom() + 1);
+        else
+            EXPECT_EQ(popup.bottom(), field.top() - 1);
+        EXPECT_EQ(popup.height(), expectHeight);
+    };
+    check("opened", true, 350);
+    // Lower than the list: it keeps to the room under the field.
+    window.resize(400, 300);
+    check("window lower and narrower", true, 300 - 170);
+    window.move(160, 130);
+    check("window moved", true, 300 - 170);
+    // The field low in the window: the list opens upwards, over it.
+    above->setFixedHeight(420);
+    window.resize(400, 520);
+    check("field near the bottom", false, 350);
+    // The field's screen goes: so does its list.
+    window.hide();
+    EXPECT_TRUE(test::waitUntil([&] { return dropdown->popup() == nullptr; }));
+}
+
 TEST(Capitalize, FirstCharacterUpperRestLower)
 {
     const struct

@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QSet>
+#include <QTextLayout>
+
+#include <cmath>
 
 using namespace korvo;
 
@@ -94,4 +99,58 @@ TEST(TextStyles, LeadingTextFollowsTheLayoutDirectionNotTheText)
     EXPECT_EQ(horizontal(name), Qt::AlignLeft | Qt::AlignAbsolute);
     EXPECT_EQ(horizontal(left), Qt::AlignLeft | Qt::AlignAbsolute);
     EXPECT_EQ(horizontal(centred), Qt::AlignHCenter);
+}
+
+TEST(TextStyles, JoiningScriptsKeepTheirLettersJoined)
+{
+    sardel::AppHost::initForTests(nullptr, nullptr,
+                                  QString::fromStdString((test::runtreeDir() / "data" / "sardel_assets").string()));
+    ASSERT_TRUE(loadAppFonts());
+    TextStyle spaced;
+    spaced.family = QStringLiteral("Montserrat");
+    spaced.size = 24;
+    spaced.weight = QFont::Light;
+    spaced.letterSpacing = 3;
+    const struct
+    {
+        const char *text;
+        bool joining;
+    } cases[] = {{"Congratulations!", false},
+                 {"1FTFW1ET5DFC10009", false},
+                 {"สวัสดี", false},
+                 {"تهانينا!", true},
+                 {"إنها 2003 Honda Accord", true},
+                 {"ܫܠܡܐ", true}}; // Syriac
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(hasJoiningScript(text), c.joining);
+        const InterText label(text, spaced);
+        const QFont font = label.font();
+        if (c.joining) {
+            EXPECT_EQ(font.letterSpacing(), 0);
+            EXPECT_EQ(font.weight(), QFont::Normal);
+        } else {
+            EXPECT_EQ(font.letterSpacingType(), QFont::AbsoluteSpacing);
+            EXPECT_EQ(font.letterSpacing(), 3);
+            EXPECT_EQ(font.weight(), QFont::Light);
+        }
+    }
+
+    // What is drawn: the Arabic letters come from a proportional face, not a
+    // monospaced stand-in whose even cells pull them apart like letter spacing.
+    const QString arabic = QString::fromUtf8("تهانينا");
+    QTextLayout layout(arabic, InterText::fontFor(spaced, arabic));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    QSet<qreal> advances;
+    for (const QGlyphRun &run : runs) {
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 1; i < positions.size(); ++i)
+            advances.insert(std::abs(positions[i].x() - positions[i - 1].x()));
+    }
+    EXPECT_GT(advances.size(), 1);
 }
