@@ -10,7 +10,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -136,9 +135,10 @@ protected:
     QWidget *build() override;
 
 private:
-    QCoro::Task<> getImageFile();
-    // Fetches the photo into the cache; needs nothing of the screen once started.
-    static QCoro::Task<> _downloadImage(AppProvider *provider, QString url, QString vin);
+    // The steps that wait (the photo, saving the decode, the records check):
+    // coroutines, defined in the unit.
+    struct Steps;
+    friend struct Steps;
 
     QWidget *_buildMainView();
     QWidget *_buildVehicleInfoSection(AppProvider &provider);
@@ -147,11 +147,7 @@ private:
     QWidget *_buildSpecificationsSection(int nameLength);
     QWidget *_buildButtonSection(AppProvider &provider);
 
-    QCoro::Task<> _handleSave();
     void setSaving(bool saving);
-    QCoro::Task<bool> addDecoded(DBProvider &dbProvider);
-    QCoro::Task<bool> _checkHistoryReportExists(AppProvider &provider, DBProvider &dbProvider);
-    QCoro::Task<> _handleOnPressed(AppProvider &provider);
     void setLoading();
     // Whether the screen is still on show (not closed or replaced).
     bool onShow() const;
