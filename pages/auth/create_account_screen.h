@@ -6,7 +6,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QLineEdit>
 #include <QString>
 
@@ -92,17 +91,13 @@ protected:
     QWidget *build() override;
 
 private:
-    struct Outcome
-    {
-        bool ok = false;
-        QString message;
-    };
-    QCoro::Task<> registerAccount();
-    // The online registration: [ok, message].
-    QCoro::Task<Outcome> getOfflineUser(QString email, QString phone);
+    // The registration, which waits on the back end: coroutines, defined in
+    // the unit.
+    struct Steps;
+    friend struct Steps;
+
     // The offline account; false (and the user told) when it cannot be kept.
     bool keepOfflineAccount(const QString &email, const QString &phone);
-    QCoro::Task<> handleSuccess();
     void setLoading(bool value);
     QWidget *buildDescription();
 
