@@ -22,6 +22,7 @@
 
 #include "config/config.h"
 
+#include <QCoroTask>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,6 +105,13 @@ void CustomFormContainer::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
 }
+
+// The steps that wait. Each holds a guard on its object across every wait:
+// it may be closed meanwhile.
+struct KorvoSupportScreen::Steps
+{
+    static QCoro::Task<> send(KorvoSupportScreen *screen, QString description, QString phone, QString subject);
+};
 
 KorvoSupportScreen::KorvoSupportScreen(bool showAppBar, QWidget *parent)
     : sardel::View(parent)
@@ -288,14 +296,14 @@ void KorvoSupportScreen::onSendPressed()
         return;
     }
     const QString phone = m_dialCode + QStringLiteral("-") + m_phone->text().trimmed();
-    send(m_message->toPlainText(), phone, m_subject->text());
+    Steps::send(this, m_message->toPlainText(), phone, m_subject->text());
 }
 
-QCoro::Task<> KorvoSupportScreen::send(QString description, QString phone, QString subject)
+QCoro::Task<> KorvoSupportScreen::Steps::send(KorvoSupportScreen *screen, QString description, QString phone, QString subject)
 {
-    const QPointer<KorvoSupportScreen> self(this);
-    AppProvider &app = m_app;
-    setLoading(true);
+    const QPointer<KorvoSupportScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    screen->setLoading(true);
     std::optional<bool> outcome;
     try {
         outcome = co_await app.openFreshdeskTicket(description, phone, subject);

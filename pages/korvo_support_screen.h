@@ -6,7 +6,6 @@
 #include "sardel/ui/view.h"
 #include "utils/email_syntax.h"
 
-#include <QCoroTask>
 #include <QString>
 
 class QLabel;
@@ -50,11 +49,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // The sending of the request: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     QWidget *buildContactForm();
     // Shows each invalid field's error under it; true when all are valid.
     bool validate();
     void onSendPressed();
-    QCoro::Task<> send(QString description, QString phone, QString subject);
     void focusFirstField();
 
     const bool m_showAppBar;

@@ -10,6 +10,7 @@
 #include "utils/helpers.h"
 #include "widgets/search_field.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
@@ -30,6 +31,13 @@ WhoopsColumn::WhoopsColumn(QWidget *parent)
     layout->addWidget(buildNoRecords("noRecords"));
 }
 
+// The steps that wait. Each holds a guard on its object across every wait:
+// it may be closed meanwhile.
+struct MyReportsScreen::Steps
+{
+    static QCoro::Task<> getAndSetReports(MyReportsScreen *screen);
+};
+
 MyReportsScreen::MyReportsScreen(QWidget *parent)
     : sardel::View(parent)
     , m_app(&sardel::Providers::instance().lookup<AppProvider>())
@@ -46,16 +54,16 @@ MyReportsScreen::~MyReportsScreen() = default;
 
 void MyReportsScreen::opening()
 {
-    getAndSetReports();
+    Steps::getAndSetReports(this);
     startLog(*m_app, QStringLiteral("Vehicle History Reports Tab is open"));
 }
 
-QCoro::Task<> MyReportsScreen::getAndSetReports()
+QCoro::Task<> MyReportsScreen::Steps::getAndSetReports(MyReportsScreen *screen)
 {
-    const QPointer<MyReportsScreen> self(this);
-    AppProvider *app = m_app;
-    DBProvider *db = m_db;
-    setIsLoading(true);
+    const QPointer<MyReportsScreen> self(screen);
+    AppProvider *app = screen->m_app;
+    DBProvider *db = screen->m_db;
+    screen->setIsLoading(true);
     bool fetched = false;
     try {
         fetched = co_await app->getUserReports();

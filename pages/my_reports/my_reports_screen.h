@@ -6,8 +6,6 @@
 #include "models/report.h"
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
-
 #include <vector>
 
 namespace korvo {
@@ -35,7 +33,6 @@ public:
     explicit MyReportsScreen(QWidget *parent = nullptr);
     ~MyReportsScreen() override;
 
-    QCoro::Task<> getAndSetReports();
     void setError(bool value);
     void setIsLoading(bool value);
     void search(const QString &text);
@@ -55,6 +52,10 @@ protected:
     QWidget *build() override;
 
 private:
+    // The load of the reports: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void opening();
     // Makes `reports` the full list and shows it as the search text filters it.
     void setReports(std::vector<Report> reports);

@@ -6,7 +6,6 @@
 #include "models/order.h"
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QPointer>
 
 #include <functional>
@@ -79,8 +78,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // The load of the orders: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void opening();
-    QCoro::Task<> listOrders();
     void setLoading(bool value);
     void setIsExpanded(int index);
 

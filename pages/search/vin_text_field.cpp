@@ -18,6 +18,7 @@
 #include "widgets/modals/offline_modal.h"
 #include "widgets/vin_chars_count.h"
 
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,6 +204,13 @@ private:
 
 } // namespace
 
+// The steps that wait. Each holds a guard on its object across every wait:
+// it may be closed meanwhile.
+struct VinTextField::Steps
+{
+    static QCoro::Task<> handleClassic(QPointer<VinTextField> self);
+};
+
 VinTextField::VinTextField(QLineEdit *controller, std::function<void(bool)> setClassic,
                            std::function<void(const QString &)> setError, const QString &errorMessage, QWidget *parent)
     : sardel::View(parent)
@@ -310,7 +318,7 @@ void VinTextField::validate()
         setError(QString());
         if (m_setClassic)
             m_setClassic(true);
-        handleClassic(QPointer<VinTextField>(this));
+        Steps::handleClassic(QPointer<VinTextField>(this));
     } else if (n <= 16) {
         setError(sardel::tr("whoops_missing_nums"));
     } else if (n == 17) {
@@ -320,7 +328,7 @@ void VinTextField::validate()
     }
 }
 
-QCoro::Task<> VinTextField::handleClassic(QPointer<VinTextField> self)
+QCoro::Task<> VinTextField::Steps::handleClassic(QPointer<VinTextField> self)
 {
     if (!self)
         co_return;
