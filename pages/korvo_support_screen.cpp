@@ -43,6 +43,23 @@ namespace korvo {
 
 namespace {
 
+// A box with a light grey 1-pixel border and corners of radius 5 around one child.
+class CustomFormContainer final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CustomFormContainer)
+
+public:
+    explicit CustomFormContainer(QWidget *child, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace
+
+namespace {
+
 constexpr int kGap = 16;
 constexpr int kMessageMinLines = 10;
 constexpr int kMessageMaxLines = 50;
@@ -323,3 +340,5 @@ QCoro::Task<> KorvoSupportScreen::Steps::send(KorvoSupportScreen *screen, QStrin
 }
 
 } // namespace korvo
+
+#include "korvo_support_screen.moc"

@@ -17,19 +17,6 @@ namespace korvo {
 class AppProvider;
 class CountryCodePicker;
 
-// A box with a light grey 1-pixel border and corners of radius 5 around one child.
-class CustomFormContainer final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CustomFormContainer)
-
-public:
-    explicit CustomFormContainer(QWidget *child, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
 class KorvoSupportScreen : public sardel::View
 {
     Q_OBJECT

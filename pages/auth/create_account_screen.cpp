@@ -45,6 +45,22 @@ namespace korvo {
 
 namespace {
 
+// One benefit of an account: its picture (60 by 60) and its text.
+class BenefitItem final : public QWidget
+{
+    Q_OBJECT
+public:
+    // `picture` names one of the benefit pictures ("laptop-search.svg"); the
+    // rendered picture of that drawing is shown.
+    BenefitItem(const QString &text, const QString &picture, QWidget *parent = nullptr);
+
+    static QString assetFor(const QString &picture);
+};
+
+} // namespace
+
+namespace {
+
 using Json = nlohmann::ordered_json;
 
 const QColor kPageBackground(0xFFF5F5F5);
@@ -586,3 +602,5 @@ QCoro::Task<> CreateAccountScreen::Steps::handleSuccess(CreateAccountScreen *scr
 }
 
 } // namespace korvo
+
+#include "create_account_screen.moc"

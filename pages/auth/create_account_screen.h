@@ -60,18 +60,6 @@ private:
     QLabel *m_errorLine;
 };
 
-// One benefit of an account: its picture (60 by 60) and its text.
-class BenefitItem final : public QWidget
-{
-    Q_OBJECT
-public:
-    // `picture` names one of the benefit pictures ("laptop-search.svg"); the
-    // rendered picture of that drawing is shown.
-    BenefitItem(const QString &text, const QString &picture, QWidget *parent = nullptr);
-
-    static QString assetFor(const QString &picture);
-};
-
 class CreateAccountScreen : public sardel::View
 {
     Q_OBJECT

@@ -22,6 +22,20 @@
 
 namespace korvo {
 
+namespace {
+
+// The empty state of the history tab.
+class WhoopsColumn final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WhoopsColumn)
+
+public:
+    explicit WhoopsColumn(QWidget *parent = nullptr);
+};
+
+} // namespace
+
 WhoopsColumn::WhoopsColumn(QWidget *parent)
     : QWidget(parent)
 {
@@ -203,3 +217,5 @@ QWidget *MyReportsScreen::buildUserReportsList()
 }
 
 } // namespace korvo
+
+#include "my_reports_screen.moc"

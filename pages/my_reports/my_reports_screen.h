@@ -14,16 +14,6 @@ class AppProvider;
 class DBProvider;
 class SearchField;
 
-// The empty state of the history tab.
-class WhoopsColumn final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(WhoopsColumn)
-
-public:
-    explicit WhoopsColumn(QWidget *parent = nullptr);
-};
-
 class MyReportsScreen final : public sardel::View
 {
     Q_OBJECT

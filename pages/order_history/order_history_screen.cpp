@@ -32,6 +32,18 @@ namespace korvo {
 
 namespace {
 
+// A label over its value, as a cell of an unfolded row.
+class DetailedOrderItemSingleDescription final : public QWidget
+{
+    Q_OBJECT
+public:
+    DetailedOrderItemSingleDescription(const QString &label, const QString &value, QWidget *parent = nullptr);
+};
+
+} // namespace
+
+namespace {
+
 // A flat, underlined link in the brand blue.
 QPushButton *link(const QString &label, qreal size, QFont::Weight weight, std::function<void()> onTap)
 {
@@ -347,3 +359,5 @@ QWidget *OrderHistoryScreen::build()
 }
 
 } // namespace korvo
+
+#include "order_history_screen.moc"

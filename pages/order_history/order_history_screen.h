@@ -21,14 +21,6 @@ namespace korvo {
 
 class AppProvider;
 
-// A label over its value, as a cell of an unfolded row.
-class DetailedOrderItemSingleDescription final : public QWidget
-{
-    Q_OBJECT
-public:
-    DetailedOrderItemSingleDescription(const QString &label, const QString &value, QWidget *parent = nullptr);
-};
-
 // One order: logo, vehicle name over the VIN (or the credit label), the
 // "Details"/"Show less" link, and its details while unfolded.
 class DetailedOrderItem final : public QWidget
