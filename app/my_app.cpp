@@ -36,8 +36,8 @@ sardel::AppRootSettings settings()
 
 } // namespace
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct MyApp::Steps
 {
     // Opens the store and hands it to DBProvider; started, not awaited.

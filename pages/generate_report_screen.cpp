@@ -99,8 +99,8 @@ const QStringList &GenerateReportScreen::recordLabelKeys()
     return keys;
 }
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct GenerateReportScreen::Steps
 {
     // One attempt and its outcome.

@@ -123,8 +123,8 @@ void CustomFormContainer::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
 }
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct KorvoSupportScreen::Steps
 {
     static QCoro::Task<> send(KorvoSupportScreen *screen, QString description, QString phone, QString subject);

@@ -118,8 +118,8 @@ void PlanItem::buyNow()
     navigateTo(this, new CheckoutScreen(m_plan));
 }
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct SelectPackageScreen::Steps
 {
     static QCoro::Task<> getPlans(SelectPackageScreen *screen);

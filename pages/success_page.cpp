@@ -16,8 +16,8 @@
 
 namespace korvo {
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct SuccessPage::Steps
 {
     // Waits for the refresh of profile and credits, whatever it answers, then moves on.

@@ -38,8 +38,8 @@ QString supportAddress()
 
 } // namespace
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct HelpScreen::Steps
 {
     // Reads the program's version; the version line shows it once known.

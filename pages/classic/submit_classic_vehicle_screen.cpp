@@ -114,8 +114,8 @@ void CustomTextField::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct SubmitClassicVehicleScreen::Steps
 {
     static QCoro::Task<> submit(SubmitClassicVehicleScreen *screen);

@@ -56,8 +56,8 @@ nlohmann::ordered_json auctionImagesOf(const DecodeReport &report)
 
 } // namespace
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct DecodeReportItem::Steps
 {
     static QCoro::Task<> checkHistory(DecodeReportItem *screen);

@@ -45,8 +45,8 @@ WhoopsColumn::WhoopsColumn(QWidget *parent)
     layout->addWidget(buildNoRecords("noRecords"));
 }
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct MyReportsScreen::Steps
 {
     static QCoro::Task<> getAndSetReports(MyReportsScreen *screen);

@@ -237,8 +237,8 @@ void DetailedOrderItem::orderNewReports()
 
 // ---- The page
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct OrderHistoryScreen::Steps
 {
     static QCoro::Task<> listOrders(OrderHistoryScreen *screen);

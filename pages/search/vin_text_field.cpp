@@ -204,8 +204,8 @@ private:
 
 } // namespace
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct VinTextField::Steps
 {
     static QCoro::Task<> handleClassic(QPointer<VinTextField> self);

@@ -119,8 +119,8 @@ InterText *errorText(const QString &text, const char *name)
 
 } // namespace
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct UpcomingFormsContainer::Steps
 {
     static QCoro::Task<> loadSuggestions(QPointer<UpcomingFormsContainer> self);

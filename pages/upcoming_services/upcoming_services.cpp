@@ -53,8 +53,8 @@ QWidget *buildTitleText()
 
 // ---- The search page
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct UpcomingMileageSearchPage::Steps
 {
     static QCoro::Task<> runSearch(QPointer<UpcomingMileageSearchPage> self);

@@ -121,8 +121,8 @@ QWidget *feature(const char *picture, const QString &label)
 
 } // namespace
 
-// The steps that wait. Each holds a guard on its object across every wait:
-// it may be closed meanwhile.
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
 struct UpcomingServicesBanner::Steps
 {
     static QCoro::Task<> run(QPointer<UpcomingServicesBanner> self);
