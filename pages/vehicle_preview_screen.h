@@ -10,7 +10,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QImage>
 #include <QPointer>
 #include <QString>
 
@@ -29,66 +28,13 @@ namespace korvo {
 class AppProvider;
 class DBProvider;
 class DecodeReport;
+class PreviewPhoto;
 
 // Puts a "," between every three digits of the whole-number part of an amount:
 // "25000.00" gives "25,000.00", "1234567" gives "1,234,567", "$32500" gives
 // "$32,500". Text before the first digit and everything after the whole-number
 // digits stay as they are; the result is trimmed.
 QString formatAmount(const QString &text);
-
-// One tile of the vehicle's facts grid: a white card with a brand-blue strip on
-// the leading side, the title over the value.
-class SpecItem final : public QWidget
-{
-    Q_OBJECT
-public:
-    SpecItem(const QString &title, const QString &value, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
-// One kind of record a full report holds: its picture in a white circle, the
-// label and "Available".
-class RecordCardItem final : public QWidget
-{
-    Q_OBJECT
-public:
-    // The label takes at most 2 lines in English and 4 in the other languages.
-    RecordCardItem(const QString &iconKey, const QString &label, const QString &language, QWidget *parent = nullptr);
-
-    QString iconKey() const { return m_iconKey; }
-
-private:
-    QString m_iconKey;
-};
-
-// The photo card: the cached file, or the network photo over the app's mark
-// until it arrives; drawn with rounded corners.
-class PreviewPhoto final : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit PreviewPhoto(QWidget *parent = nullptr);
-
-    void showFile(const QString &path);
-    void showUrl(const QString &url);
-    // The cached file on show, or empty.
-    QString file() const { return m_file; }
-    QString url() const;
-    // The picture drawn over the mark: the file's or the loaded one; null while none.
-    QImage picture() const { return m_picture; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_file;
-    QImage m_picture;
-    QImage m_mark;
-    qreal m_opacity = 1;
-    sardel::NetworkImage *m_loader;
-};
 
 class VehiclePreviewScreen : public sardel::View
 {
