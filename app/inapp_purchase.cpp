@@ -18,6 +18,7 @@
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
 #include "utils/helpers.h"
+#include "utils/http_client.h"
 #include "utils/palette.h"
 #include "utils/reading_direction.h"
 #include "utils/text_styles.h"
@@ -32,6 +33,7 @@
 
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPainter>
@@ -229,6 +231,23 @@ void IAPPlanWidget::paintEvent(QPaintEvent *)
 
 // ---- The screen
 
+// The steps that wait on the store or the back end. Each takes the screen
+// and holds a guard on it across every wait: the screen may be closed meanwhile.
+struct InAppPurchaseScreen::Steps
+{
+    static QCoro::Task<> clearTransactions(InAppPurchaseScreen *screen);
+    static QCoro::Task<> initStoreInfo(InAppPurchaseScreen *screen);
+    // The card's buy step: registration, then the store purchase.
+    static QCoro::Task<> buy(InAppPurchaseScreen *screen, StoreProduct product);
+    static QCoro::Task<> buyConsumable(InAppPurchaseScreen *screen, StoreProduct product);
+    static QCoro::Task<bool> customerReigster(InAppPurchaseScreen *screen);
+    static QCoro::Task<> listenToPurchaseUpdated(InAppPurchaseScreen *screen, std::vector<PurchaseUpdate> updates);
+    static QCoro::Task<QString> verifyPurchase(InAppPurchaseScreen *screen, PurchaseUpdate update);
+    static QCoro::Task<net::Response> validateReceiptIos(std::vector<std::pair<QString, QString>> fields);
+    static QCoro::Task<> deliverProduct(InAppPurchaseScreen *screen, PurchaseUpdate update);
+    static QCoro::Task<bool> confirmPayment(InAppPurchaseScreen *screen);
+};
+
 const QStringList &InAppPurchaseScreen::productIds()
 {
     static const QStringList ids{
@@ -283,7 +302,7 @@ InAppPurchaseScreen::~InAppPurchaseScreen()
 void InAppPurchaseScreen::subscribe()
 {
     m_subscription.push_back(connect(&m_store, &StoreService::purchasesUpdated, this,
-                                     [this](const std::vector<PurchaseUpdate> &updates) { listenToPurchaseUpdated(updates); }));
+                                     [this](const std::vector<PurchaseUpdate> &updates) { Steps::listenToPurchaseUpdated(this, updates); }));
     m_subscription.push_back(connect(&m_store, &StoreService::purchaseStreamEnded, this, [this] {
         // Not from inside the emission that is running this slot.
         QTimer::singleShot(0, this, &InAppPurchaseScreen::cancelSubscription);
@@ -302,15 +321,15 @@ void InAppPurchaseScreen::cancelSubscription()
 
 void InAppPurchaseScreen::opening()
 {
-    clearTransactions();
-    initStoreInfo();
+    Steps::clearTransactions(this);
+    Steps::initStoreInfo(this);
 }
 
-QCoro::Task<> InAppPurchaseScreen::clearTransactions()
+QCoro::Task<> InAppPurchaseScreen::Steps::clearTransactions(InAppPurchaseScreen *screen)
 {
-    const QPointer<InAppPurchaseScreen> self(this);
+    const QPointer<InAppPurchaseScreen> self(screen);
     // The service outlives the screen; the screen may not outlive the wait.
-    StoreService &store = m_store;
+    StoreService &store = screen->m_store;
     try {
         printl("clearing transactions");
         const std::vector<StoreTransaction> pending = co_await store.pendingTransactions();
@@ -324,10 +343,10 @@ QCoro::Task<> InAppPurchaseScreen::clearTransactions()
     Q_UNUSED(self);
 }
 
-QCoro::Task<> InAppPurchaseScreen::initStoreInfo()
+QCoro::Task<> InAppPurchaseScreen::Steps::initStoreInfo(InAppPurchaseScreen *screen)
 {
-    const QPointer<InAppPurchaseScreen> self(this);
-    StoreService &store = m_store;
+    const QPointer<InAppPurchaseScreen> self(screen);
+    StoreService &store = screen->m_store;
     bool available = false;
     ProductQuery query;
     try {
@@ -344,21 +363,21 @@ QCoro::Task<> InAppPurchaseScreen::initStoreInfo()
     if (!self)
         co_return;
     if (!available) {
-        m_storeAvailable = false;
-        m_products.clear();
-        m_purchases.clear();
+        screen->m_storeAvailable = false;
+        screen->m_products.clear();
+        screen->m_purchases.clear();
     } else {
-        m_queryError = query.error;
-        m_products = std::move(query.products);
+        screen->m_queryError = query.error;
+        screen->m_products = std::move(query.products);
         if (query.error)
-            m_purchases.clear();
-        else if (m_products.empty())
-            m_purchases.clear();
-        m_storeAvailable = true;
+            screen->m_purchases.clear();
+        else if (screen->m_products.empty())
+            screen->m_purchases.clear();
+        screen->m_storeAvailable = true;
     }
-    m_purchasePending = false;
-    m_loading = false;
-    markNeedsBuild();
+    screen->m_purchasePending = false;
+    screen->m_loading = false;
+    screen->markNeedsBuild();
 }
 
 void InAppPurchaseScreen::setLoading(bool value)
@@ -367,21 +386,21 @@ void InAppPurchaseScreen::setLoading(bool value)
     markNeedsBuild();
 }
 
-QCoro::Task<> InAppPurchaseScreen::buy(StoreProduct product)
+QCoro::Task<> InAppPurchaseScreen::Steps::buy(InAppPurchaseScreen *screen, StoreProduct product)
 {
-    const QPointer<InAppPurchaseScreen> self(this);
-    m_selectedProduct = product;
-    markNeedsBuild();
-    const bool registered = co_await customerReigster();
+    const QPointer<InAppPurchaseScreen> self(screen);
+    screen->m_selectedProduct = product;
+    screen->markNeedsBuild();
+    const bool registered = co_await customerReigster(screen);
     if (!self || !registered || !isOnShow(self))
         co_return;
-    buyConsumable(std::move(product));
+    buyConsumable(screen, std::move(product));
 }
 
-QCoro::Task<> InAppPurchaseScreen::buyConsumable(StoreProduct product)
+QCoro::Task<> InAppPurchaseScreen::Steps::buyConsumable(InAppPurchaseScreen *screen, StoreProduct product)
 {
-    const QPointer<InAppPurchaseScreen> self(this);
-    StoreService &store = m_store;
+    const QPointer<InAppPurchaseScreen> self(screen);
+    StoreService &store = screen->m_store;
     QString failure;
     try {
         co_await store.buyConsumable(product);
@@ -392,42 +411,42 @@ QCoro::Task<> InAppPurchaseScreen::buyConsumable(StoreProduct product)
     // A screen that was closed tries no more: the retries belong to it.
     if (!self || !isOnShow(self))
         co_return;
-    ++m_attempts;
-    if (m_attempts >= kMaxAttempts) {
-        if (sardel::Navigator *navigator = sardel::Navigator::of(this))
+    ++screen->m_attempts;
+    if (screen->m_attempts >= kMaxAttempts) {
+        if (sardel::Navigator *navigator = sardel::Navigator::of(screen))
             navigator->goBack();
         Toaster::showToast(sardel::tr(QStringLiteral(
             "Error processing your purhcase, please try again later. If the issue persists contact us through live chat.")));
         co_return;
     }
     printl(QStringLiteral("store purchase failed: ") + failure, LogType::error);
-    clearTransactions();
-    sardel::Clock::current().singleShot(kRetryMs, this, [this, product] {
-        if (isOnShow(this))
-            buyConsumable(product);
+    clearTransactions(screen);
+    sardel::Clock::current().singleShot(kRetryMs, screen, [screen, product] {
+        if (isOnShow(screen))
+            buyConsumable(screen, product);
     });
 }
 
-QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
+QCoro::Task<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScreen *screen)
 {
-    const QPointer<InAppPurchaseScreen> self(this);
-    AppProvider &app = m_app;
-    DBProvider &db = m_db;
-    setLoading(true);
+    const QPointer<InAppPurchaseScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    DBProvider &db = screen->m_db;
+    screen->setLoading(true);
     const QString email = QString::fromStdString(app.userProfile.email);
     try {
         net::Request request;
         request.method = QByteArrayLiteral("POST");
         request.url = baseUrl() + QStringLiteral("/landing/app-customer-register");
-        request.headers = {{QByteArrayLiteral("User-Agent"), m_userAgent.toUtf8()}};
+        request.headers = {{QByteArrayLiteral("User-Agent"), screen->m_userAgent.toUtf8()}};
         const auto &phone = app.userProfile.phone;
         request.form = std::vector<std::pair<QString, QString>>{
             {QStringLiteral("email"), email},
-            {QStringLiteral("vin"), m_vin.isEmpty() ? QStringLiteral("CREDIT") : m_vin},
+            {QStringLiteral("vin"), screen->m_vin.isEmpty() ? QStringLiteral("CREDIT") : screen->m_vin},
             {QStringLiteral("phone"), phone ? QString::fromStdString(*phone) : QStringLiteral("null")},
             {QStringLiteral("lookup"), QStringLiteral("nolookup")},
             {QStringLiteral("discount"), QStringLiteral("0")},
-            {QStringLiteral("cart_plan"), m_selectedProduct ? m_selectedProduct->id : QString()},
+            {QStringLiteral("cart_plan"), screen->m_selectedProduct ? screen->m_selectedProduct->id : QString()},
             {QStringLiteral("gateway"), QStringLiteral("AppStore")},
         };
         const net::Response response = co_await net::send(std::move(request));
@@ -443,22 +462,22 @@ QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
                 if (sardel::Navigator *navigator = sardel::Navigator::of(button))
                     navigator->pushAndRemoveAll(new MainPage);
             });
-            showAlertDialog(sardel::tr("error"), sardel::tr(QStringLiteral("Email validation error ocurred.")), button,
+            screen->showAlertDialog(sardel::tr("error"), sardel::tr(QStringLiteral("Email validation error ocurred.")), button,
                             glyphs::named("alert-circle"), "registrationErrorDialog");
             co_return false;
         }
         const Json answer = net::parseJson(response.body);
         printl(QString::fromStdString(answer.dump()));
-        m_trackingId.clear();
+        screen->m_trackingId.clear();
         if (answer.is_object()) {
             const auto user = answer.find("user");
             if (user != answer.end() && !user->is_null())
-                m_trackingId = textAt(*user, "tracking_id").value_or(QString());
+                screen->m_trackingId = textAt(*user, "tracking_id").value_or(QString());
         }
-        m_transactionId = textAt(answer, "txn").value_or(QString());
-        if (isOnShow(this))
+        screen->m_transactionId = textAt(answer, "txn").value_or(QString());
+        if (isOnShow(screen))
             db.setUserEmail(email);
-        if (m_transactionId == QStringLiteral("exists")) {
+        if (screen->m_transactionId == QStringLiteral("exists")) {
             co_await db.getHistoryReports();
             if (!self)
                 co_return false;
@@ -470,26 +489,26 @@ QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
                 if (!self)
                     co_return false;
             }
-            m_reportExists = exists;
-            setLoading(false);
-            if (m_reportExists) {
+            screen->m_reportExists = exists;
+            screen->setLoading(false);
+            if (screen->m_reportExists) {
                 AppProvider *appPtr = &app;
                 auto *page = new SuccessPage(
-                    sardel::tr("report_exists") + QStringLiteral(" ") + leftToRight(m_vin) + QStringLiteral("\n") + sardel::tr("redirecting_to"),
+                    sardel::tr("report_exists") + QStringLiteral(" ") + leftToRight(screen->m_vin) + QStringLiteral("\n") + sardel::tr("redirecting_to"),
                     QString(), [] { return new MainPage; }, true, [appPtr] {
                         appPtr->setSelectedIndex(1);
                         appPtr->setShowReports(true);
                     });
-                navigateTo(this, page, true);
+                navigateTo(screen, page, true);
             } else {
                 QString message = sardel::tr("order_exists");
-                if (!m_vin.isEmpty())
-                    message += QStringLiteral(" (") + leftToRight(m_vin) + QStringLiteral(") ");
+                if (!screen->m_vin.isEmpty())
+                    message += QStringLiteral(" (") + leftToRight(screen->m_vin) + QStringLiteral(") ");
                 message += QStringLiteral("\n") + sardel::tr("continuing");
                 AppProvider *appPtr = &app;
                 auto *page = new SuccessPage(message, QString(), [appPtr] { return nextScreenAfterPayment(*appPtr); },
                                              false);
-                navigateTo(this, page, true);
+                navigateTo(screen, page, true);
             }
             co_return false;
         }
@@ -501,8 +520,8 @@ QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
         app.createCrashLog(QStringLiteral("payment error: ") + reason);
         if (!self)
             co_return false;
-        setLoading(false);
-        if (isOnShow(this)) {
+        screen->setLoading(false);
+        if (isOnShow(screen)) {
             auto *button = new QPushButton(sardel::tr("go_back"));
             button->setObjectName(QStringLiteral("errbtn"));
             button->setFlat(true);
@@ -510,39 +529,40 @@ QCoro::Task<bool> InAppPurchaseScreen::customerReigster()
                 if (sardel::Navigator *navigator = sardel::Navigator::of(button))
                     navigator->closeDialog();
             });
-            showAlertDialog(sardel::tr("error"), sardel::tr(QStringLiteral("Environment error: Plan doesn't found on environment.")),
+            screen->showAlertDialog(sardel::tr("error"), sardel::tr(QStringLiteral("Environment error: Plan doesn't found on environment.")),
                             button, glyphs::named("close-circle-outline"), "environmentErrorDialog");
         }
     }
     co_return false;
 }
 
-QCoro::Task<> InAppPurchaseScreen::listenToPurchaseUpdated(std::vector<PurchaseUpdate> updates)
+QCoro::Task<> InAppPurchaseScreen::Steps::listenToPurchaseUpdated(InAppPurchaseScreen *screen,
+                                                                  std::vector<PurchaseUpdate> updates)
 {
-    const QPointer<InAppPurchaseScreen> self(this);
-    StoreService &store = m_store;
+    const QPointer<InAppPurchaseScreen> self(screen);
+    StoreService &store = screen->m_store;
     for (const PurchaseUpdate &update : updates) {
         if (!self)
             co_return;
         switch (update.status) {
         case PurchaseStatus::pending:
-            m_purchasePending = true;
-            markNeedsBuild();
+            screen->m_purchasePending = true;
+            screen->markNeedsBuild();
             break;
         case PurchaseStatus::error:
-            m_purchasePending = false;
-            m_loading = false;
-            m_busy = false;
-            markNeedsBuild();
+            screen->m_purchasePending = false;
+            screen->m_loading = false;
+            screen->m_busy = false;
+            screen->markNeedsBuild();
             break;
         case PurchaseStatus::purchased:
         case PurchaseStatus::restored: {
             // Its answer decides nothing; a check that fails must not keep a paid
             // purchase from its confirmation.
-            co_await verifyPurchase(update);
+            co_await verifyPurchase(screen, update);
             if (!self)
                 co_return;
-            deliverProduct(update);
+            deliverProduct(screen, update);
             break;
         }
         case PurchaseStatus::canceled:
@@ -556,16 +576,16 @@ QCoro::Task<> InAppPurchaseScreen::listenToPurchaseUpdated(std::vector<PurchaseU
             }
             if (!self)
                 co_return;
-            if (isOnShow(this))
-                if (sardel::Navigator *navigator = sardel::Navigator::of(this))
+            if (isOnShow(screen))
+                if (sardel::Navigator *navigator = sardel::Navigator::of(screen))
                     navigator->goBack();
         }
     }
 }
 
-QCoro::Task<QString> InAppPurchaseScreen::verifyPurchase(PurchaseUpdate update)
+QCoro::Task<QString> InAppPurchaseScreen::Steps::verifyPurchase(InAppPurchaseScreen *screen, PurchaseUpdate update)
 {
-    const QPointer<InAppPurchaseScreen> self(this);
+    const QPointer<InAppPurchaseScreen> self(screen);
     try {
         std::vector<std::pair<QString, QString>> fields{
             {QStringLiteral("receipt-data"), update.verificationData}, {QStringLiteral("isTest"), QStringLiteral("false")}};
@@ -585,7 +605,8 @@ QCoro::Task<QString> InAppPurchaseScreen::verifyPurchase(PurchaseUpdate update)
     co_return QString();
 }
 
-QCoro::Task<net::Response> InAppPurchaseScreen::validateReceiptIos(std::vector<std::pair<QString, QString>> fields)
+QCoro::Task<net::Response> InAppPurchaseScreen::Steps::validateReceiptIos(std::vector<std::pair<QString,
+                                                                          QString>> fields)
 {
     net::Request request;
     request.method = QByteArrayLiteral("POST");
@@ -595,13 +616,13 @@ QCoro::Task<net::Response> InAppPurchaseScreen::validateReceiptIos(std::vector<s
     co_return co_await net::send(std::move(request));
 }
 
-QCoro::Task<bool> InAppPurchaseScreen::confirmPayment()
+QCoro::Task<bool> InAppPurchaseScreen::Steps::confirmPayment(InAppPurchaseScreen *screen)
 {
-    const QString email = QString::fromStdString(m_app.userProfile.email);
+    const QString email = QString::fromStdString(screen->m_app.userProfile.email);
     std::vector<std::pair<QString, QString>> fields{
-        {QStringLiteral("txn"), m_transactionId},
+        {QStringLiteral("txn"), screen->m_transactionId},
         {QStringLiteral("email"), email},
-        {QStringLiteral("transaction_id"), m_trackingId},
+        {QStringLiteral("transaction_id"), screen->m_trackingId},
         {QStringLiteral("gateway"), QStringLiteral("AppStore")},
     };
     QString printed;
@@ -621,28 +642,28 @@ QCoro::Task<bool> InAppPurchaseScreen::confirmPayment()
     co_return answer.is_object() && answer.value("status", Json()) == Json("success");
 }
 
-QCoro::Task<> InAppPurchaseScreen::deliverProduct(PurchaseUpdate update)
+QCoro::Task<> InAppPurchaseScreen::Steps::deliverProduct(InAppPurchaseScreen *screen, PurchaseUpdate update)
 {
-    const QPointer<InAppPurchaseScreen> self(this);
-    AppProvider &app = m_app;
-    DBProvider &db = m_db;
+    const QPointer<InAppPurchaseScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    DBProvider &db = screen->m_db;
     if (!productIds().contains(update.productId)) {
-        m_purchases.push_back(std::move(update));
-        m_purchasePending = false;
-        markNeedsBuild();
+        screen->m_purchases.push_back(std::move(update));
+        screen->m_purchasePending = false;
+        screen->markNeedsBuild();
         co_return;
     }
     bool confirmed = false;
     try {
-        confirmed = co_await confirmPayment();
+        confirmed = co_await confirmPayment(screen);
     } catch (const std::exception &error) {
         printl(std::string("payment confirmation failed: ") + error.what(), LogType::error);
     }
     if (!self)
         co_return;
-    m_purchasePending = false;
-    m_busy = false;
-    markNeedsBuild();
+    screen->m_purchasePending = false;
+    screen->m_busy = false;
+    screen->markNeedsBuild();
     if (!confirmed) {
         // The store has taken the money: the user must hear that the credits
         // are not there yet and whom to ask, rather than see nothing happen.
@@ -653,23 +674,23 @@ QCoro::Task<> InAppPurchaseScreen::deliverProduct(PurchaseUpdate update)
             if (sardel::Navigator *navigator = sardel::Navigator::of(button))
                 navigator->closeDialog();
         });
-        showAlertDialog(sardel::tr("payment_error"), sardel::tr("store_payment_unconfirmed"), button,
+        screen->showAlertDialog(sardel::tr("payment_error"), sardel::tr("store_payment_unconfirmed"), button,
                         glyphs::named("alert-circle"), "unconfirmedDialog");
         co_return;
     }
     db.setLimit(0);
     AppProvider *appPtr = &app;
     auto afterRedirect = [appPtr] { appPtr->setSelectedIndex(0); };
-    if (!m_vin.isEmpty() && m_vin != QStringLiteral("CREDIT")) {
+    if (!screen->m_vin.isEmpty() && screen->m_vin != QStringLiteral("CREDIT")) {
         auto *page = new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"),
                                      [appPtr] { return nextScreenAfterPayment(*appPtr); }, false, afterRedirect);
-        navigateTo(this, page);
+        navigateTo(screen, page);
         db.setUser(app);
         co_return;
     }
     auto *page = new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"), [] { return new MainPage; }, false,
                                  afterRedirect);
-    navigateTo(this, page, true);
+    navigateTo(screen, page, true);
 }
 
 void InAppPurchaseScreen::openCardCheckout()
@@ -778,7 +799,7 @@ QWidget *InAppPurchaseScreen::buildProductList()
     for (const StoreProduct &product : m_products) {
         std::function<void()> action = [] {};
         if (!byProduct.count(product.id)) {
-            action = [this, product] { buy(product); };
+            action = [this, product] { Steps::buy(this, product); };
         }
         wrap->addWidget(new IAPPlanWidget(product, std::move(action)));
     }

@@ -7,9 +7,7 @@
 
 #include "services/store_service.h"
 #include "sardel/ui/view.h"
-#include "utils/http_client.h"
 
-#include <QCoroTask>
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
@@ -74,20 +72,14 @@ protected:
     QWidget *build() override;
 
 private:
+    // The steps that wait on the store or the back end: coroutines, defined
+    // in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void opening();
     void subscribe();
     void cancelSubscription();
-    QCoro::Task<> clearTransactions();
-    QCoro::Task<> initStoreInfo();
-    // The card's buy step: registration, then the store purchase.
-    QCoro::Task<> buy(StoreProduct product);
-    QCoro::Task<> buyConsumable(StoreProduct product);
-    QCoro::Task<bool> customerReigster();
-    QCoro::Task<> listenToPurchaseUpdated(std::vector<PurchaseUpdate> updates);
-    QCoro::Task<QString> verifyPurchase(PurchaseUpdate update);
-    QCoro::Task<net::Response> validateReceiptIos(std::vector<std::pair<QString, QString>> fields);
-    QCoro::Task<> deliverProduct(PurchaseUpdate update);
-    QCoro::Task<bool> confirmPayment();
     // The card checkout of the first plan, in this screen's place.
     void openCardCheckout();
 

@@ -14,6 +14,7 @@
 #include "utils/helpers.h"
 #include "utils/preload_initializations.h"
 
+#include <QCoroTask>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>

@@ -2,15 +2,15 @@
 
 #include "sardel/sardel_engine.h"
 
-#include <QCoroTask>
+#include <QCoroFwd>
 
 namespace korvo {
 
 // Runs the start-up steps, then the root view.
-QCoro::Task<> main();
+QCoro::Task<void> main();
 // Brings a window left full screen, maximised or minimised back to normal,
 // centres it, sets its minimum size and shows and focuses it.
-QCoro::Task<> prepareWindow();
+QCoro::Task<void> prepareWindow();
 // Registers the four shared state objects, each made at its first lookup.
 void registerProviders();
 // Puts the root view into the engine's view.

@@ -10,6 +10,7 @@
 #include "services/localization_service.h"
 #include "utils/helpers.h"
 
+#include <QCoroTask>
 #include <QPointer>
 
 #include <QVBoxLayout>
@@ -35,6 +36,14 @@ sardel::AppRootSettings settings()
 
 } // namespace
 
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct MyApp::Steps
+{
+    // Opens the store and hands it to DBProvider; started, not awaited.
+    static QCoro::Task<> initDb(MyApp *screen);
+};
+
 MyApp::MyApp(QWidget *parent)
     : QWidget(parent)
 {
@@ -45,7 +54,7 @@ MyApp::MyApp(QWidget *parent)
 
     // Started before the first route exists: opening the boxes completes without
     // waiting for anything, so the splash screen's loading finds the store open.
-    initDb();
+    Steps::initDb(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -53,9 +62,9 @@ MyApp::MyApp(QWidget *parent)
     layout->addWidget(m_root);
 }
 
-QCoro::Task<> MyApp::initDb()
+QCoro::Task<> MyApp::Steps::initDb(MyApp *screen)
 {
-    QPointer<MyApp> self(this);
+    QPointer<MyApp> self(screen);
     std::shared_ptr<Database> database;
     try {
         database = co_await Database::bootstrap();

@@ -1,7 +1,6 @@
 #pragma once
 // The root view: title, light look, Inter, routes and the translations.
 
-#include <QCoroTask>
 #include <QWidget>
 
 namespace sardel {
@@ -18,8 +17,10 @@ public:
     sardel::AppRoot *root() const { return m_root; }
 
 private:
-    // Opens the store and hands it to DBProvider; started, not awaited.
-    QCoro::Task<> initDb();
+    // Opens the store and hands it to DBProvider; started, not awaited: a
+    // coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
 
     sardel::AppRoot *m_root;
 };

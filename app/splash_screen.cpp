@@ -19,6 +19,7 @@
 #include "utils/preferences.h"
 #include "widgets/inter_text.h"
 
+#include <QCoroTask>
 #include <QGraphicsOpacityEffect>
 #include <QHostAddress>
 #include <QLabel>
@@ -134,6 +135,23 @@ private:
 
 } // namespace
 
+// The start-up steps that wait: coroutines. Those that touch the screen take
+// it and hold a guard on it across every wait.
+struct SplashScreen::Steps
+{
+    static QCoro::Task<> _handleInitialUri(SplashScreen *screen);
+    // Starts once `connectivity` (the first reading of the connection state) is done.
+    static QCoro::Task<> _loadDependencies(SplashScreen *screen, QCoro::Task<> connectivity);
+    static QCoro::Task<> setInitialConnectivity();
+    // Completes once the connection state has been read for the first time.
+    static QCoro::Task<> startConnectivityWatch();
+    static QCoro::Task<bool> _makeNetworkCalls(SplashScreen *screen);
+    static QCoro::Task<> _getAndSetEmailFromStorage(SplashScreen *screen);
+    static QCoro::Task<> _updateUserReports();
+    static QCoro::Task<> _setIP();
+    static QCoro::Task<> getLocation(QString ip);
+};
+
 SplashScreen::SplashScreen(QWidget *parent)
     : sardel::View(parent)
 {
@@ -147,12 +165,12 @@ SplashScreen::SplashScreen(QWidget *parent)
 
 void SplashScreen::setUp()
 {
-    QCoro::Task<> connectivity = startConnectivityWatch();
+    QCoro::Task<> connectivity = Steps::startConnectivityWatch();
     _handleIncomingLinks();
-    _handleInitialUri();
+    Steps::_handleInitialUri(this);
     // Before the loading sets the profile: the User-Agent is made without it.
     _getDeviceInfo();
-    _loadDependencies(std::move(connectivity));
+    Steps::_loadDependencies(this, std::move(connectivity));
 }
 
 SplashScreen::~SplashScreen()
@@ -181,12 +199,12 @@ void SplashScreen::_handleIncomingLinks()
         sardel::EventChannel("korvo/deep_links").listen(std::move(onLink), std::move(onError)));
 }
 
-QCoro::Task<> SplashScreen::_handleInitialUri()
+QCoro::Task<> SplashScreen::Steps::_handleInitialUri(SplashScreen *screen)
 {
     if (s_initialUriHandled)
         co_return;
     s_initialUriHandled = true;
-    QPointer<SplashScreen> self(this);
+    QPointer<SplashScreen> self(screen);
     try {
         const sardel::Json link = co_await sardel::MethodChannel("korvo/deep_links").invoke("getInitialLink");
         if (!link.is_string()) {
@@ -218,7 +236,7 @@ void SplashScreen::forgetConnectivityWatchForTests()
     s_links.reset();
 }
 
-QCoro::Task<> SplashScreen::startConnectivityWatch()
+QCoro::Task<> SplashScreen::Steps::startConnectivityWatch()
 {
     if (s_connectivity)
         co_return;
@@ -232,7 +250,7 @@ QCoro::Task<> SplashScreen::startConnectivityWatch()
     co_await setInitialConnectivity();
 }
 
-QCoro::Task<> SplashScreen::setInitialConnectivity()
+QCoro::Task<> SplashScreen::Steps::setInitialConnectivity()
 {
     try {
         const sardel::Json kinds = co_await sardel::MethodChannel("korvo/connectivity").invoke("check");
@@ -265,9 +283,9 @@ void SplashScreen::_getDeviceInfo()
 
 // ---- Loading ---------------------------------------------------------------------
 
-QCoro::Task<> SplashScreen::_loadDependencies(QCoro::Task<> connectivity)
+QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro::Task<> connectivity)
 {
-    QPointer<SplashScreen> self(this);
+    QPointer<SplashScreen> self(screen);
     // The start awaits a few requests one after the other (a waiting account's
     // registration, the live-chat setting, the account summary); each has its own
     // limits, and together they must still leave the user on the main page soon.
@@ -351,7 +369,7 @@ QCoro::Task<> SplashScreen::_loadDependencies(QCoro::Task<> connectivity)
     if (!self)
         co_return;
     try {
-        co_await self->_makeNetworkCalls();
+        co_await _makeNetworkCalls(self);
         // What the start did not await (the report list, the IP lookups, the
         // plans) keeps the usual limits from here on.
         net::clearDeadline();
@@ -362,13 +380,13 @@ QCoro::Task<> SplashScreen::_loadDependencies(QCoro::Task<> connectivity)
         self->_handleNavigation();
 }
 
-QCoro::Task<bool> SplashScreen::_makeNetworkCalls()
+QCoro::Task<bool> SplashScreen::Steps::_makeNetworkCalls(SplashScreen *screen)
 {
-    QPointer<SplashScreen> self(this);
+    QPointer<SplashScreen> self(screen);
     try {
-        co_await _getAndSetEmailFromStorage();
+        co_await _getAndSetEmailFromStorage(screen);
         if (self)
-            self->_setIP();
+            _setIP();
         appProvider().getPlans();
         co_return true;
     } catch (const std::exception &error) {
@@ -377,9 +395,9 @@ QCoro::Task<bool> SplashScreen::_makeNetworkCalls()
     }
 }
 
-QCoro::Task<> SplashScreen::_getAndSetEmailFromStorage()
+QCoro::Task<> SplashScreen::Steps::_getAndSetEmailFromStorage(SplashScreen *screen)
 {
-    setCaptionVisible();
+    screen->setCaptionVisible();
     AppProvider &app = appProvider();
     const QString email = preference(QStringLiteral("email"));
     if (email.isEmpty()) {
@@ -400,7 +418,7 @@ QCoro::Task<> SplashScreen::_getAndSetEmailFromStorage()
     app.setUserEmail(email);
 }
 
-QCoro::Task<> SplashScreen::_updateUserReports()
+QCoro::Task<> SplashScreen::Steps::_updateUserReports()
 {
     try {
         QPointer<AppProvider> app(&appProvider());
@@ -416,7 +434,7 @@ QCoro::Task<> SplashScreen::_updateUserReports()
     }
 }
 
-QCoro::Task<> SplashScreen::_setIP()
+QCoro::Task<> SplashScreen::Steps::_setIP()
 {
     try {
         net::Request request;
@@ -438,7 +456,7 @@ QCoro::Task<> SplashScreen::_setIP()
     }
 }
 
-QCoro::Task<> SplashScreen::getLocation(QString ip)
+QCoro::Task<> SplashScreen::Steps::getLocation(QString ip)
 {
     net::Request request;
     request.url = QString::fromStdString(DeploymentSettings::current().requireText("ip_location_url")) +

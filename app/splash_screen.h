@@ -7,7 +7,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QPointer>
 
 class QGraphicsOpacityEffect;
@@ -37,20 +36,14 @@ protected:
     QWidget *build() override;
 
 private:
+    // The steps that wait (start-up loading, connectivity, deep links):
+    // coroutines, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void setUp();
     void _handleIncomingLinks();
-    QCoro::Task<> _handleInitialUri();
-    // Starts once `connectivity` (the first reading of the connection state) is done.
-    QCoro::Task<> _loadDependencies(QCoro::Task<> connectivity);
     void _getDeviceInfo();
-    static QCoro::Task<> setInitialConnectivity();
-    // Completes once the connection state has been read for the first time.
-    static QCoro::Task<> startConnectivityWatch();
-    QCoro::Task<bool> _makeNetworkCalls();
-    QCoro::Task<> _getAndSetEmailFromStorage();
-    static QCoro::Task<> _updateUserReports();
-    QCoro::Task<> _setIP();
-    static QCoro::Task<> getLocation(QString ip);
     void _handleNavigation();
     // Shows the caption (QWidget already has a setVisible).
     void setCaptionVisible();

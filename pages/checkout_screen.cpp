@@ -37,6 +37,7 @@
 #include "widgets/rounded_box.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,7 +131,16 @@ QCoro::Task<> refreshAttempt(QPointer<AppProvider> app, int attemptsLeft)
     }
     scheduleRefresh(app, attemptsLeft - 1);
 }
-} // namespace
+
+// One line of the order summary: its label and its value.
+class OrderSummaryRowItem final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OrderSummaryRowItem)
+
+public:
+    OrderSummaryRowItem(const QString &label, const QString &value, QWidget *parent = nullptr);
+};
 
 OrderSummaryRowItem::OrderSummaryRowItem(const QString &label, const QString &value, QWidget *parent)
     : QWidget(parent)
@@ -149,6 +159,25 @@ OrderSummaryRowItem::OrderSummaryRowItem(const QString &label, const QString &va
     shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(shown, 7);
 }
+
+} // namespace
+
+// The steps that wait on the back end. Each takes the screen and holds a
+// guard on it across every wait: the screen may be closed meanwhile.
+struct CheckoutScreen::Steps
+{
+    enum class Charge { Paid, NotPaid, Unknown };
+
+    // Registration of the customer and the order; `coupon` goes with it.
+    static QCoro::Task<> customerRegister(CheckoutScreen *screen, QString coupon);
+    static QCoro::Task<> submitApply(CheckoutScreen *screen);
+    static QCoro::Task<bool> applyCoupon(CheckoutScreen *screen, QString coupon);
+    static QCoro::Task<> submitCoupon(CheckoutScreen *screen);
+    static QCoro::Task<> _handlePayButton(CheckoutScreen *screen);
+    static QCoro::Task<Charge> pay(CheckoutScreen *screen, CardDetails card);
+    static QCoro::Task<std::optional<QString>> getCardToken(CheckoutScreen *screen, CardDetails card);
+    static QCoro::Task<Charge> completeStripePayment(CheckoutScreen *screen, QString token);
+};
 
 CheckoutScreen::CheckoutScreen(Credit plan, QWidget *parent)
     : sardel::View(parent)
@@ -190,7 +219,7 @@ void CheckoutScreen::opening()
     m_vin = m_app.vin.isEmpty() ? QStringLiteral("CREDIT") : m_app.vin;
     m_email = QString::fromStdString(m_app.userProfile.email);
     setOverlay(true);
-    customerRegister(m_coupon->text().trimmed());
+    Steps::customerRegister(this, m_coupon->text().trimmed());
 }
 
 QString CheckoutScreen::calculateDiscount(double price, std::optional<double> discount)
@@ -207,38 +236,38 @@ QString CheckoutScreen::calculateDiscount(double price, std::optional<double> di
     return realText(value);
 }
 
-QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
+QCoro::Task<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, QString coupon)
 {
-    const QPointer<CheckoutScreen> self(this);
-    const int registration = ++m_registrations;
-    AppProvider &app = m_app;
-    DBProvider &db = m_db;
+    const QPointer<CheckoutScreen> self(screen);
+    const int registration = ++screen->m_registrations;
+    AppProvider &app = screen->m_app;
+    DBProvider &db = screen->m_db;
 
     net::Request request;
     request.method = "POST";
-    request.headers = {{"User-Agent", m_userAgent.toUtf8()}};
+    request.headers = {{"User-Agent", screen->m_userAgent.toUtf8()}};
     try {
         request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/landing/app-customer-register");
         const User &profile = app.userProfile;
         request.form = std::vector<std::pair<QString, QString>>{
-            {QStringLiteral("email"), m_email},
-            {QStringLiteral("vin"), m_vin},
+            {QStringLiteral("email"), screen->m_email},
+            {QStringLiteral("vin"), screen->m_vin},
             {QStringLiteral("phone"), profile.phone ? QString::fromStdString(*profile.phone) : QStringLiteral("null")},
             {QStringLiteral("lookup"), QStringLiteral("nolookup")},
             {QStringLiteral("coupon"), coupon},
-            {QStringLiteral("discount"), m_discount ? realText(*m_discount) : QStringLiteral("null")},
-            {QStringLiteral("cart_plan"), QString::fromStdString(m_plan.code)},
+            {QStringLiteral("discount"), screen->m_discount ? realText(*screen->m_discount) : QStringLiteral("null")},
+            {QStringLiteral("cart_plan"), QString::fromStdString(screen->m_plan.code)},
         };
         auto sending = net::send(std::move(request));
         const net::Response response = co_await std::move(sending);
         if (!self || !isOnShow(self))
             co_return;
         // A later registration (a coupon, or one dropped) has the last word.
-        if (registration != m_registrations)
+        if (registration != screen->m_registrations)
             co_return;
 
         if (response.status != 200) {
-            showAlertDialog(sardel::tr("error"), QStringLiteral("Email validation error ocurred."),
+            screen->showAlertDialog(sardel::tr("error"), QStringLiteral("Email validation error ocurred."),
                             dialogAction("goBackButton", sardel::tr("go_back"), "arrow-left", brandBlue(),
                                          [self] {
                                              if (self)
@@ -254,21 +283,21 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
         const auto user = answer.find("user");
         if (user == answer.end() || !user->is_object())
             throw net::AnswerError("the registration answer has no user");
-        m_trackingId = textAt(*user, "tracking_id");
-        m_txn = textAt(answer, "txn").value_or(QString());
-        printl(QStringLiteral("Transaction ") + *m_txn);
-        m_productType = textAt(answer, "cart_type").value_or(QString());
-        m_itemName = textAt(answer, "plan_name");
-        m_discountedPrice = calculateDiscount(m_plan.price, m_discount);
-        m_currencySign = QString::fromStdString(m_plan.currencySign);
-        m_userId = textAt(*user, "firebase_uid");
-        setOverlay(false);
-        if (!m_userId || m_userId->isEmpty())
+        screen->m_trackingId = textAt(*user, "tracking_id");
+        screen->m_txn = textAt(answer, "txn").value_or(QString());
+        printl(QStringLiteral("Transaction ") + *screen->m_txn);
+        screen->m_productType = textAt(answer, "cart_type").value_or(QString());
+        screen->m_itemName = textAt(answer, "plan_name");
+        screen->m_discountedPrice = calculateDiscount(screen->m_plan.price, screen->m_discount);
+        screen->m_currencySign = QString::fromStdString(screen->m_plan.currencySign);
+        screen->m_userId = textAt(*user, "firebase_uid");
+        screen->setOverlay(false);
+        if (!screen->m_userId || screen->m_userId->isEmpty())
             throw net::AnswerError("the registration answer has no user id");
-        app.setFirebaseUid(*m_userId);
+        app.setFirebaseUid(*screen->m_userId);
         db.setUserEmail(QString::fromStdString(app.userProfile.email));
 
-        if (*m_txn != QStringLiteral("exists"))
+        if (*screen->m_txn != QStringLiteral("exists"))
             co_return;
 
         // The back end already has an order for this VIN.
@@ -282,26 +311,26 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
         }
         if (!self || !isOnShow(self))
             co_return;
-        m_reportExists = exists;
-        setLoading(false);
+        screen->m_reportExists = exists;
+        screen->setLoading(false);
         AppProvider *state = &app;
         auto toReports = [state] {
             state->setSelectedIndex(1);
             state->setShowReports(true);
         };
         if (exists) {
-            navigateTo(this,
-                       new SuccessPage(sardel::tr("report_exists") + QStringLiteral(" ") + leftToRight(m_vin) + QStringLiteral("\n")
+            navigateTo(screen,
+                       new SuccessPage(sardel::tr("report_exists") + QStringLiteral(" ") + leftToRight(screen->m_vin) + QStringLiteral("\n")
                                            + sardel::tr("redirecting_to"),
                                        sardel::tr("payment_done"), [] { return sardel::Navigator::makeRoute(route::kFrame); }, false, toReports),
                        true);
         } else {
             QString message = sardel::tr("order_exists");
-            if (!m_vin.isEmpty())
-                message += QStringLiteral(" (") + leftToRight(m_vin) + QStringLiteral(") ");
+            if (!screen->m_vin.isEmpty())
+                message += QStringLiteral(" (") + leftToRight(screen->m_vin) + QStringLiteral(") ");
             message += QStringLiteral("\n") + sardel::tr("continuing");
             const bool classic = app.classicVehicle.has_value();
-            navigateTo(this,
+            navigateTo(screen,
                        new SuccessPage(message, sardel::tr("payment_done"),
                                        [classic]() -> QWidget * {
                                            if (classic)
@@ -315,10 +344,10 @@ QCoro::Task<> CheckoutScreen::customerRegister(QString coupon)
         const QString text = QString::fromUtf8(failure.what());
         printl(QStringLiteral("Customer registration: ") + text, LogType::error);
         app.createCrashLog(QStringLiteral("payment error: ") + text);
-        if (!self || !isOnShow(self) || registration != m_registrations)
+        if (!self || !isOnShow(self) || registration != screen->m_registrations)
             co_return;
-        setLoading(false);
-        showAlertDialog(sardel::tr("error"), sardel::tr("error_occured"),
+        screen->setLoading(false);
+        screen->showAlertDialog(sardel::tr("error"), sardel::tr("error_occured"),
                         dialogAction("errbtn", sardel::tr("go_back"), "arrow-left", brandBlue(),
                                      [self] {
                                          if (self)
@@ -349,29 +378,29 @@ void CheckoutScreen::couponEdited(const QString &text)
     m_discountedPrice = calculateDiscount(m_plan.price, std::nullopt);
     m_txn = QString();
     markNeedsBuild();
-    customerRegister(QString());
+    Steps::customerRegister(this, QString());
 }
 
-QCoro::Task<> CheckoutScreen::submitApply()
+QCoro::Task<> CheckoutScreen::Steps::submitApply(CheckoutScreen *screen)
 {
-    if (m_validating)
+    if (screen->m_validating)
         co_return;
-    const QPointer<CheckoutScreen> self(this);
-    const QString text = m_coupon->text();
+    const QPointer<CheckoutScreen> self(screen);
+    const QString text = screen->m_coupon->text();
     if (text.isEmpty()) {
-        setCouponError(sardel::tr("enter_code"));
-        setNotValid(true);
-        setValidateLoading(false);
+        screen->setCouponError(sardel::tr("enter_code"));
+        screen->setNotValid(true);
+        screen->setValidateLoading(false);
         co_return;
     }
     const QString checked = text.trimmed();
-    m_checkedCoupon = checked;
-    setSubmitted(true);
-    setValidateLoading(true);
+    screen->m_checkedCoupon = checked;
+    screen->setSubmitted(true);
+    screen->setValidateLoading(true);
     bool valid = false;
     bool failed = false;
     try {
-        auto applying = applyCoupon(text);
+        auto applying = applyCoupon(screen, text);
         valid = co_await std::move(applying);
     } catch (const std::exception &failure) {
         printl(QStringLiteral("Coupon: ") + QString::fromUtf8(failure.what()), LogType::error);
@@ -379,42 +408,42 @@ QCoro::Task<> CheckoutScreen::submitApply()
     }
     if (!self)
         co_return;
-    if (m_coupon->text().trimmed() != checked) {
+    if (screen->m_coupon->text().trimmed() != checked) {
         // Edited while it was checked: the answer is about a code that is no
         // longer in the field, and a discount it gave goes with it.
-        couponEdited(m_coupon->text());
-        setValidateLoading(false);
+        screen->couponEdited(screen->m_coupon->text());
+        screen->setValidateLoading(false);
         co_return;
     }
     if (failed) {
-        setCouponError(sardel::tr(kTokenFailure));
-        setNotValid(true);
-        setValidateLoading(false);
+        screen->setCouponError(sardel::tr(kTokenFailure));
+        screen->setNotValid(true);
+        screen->setValidateLoading(false);
         co_return;
     }
     if (!valid) {
-        setCouponError(sardel::tr("invalid_coupon"));
+        screen->setCouponError(sardel::tr("invalid_coupon"));
         // Whatever made the coupon fail, the field's end shows it failed.
-        setNotValid(true);
+        screen->setNotValid(true);
     }
-    if (!m_couponError && valid) {
-        auto submitting = submitCoupon();
+    if (!screen->m_couponError && valid) {
+        auto submitting = submitCoupon(screen);
         co_await std::move(submitting);
     }
     if (self)
         self->setValidateLoading(false);
 }
 
-QCoro::Task<bool> CheckoutScreen::applyCoupon(QString coupon)
+QCoro::Task<bool> CheckoutScreen::Steps::applyCoupon(CheckoutScreen *screen, QString coupon)
 {
-    const QPointer<CheckoutScreen> self(this);
+    const QPointer<CheckoutScreen> self(screen);
     net::Request request;
     request.method = "POST";
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("api/coupon_validation");
-    request.headers = {{"User-Agent", m_userAgent.toUtf8()}};
+    request.headers = {{"User-Agent", screen->m_userAgent.toUtf8()}};
     request.form = std::vector<std::pair<QString, QString>>{
         {QStringLiteral("coupon"), coupon.trimmed()},
-        {QStringLiteral("email"), QString::fromStdString(m_app.userProfile.email)},
+        {QStringLiteral("email"), QString::fromStdString(screen->m_app.userProfile.email)},
     };
     auto sending = net::send(std::move(request));
     const net::Response response = co_await std::move(sending);
@@ -429,20 +458,20 @@ QCoro::Task<bool> CheckoutScreen::applyCoupon(QString coupon)
             percent = percentOf(data->at("off_on_purchase"));
     }
     if (!percent) {
-        setNotValid(true);
+        screen->setNotValid(true);
         co_return false;
     }
-    setCouponError(std::nullopt);
-    setNotValid(false);
-    setDiscount(*percent);
-    m_appliedCoupon = coupon.trimmed();
+    screen->setCouponError(std::nullopt);
+    screen->setNotValid(false);
+    screen->setDiscount(*percent);
+    screen->m_appliedCoupon = coupon.trimmed();
     co_return true;
 }
 
-QCoro::Task<> CheckoutScreen::submitCoupon()
+QCoro::Task<> CheckoutScreen::Steps::submitCoupon(CheckoutScreen *screen)
 {
-    const QPointer<CheckoutScreen> self(this);
-    auto registering = customerRegister(m_coupon->text().trimmed());
+    const QPointer<CheckoutScreen> self(screen);
+    auto registering = customerRegister(screen, screen->m_coupon->text().trimmed());
     co_await std::move(registering);
     if (self && isOnShow(self) && self->m_discount) {
         self->m_couponApplied = true;
@@ -558,7 +587,7 @@ QWidget *CheckoutScreen::buildPromoCode()
     row->addLayout(fieldColumn, 7);
 
     auto *buttonColumn = new QVBoxLayout;
-    auto *apply = new PrimaryButton([this] { submitApply(); }, std::nullopt, 55,
+    auto *apply = new PrimaryButton([this] { Steps::submitApply(this); }, std::nullopt, 55,
                                     m_validating ? sardel::tr("validating") : sardel::tr("apply"), false,
                                     styled(18, QFont::Medium));
     apply->setObjectName(QStringLiteral("applyCoupon"));
@@ -581,7 +610,7 @@ QWidget *CheckoutScreen::_buildPayButton()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 20, 0, 0);
     layout->setSpacing(10);
-    auto *pay = new PrimaryButton([this] { _handlePayButton(); }, std::nullopt, 70, sardel::tr("confirm_payment"),
+    auto *pay = new PrimaryButton([this] { Steps::_handlePayButton(this); }, std::nullopt, 70, sardel::tr("confirm_payment"),
                                   m_paying);
     pay->setObjectName(QStringLiteral("pay"));
     layout->addWidget(pay, 1);
@@ -595,28 +624,28 @@ QWidget *CheckoutScreen::_buildPayButton()
     return row;
 }
 
-QCoro::Task<> CheckoutScreen::_handlePayButton()
+QCoro::Task<> CheckoutScreen::Steps::_handlePayButton(CheckoutScreen *screen)
 {
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+    if (QWidget *focused = QApplication::focusWidget(); focused && screen->isAncestorOf(focused))
         focused->clearFocus();
-    const bool formValid = m_form->validate();
-    if (!formValid || m_paying || !m_discountedPrice || m_txn.value_or(QString()).isEmpty())
+    const bool formValid = screen->m_form->validate();
+    if (!formValid || screen->m_paying || !screen->m_discountedPrice || screen->m_txn.value_or(QString()).isEmpty())
         co_return;
     // A charge went through, or may have: a second press must not charge again.
-    if (m_charged) {
-        if (m_outcomeUnknown)
-            showOutcomeUnknown();
+    if (screen->m_charged) {
+        if (screen->m_outcomeUnknown)
+            screen->showOutcomeUnknown();
         co_return;
     }
 
-    const QPointer<CheckoutScreen> self(this);
-    AppProvider &app = m_app;
-    DBProvider &db = m_db;
-    CardDetails card{m_form->nameField()->text(), m_form->numberField()->text(), m_form->expiryField()->text(),
-                     m_form->cvcField()->text()};
-    setLoading(true);
+    const QPointer<CheckoutScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    DBProvider &db = screen->m_db;
+    CardDetails card{screen->m_form->nameField()->text(), screen->m_form->numberField()->text(), screen->m_form->expiryField()->text(),
+                     screen->m_form->cvcField()->text()};
+    screen->setLoading(true);
     try {
-        auto paying = pay(card);
+        auto paying = pay(screen, card);
         const Charge charge = co_await std::move(paying);
         // The card data is not needed any more.
         card = CardDetails{};
@@ -687,20 +716,20 @@ void CheckoutScreen::afterPayment(bool refreshed)
         refreshAttempt(QPointer<AppProvider>(state), 1);
 }
 
-QCoro::Task<CheckoutScreen::Charge> CheckoutScreen::pay(CardDetails card)
+QCoro::Task<CheckoutScreen::Steps::Charge> CheckoutScreen::Steps::pay(CheckoutScreen *screen, CardDetails card)
 {
-    const QPointer<CheckoutScreen> self(this);
-    auto tokening = getCardToken(card);
+    const QPointer<CheckoutScreen> self(screen);
+    auto tokening = getCardToken(screen, card);
     const std::optional<QString> token = co_await std::move(tokening);
     if (!token || !self)
         co_return Charge::NotPaid;
-    auto charging = completeStripePayment(*token);
+    auto charging = completeStripePayment(screen, *token);
     co_return co_await std::move(charging);
 }
 
-QCoro::Task<std::optional<QString>> CheckoutScreen::getCardToken(CardDetails card)
+QCoro::Task<std::optional<QString>> CheckoutScreen::Steps::getCardToken(CheckoutScreen *screen, CardDetails card)
 {
-    const QPointer<CheckoutScreen> self(this);
+    const QPointer<CheckoutScreen> self(screen);
     auto sending = postCardToken(card);
     const net::Response response = co_await std::move(sending);
     const Json answer = net::parseJson(response.body);
@@ -718,22 +747,23 @@ QCoro::Task<std::optional<QString>> CheckoutScreen::getCardToken(CardDetails car
     co_return id;
 }
 
-QCoro::Task<CheckoutScreen::Charge> CheckoutScreen::completeStripePayment(QString token)
+QCoro::Task<CheckoutScreen::Steps::Charge> CheckoutScreen::Steps::completeStripePayment(CheckoutScreen *screen,
+                                                                                        QString token)
 {
-    const QPointer<CheckoutScreen> self(this);
+    const QPointer<CheckoutScreen> self(screen);
     net::Request request;
     request.method = "POST";
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/landing/app-stripe-payment");
-    request.headers = {{"User-Agent", m_userAgent.toUtf8()}};
+    request.headers = {{"User-Agent", screen->m_userAgent.toUtf8()}};
     request.form = std::vector<std::pair<QString, QString>>{
-        {QStringLiteral("price"), m_discountedPrice.value_or(realText(m_plan.price))},
-        {QStringLiteral("product_type"), m_productType.value_or(QString())},
-        {QStringLiteral("item_name"), m_itemName.value_or(QString())},
-        {QStringLiteral("email"), m_email},
-        {QStringLiteral("vin"), m_vin},
-        {QStringLiteral("txn"), m_txn.value_or(QString())},
-        {QStringLiteral("tracking_id"), m_trackingId.value_or(QString())},
-        {QStringLiteral("currency_sign"), m_currencySign.value_or(QString())},
+        {QStringLiteral("price"), screen->m_discountedPrice.value_or(realText(screen->m_plan.price))},
+        {QStringLiteral("product_type"), screen->m_productType.value_or(QString())},
+        {QStringLiteral("item_name"), screen->m_itemName.value_or(QString())},
+        {QStringLiteral("email"), screen->m_email},
+        {QStringLiteral("vin"), screen->m_vin},
+        {QStringLiteral("txn"), screen->m_txn.value_or(QString())},
+        {QStringLiteral("tracking_id"), screen->m_trackingId.value_or(QString())},
+        {QStringLiteral("currency_sign"), screen->m_currencySign.value_or(QString())},
         {QStringLiteral("stripeToken"), token},
     };
     net::Response response;
@@ -767,7 +797,7 @@ QCoro::Task<CheckoutScreen::Charge> CheckoutScreen::completeStripePayment(QStrin
         if (self && isOnShow(self)) {
             self->setLoading(false);
             QPointer<CheckoutScreen> screen = self;
-            showAlertDialog(QStringLiteral("Payment error"), textAt(answer, "msg").value_or(QString()),
+            screen->showAlertDialog(QStringLiteral("Payment error"), textAt(answer, "msg").value_or(QString()),
                             dialogAction("tryAnotherCard", sardel::tr("try_another_card"), nullptr, brandBlue(),
                                          [screen] {
                                              if (screen)
@@ -1018,3 +1048,5 @@ QWidget *CheckoutScreen::build()
 }
 
 } // namespace korvo
+
+#include "checkout_screen.moc"

@@ -12,7 +12,6 @@
 #include "models/credit.h"
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 
@@ -29,16 +28,6 @@ namespace korvo {
 class AppProvider;
 class CustomStripeForm;
 class DBProvider;
-struct CardDetails;
-
-class OrderSummaryRowItem final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(OrderSummaryRowItem)
-
-public:
-    OrderSummaryRowItem(const QString &label, const QString &value, QWidget *parent = nullptr);
-};
 
 class CheckoutScreen final : public sardel::View
 {
@@ -80,17 +69,16 @@ protected:
     QWidget *build() override;
 
 private:
-    void opening();
+    // The steps that wait on the back end, the registration, the coupon and
+    // the payment: coroutines, defined in the unit.
+    struct Steps;
+    friend struct Steps;
 
-    // Registration of the customer and the order; `coupon` goes with it.
-    QCoro::Task<> customerRegister(QString coupon);
+    void opening();
 
     // The coupon row.
     QWidget *buildPromoCode();
     QWidget *_buildInvalidCoupon();
-    QCoro::Task<> submitApply();
-    QCoro::Task<bool> applyCoupon(QString coupon);
-    QCoro::Task<> submitCoupon();
     void clearCoupon();
     // A coupon that no longer stands in the field takes its discount with it.
     void couponEdited(const QString &text);
@@ -102,11 +90,6 @@ private:
 
     // Pay.
     QWidget *_buildPayButton();
-    QCoro::Task<> _handlePayButton();
-    enum class Charge { Paid, NotPaid, Unknown };
-    QCoro::Task<Charge> pay(CardDetails card);
-    QCoro::Task<std::optional<QString>> getCardToken(CardDetails card);
-    QCoro::Task<Charge> completeStripePayment(QString token);
     void afterPayment(bool refreshed);
     void showOutcomeUnknown();
     void setLoading(bool value);

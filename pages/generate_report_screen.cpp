@@ -22,6 +22,7 @@
 #include "widgets/korvo_appbar.h"
 #include "widgets/platform_aware_dialog.h"
 
+#include <QCoroTask>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -98,6 +99,14 @@ const QStringList &GenerateReportScreen::recordLabelKeys()
     return keys;
 }
 
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct GenerateReportScreen::Steps
+{
+    // One attempt and its outcome.
+    static QCoro::Task<> generateReport(GenerateReportScreen *page);
+};
+
 GenerateReportScreen::GenerateReportScreen(QWidget *parent)
     : sardel::View(parent)
     , m_app(sardel::Providers::instance().lookup<AppProvider>())
@@ -128,7 +137,7 @@ void GenerateReportScreen::opening()
 {
     m_app.setReportGenerating(true);
     startLog(m_app, QStringLiteral("Navigated to generate report screen"));
-    generateReport();
+    Steps::generateReport(this);
 }
 
 void GenerateReportScreen::scheduleLabels()
@@ -172,17 +181,17 @@ GenerateReportScreen::Subject GenerateReportScreen::subjectOf(const AppProvider 
     return subject;
 }
 
-QCoro::Task<> GenerateReportScreen::generateReport()
+QCoro::Task<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen *page)
 {
-    const QPointer<GenerateReportScreen> self(this);
+    const QPointer<GenerateReportScreen> self(page);
     // The shared state lives for the whole run; the screen may not.
-    AppProvider &app = m_app;
-    DBProvider &db = m_db;
-    const std::shared_ptr<Background> background = m_background;
+    AppProvider &app = page->m_app;
+    DBProvider &db = page->m_db;
+    const std::shared_ptr<Background> background = page->m_background;
 
-    setIsGenerating(true);
+    page->setIsGenerating(true);
     // The VIN under work shows with the new attempt.
-    markNeedsBuild();
+    page->markNeedsBuild();
     const Subject subject = subjectOf(app);
     // Every attempt spends its credit while it runs (a retry as well).
     if (!app.reportGenerating)
@@ -239,7 +248,7 @@ QCoro::Task<> GenerateReportScreen::generateReport()
         co_return;
 
     if (result.ok && result.status == QStringLiteral("success")) {
-        setIsGenerating(false);
+        page->setIsGenerating(false);
         app.setSelectedIndex(1);
         AppProvider *state = &app;
         auto afterRedirect = [state] {
@@ -253,7 +262,7 @@ QCoro::Task<> GenerateReportScreen::generateReport()
             }
             state->setVin(QString());
         };
-        navigateTo(this,
+        navigateTo(page,
                    new SuccessPage(sardel::tr("report_generated") + QStringLiteral("!"), sardel::tr("success"),
                                    [] { return sardel::Navigator::makeRoute(route::kFrame); }, true, afterRedirect),
                    true);
@@ -262,12 +271,12 @@ QCoro::Task<> GenerateReportScreen::generateReport()
 
     const QString status = result.status.value_or(QString());
     const QString message = result.message.value_or(QString());
-    const QPointer<GenerateReportScreen> screen = this;
+    const QPointer<GenerateReportScreen> screen = page;
     if (status == QStringLiteral("exists")) {
-        setIsGenerating(false);
+        page->setIsGenerating(false);
         app.setSelectedIndex(1);
         AppProvider *state = &app;
-        showAlertDialog({dialogAction("viewReportButton", sardel::tr("view_report"), "file-document", brandBlue(),
+        page->showAlertDialog({dialogAction("viewReportButton", sardel::tr("view_report"), "file-document", brandBlue(),
                                       [screen, state] {
                                           if (!screen)
                                               return;
@@ -278,22 +287,22 @@ QCoro::Task<> GenerateReportScreen::generateReport()
                                       })},
                         message, sardel::tr("whoops"));
     } else if (status == QStringLiteral("invalid")) {
-        setIsGenerating(false);
-        showAlertDialog({dialogAction("goBackButton", sardel::tr("go_back"), "arrow-left", brandBlue(),
+        page->setIsGenerating(false);
+        page->showAlertDialog({dialogAction("goBackButton", sardel::tr("go_back"), "arrow-left", brandBlue(),
                                       [screen] {
                                           if (screen)
                                               showFrameAlone(screen);
                                       })},
                         message, sardel::tr("failed"));
-    } else if (m_errorTimes >= kRetries) {
-        showAlertDialog({dialogAction("cancelButton", sardel::tr("cancel"), nullptr, errorRed(),
+    } else if (page->m_errorTimes >= kRetries) {
+        page->showAlertDialog({dialogAction("cancelButton", sardel::tr("cancel"), nullptr, errorRed(),
                                       [screen] {
                                           if (screen)
                                               showFrameAlone(screen);
                                       })},
                         message, sardel::tr("failed"));
     } else {
-        showAlertDialog({dialogAction("retryButton", sardel::tr("retry"), "refresh", brandBlue(),
+        page->showAlertDialog({dialogAction("retryButton", sardel::tr("retry"), "refresh", brandBlue(),
                                       [screen] {
                                           if (screen)
                                               screen->retry();
@@ -309,7 +318,7 @@ void GenerateReportScreen::retry()
     if (sardel::Navigator *navigator = sardel::Navigator::of(this))
         navigator->closeDialog();
     setErrorTimes(m_errorTimes + 1);
-    generateReport();
+    Steps::generateReport(this);
 }
 
 void GenerateReportScreen::showAlertDialog(std::vector<QWidget *> actions, const QString &message, const QString &title)

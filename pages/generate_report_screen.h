@@ -6,7 +6,6 @@
 #include "providers/app_results.h"
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QPointer>
 #include <QStringList>
 
@@ -44,6 +43,10 @@ protected:
     QWidget *build() override;
 
 private:
+    // The report's generation: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     // What one attempt works on, taken when it starts: the user may leave and
     // start another lookup before the answer comes.
     struct Subject
@@ -73,8 +76,6 @@ private:
     QWidget *buildLoadingSection();
     QWidget *buildLogoSection(AppProvider &app);
 
-    // One attempt and its outcome.
-    QCoro::Task<> generateReport();
     // Shows the first of `actions` in the result dialog.
     void showAlertDialog(std::vector<QWidget *> actions, const QString &message, const QString &title);
     // Keeps the decoded VIN of a failed attempt in the user's saved list.

@@ -22,6 +22,7 @@
 
 #include "config/config.h"
 
+#include <QCoroTask>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +40,23 @@
 #include <exception>
 
 namespace korvo {
+
+namespace {
+
+// A box with a light grey 1-pixel border and corners of radius 5 around one child.
+class CustomFormContainer final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CustomFormContainer)
+
+public:
+    explicit CustomFormContainer(QWidget *child, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace
 
 namespace {
 
@@ -104,6 +122,13 @@ void CustomFormContainer::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
 }
+
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct KorvoSupportScreen::Steps
+{
+    static QCoro::Task<> send(KorvoSupportScreen *screen, QString description, QString phone, QString subject);
+};
 
 KorvoSupportScreen::KorvoSupportScreen(bool showAppBar, QWidget *parent)
     : sardel::View(parent)
@@ -288,14 +313,14 @@ void KorvoSupportScreen::onSendPressed()
         return;
     }
     const QString phone = m_dialCode + QStringLiteral("-") + m_phone->text().trimmed();
-    send(m_message->toPlainText(), phone, m_subject->text());
+    Steps::send(this, m_message->toPlainText(), phone, m_subject->text());
 }
 
-QCoro::Task<> KorvoSupportScreen::send(QString description, QString phone, QString subject)
+QCoro::Task<> KorvoSupportScreen::Steps::send(KorvoSupportScreen *screen, QString description, QString phone, QString subject)
 {
-    const QPointer<KorvoSupportScreen> self(this);
-    AppProvider &app = m_app;
-    setLoading(true);
+    const QPointer<KorvoSupportScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    screen->setLoading(true);
     std::optional<bool> outcome;
     try {
         outcome = co_await app.openFreshdeskTicket(description, phone, subject);
@@ -315,3 +340,5 @@ QCoro::Task<> KorvoSupportScreen::send(QString description, QString phone, QStri
 }
 
 } // namespace korvo
+
+#include "korvo_support_screen.moc"

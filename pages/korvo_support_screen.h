@@ -6,7 +6,6 @@
 #include "sardel/ui/view.h"
 #include "utils/email_syntax.h"
 
-#include <QCoroTask>
 #include <QString>
 
 class QLabel;
@@ -17,19 +16,6 @@ namespace korvo {
 
 class AppProvider;
 class CountryCodePicker;
-
-// A box with a light grey 1-pixel border and corners of radius 5 around one child.
-class CustomFormContainer final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CustomFormContainer)
-
-public:
-    explicit CustomFormContainer(QWidget *child, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
 
 class KorvoSupportScreen : public sardel::View
 {
@@ -50,11 +36,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // The sending of the request: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     QWidget *buildContactForm();
     // Shows each invalid field's error under it; true when all are valid.
     bool validate();
     void onSendPressed();
-    QCoro::Task<> send(QString description, QString phone, QString subject);
     void focusFirstField();
 
     const bool m_showAppBar;

@@ -16,6 +16,7 @@
 #include "widgets/rounded_box.h"
 #include "widgets/wrap_layout.h"
 
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPainter>
@@ -117,6 +118,13 @@ void PlanItem::buyNow()
     navigateTo(this, new CheckoutScreen(m_plan));
 }
 
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct SelectPackageScreen::Steps
+{
+    static QCoro::Task<> getPlans(SelectPackageScreen *screen);
+};
+
 SelectPackageScreen::SelectPackageScreen(QWidget *parent)
     : sardel::View(parent)
     , m_app(sardel::Providers::instance().lookup<AppProvider>())
@@ -132,18 +140,18 @@ SelectPackageScreen::~SelectPackageScreen() = default;
 
 void SelectPackageScreen::opening()
 {
-    getPlans();
+    Steps::getPlans(this);
     startLog(m_app, QStringLiteral("Navigated to plans screen"));
 }
 
-QCoro::Task<> SelectPackageScreen::getPlans()
+QCoro::Task<> SelectPackageScreen::Steps::getPlans(SelectPackageScreen *screen)
 {
-    if (!isOnShow(this))
+    if (!isOnShow(screen))
         co_return;
-    const QPointer<SelectPackageScreen> self(this);
-    AppProvider &app = m_app;
+    const QPointer<SelectPackageScreen> self(screen);
+    AppProvider &app = screen->m_app;
     if (app.plans.empty()) {
-        setLoading(true);
+        screen->setLoading(true);
         try {
             co_await app.getPlans();
         } catch (const std::exception &failure) {

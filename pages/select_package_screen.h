@@ -7,8 +7,6 @@
 #include "models/credit.h"
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
-
 namespace sardel {
 class ScrollArea;
 }
@@ -57,8 +55,11 @@ protected:
     QWidget *build() override;
 
 private:
+    // The load of the plans: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void opening();
-    QCoro::Task<> getPlans();
     void setLoading(bool value);
 
     AppProvider &m_app;

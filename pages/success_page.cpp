@@ -7,6 +7,7 @@
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,6 +15,14 @@
 #include <exception>
 
 namespace korvo {
+
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct SuccessPage::Steps
+{
+    // Waits for the refresh of profile and credits, whatever it answers, then moves on.
+    static QCoro::Task<> handleRedirect(SuccessPage *screen);
+};
 
 SuccessPage::SuccessPage(QString message, QString title, std::function<QWidget *()> nextScreen, bool replaceAll,
                          std::function<void()> afterRedirect, QWidget *parent)
@@ -30,13 +39,13 @@ SuccessPage::SuccessPage(QString message, QString title, std::function<QWidget *
     // to make way for the next screen.
     QTimer::singleShot(0, this, [this] {
         startLog(sardel::Providers::instance().lookup<AppProvider>(), QStringLiteral("Navigated to success screen"));
-        handleRedirect();
+        Steps::handleRedirect(this);
     });
 }
 
-QCoro::Task<> SuccessPage::handleRedirect()
+QCoro::Task<> SuccessPage::Steps::handleRedirect(SuccessPage *screen)
 {
-    const QPointer<SuccessPage> self(this);
+    const QPointer<SuccessPage> self(screen);
     AppProvider &app = sardel::Providers::instance().lookup<AppProvider>();
     // The page moves on whatever the refresh brings: a refusal, a lost
     // connection or an answer that cannot be read leave the credits as they are.
@@ -45,13 +54,13 @@ QCoro::Task<> SuccessPage::handleRedirect()
     } catch (const std::exception &failure) {
         printl(QStringLiteral("Account summary not refreshed: ") + QString::fromUtf8(failure.what()), LogType::error);
     }
-    if (!self || !isOnShow(this))
+    if (!self || !isOnShow(screen))
         co_return;
-    QWidget *next = m_nextScreen ? m_nextScreen() : nullptr;
+    QWidget *next = screen->m_nextScreen ? screen->m_nextScreen() : nullptr;
     // The navigation removes this page; what runs after it is taken out first.
-    const std::function<void()> afterRedirect = m_afterRedirect;
+    const std::function<void()> afterRedirect = screen->m_afterRedirect;
     if (next)
-        navigateTo(this, next, true, m_replaceAll);
+        navigateTo(screen, next, true, screen->m_replaceAll);
     if (afterRedirect)
         afterRedirect();
 }

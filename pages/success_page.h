@@ -5,8 +5,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
-
 #include <functional>
 
 namespace korvo {
@@ -27,8 +25,10 @@ protected:
     QWidget *build() override;
 
 private:
-    // Waits for the refresh of profile and credits, whatever it answers, then moves on.
-    QCoro::Task<> handleRedirect();
+    // The redirect, which waits for the refresh: a coroutine, defined in the
+    // unit.
+    struct Steps;
+    friend struct Steps;
 
     QString m_message;
     QString m_title;

@@ -7,6 +7,9 @@
 #include "pages/classic/classic_vehicle_screen.h"
 #include "pages/error_vin/error_vin_screen.h"
 #include "pages/generate_report_screen.h"
+#include "pages/preview_photo.h"
+#include "pages/record_card_item.h"
+#include "pages/spec_item.h"
 #include "providers/app_provider.h"
 #include "providers/data_validator.h"
 #include "providers/db_provider.h"
@@ -32,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -634,6 +638,20 @@ void PreviewPhoto::paintEvent(QPaintEvent *)
 
 // ---- VehiclePreviewScreen
 
+// The steps that wait. Those that touch the screen take it and hold a guard
+// on it across every wait: the screen may be closed meanwhile.
+struct VehiclePreviewScreen::Steps
+{
+    static QCoro::Task<> getImageFile(VehiclePreviewScreen *screen);
+    // Fetches the photo into the cache; needs nothing of the screen once started.
+    static QCoro::Task<> _downloadImage(AppProvider *provider, QString url, QString vin);
+    static QCoro::Task<> _handleSave(VehiclePreviewScreen *screen);
+    static QCoro::Task<bool> addDecoded(VehiclePreviewScreen *screen, DBProvider &dbProvider);
+    static QCoro::Task<bool> _checkHistoryReportExists(VehiclePreviewScreen *screen, AppProvider &provider,
+                                                       DBProvider &dbProvider);
+    static QCoro::Task<> _handleOnPressed(VehiclePreviewScreen *screen, AppProvider &provider);
+};
+
 VehiclePreviewScreen::VehiclePreviewScreen(QWidget *parent)
     : sardel::View(parent)
     , m_grid(keep(new sardel::ScrollArea()))
@@ -668,9 +686,9 @@ VehiclePreviewScreen::VehiclePreviewScreen(QWidget *parent)
     if (m_plate)
         m_extraHeight = 10;
     if (m_hasImage)
-        _downloadImage(m_provider, m_provider->blurredImageUrl, m_provider->vin);
+        Steps::_downloadImage(m_provider, m_provider->blurredImageUrl, m_provider->vin);
     m_decodeSaved = DataValidator::checkDecodeReportExists(*m_dbProvider, m_provider->vin);
-    getImageFile();
+    Steps::getImageFile(this);
 }
 
 VehiclePreviewScreen::~VehiclePreviewScreen() = default;
@@ -691,19 +709,19 @@ QString VehiclePreviewScreen::photoCachePath(const QString &vin)
     return QDir(folder).filePath(vin + QStringLiteral(".png"));
 }
 
-QCoro::Task<> VehiclePreviewScreen::getImageFile()
+QCoro::Task<> VehiclePreviewScreen::Steps::getImageFile(VehiclePreviewScreen *screen)
 {
-    const QString path = photoCachePath(m_provider->vin);
+    const QString path = photoCachePath(screen->m_provider->vin);
     if (isStoredPhoto(path)) {
-        m_cachedImage = true;
-        m_cachedImagePath = path;
-        m_hasImage = true;
-        markNeedsBuild();
+        screen->m_cachedImage = true;
+        screen->m_cachedImagePath = path;
+        screen->m_hasImage = true;
+        screen->markNeedsBuild();
     }
     co_return;
 }
 
-QCoro::Task<> VehiclePreviewScreen::_downloadImage(AppProvider *provider, QString url, QString vin)
+QCoro::Task<> VehiclePreviewScreen::Steps::_downloadImage(AppProvider *provider, QString url, QString vin)
 {
     const QString prefix = QStringLiteral("download image error: ");
     try {
@@ -959,7 +977,7 @@ QWidget *VehiclePreviewScreen::_buildButtonSection(AppProvider &app)
         auto *save = new FootButton(m_decodeSaved ? sardel::tr("delete") : sardel::tr("save"),
                                     m_decodeSaved ? QColor(0xFFE53935) : brand(), Qt::white, m_saving, [self] {
                                         if (self)
-                                            self->_handleSave();
+                                            Steps::_handleSave(self);
                                     });
         save->setObjectName(QStringLiteral("saveButton"));
         buttons->addWidget(save, 1);
@@ -967,7 +985,7 @@ QWidget *VehiclePreviewScreen::_buildButtonSection(AppProvider &app)
     AppProvider *shared = &app;
     auto *check = new FootButton(sardel::tr("Check records"), Qt::white, brand(), false, [self, shared] {
         if (self)
-            self->_handleOnPressed(*shared);
+            Steps::_handleOnPressed(self, *shared);
     });
     check->setObjectName(QStringLiteral("checkRecordsButton"));
     buttons->addWidget(check, 1);
@@ -1008,37 +1026,37 @@ void VehiclePreviewScreen::setLoading()
         markNeedsBuild();
 }
 
-QCoro::Task<> VehiclePreviewScreen::_handleSave()
+QCoro::Task<> VehiclePreviewScreen::Steps::_handleSave(VehiclePreviewScreen *screen)
 {
-    QPointer<VehiclePreviewScreen> self(this);
-    AppProvider *app = m_provider;
-    DBProvider *db = m_dbProvider;
-    if (m_decodeSaved) {
+    QPointer<VehiclePreviewScreen> self(screen);
+    AppProvider *app = screen->m_provider;
+    DBProvider *db = screen->m_dbProvider;
+    if (screen->m_decodeSaved) {
         // Every saved entry of this VIN goes, so the VIN does not come back as
         // saved at the next visit.
         const std::string vin = app->vin.toStdString();
-        const QString key = storeKey();
+        const QString key = screen->storeKey();
         const auto holdsVin = [&] {
             return std::any_of(db->decodeReports.begin(), db->decodeReports.end(),
                                [&](const auto &entry) { return entry->vin == vin; });
         };
         for (std::size_t left = db->decodeReports.size(); left > 0 && holdsVin(); --left)
             db->deleteReportByVin(app->vin, key);
-        m_decodeSaved = false;
-        markNeedsBuild();
+        screen->m_decodeSaved = false;
+        screen->markNeedsBuild();
         co_return;
     }
-    setSaving(true);
+    screen->setSaving(true);
     if (app->userProfile.email.empty()) {
-        replaceWith(new CreateAccountScreen(false, false));
+        screen->replaceWith(new CreateAccountScreen(false, false));
         co_return;
     }
     bool exists = false;
-    const bool saved = co_await addDecoded(*db);
+    const bool saved = co_await addDecoded(screen, *db);
     if (!self)
         co_return;
     if (saved)
-        exists = co_await _checkHistoryReportExists(*app, *db);
+        exists = co_await _checkHistoryReportExists(screen, *app, *db);
     if (!self)
         co_return;
     if (!saved) {
@@ -1046,10 +1064,10 @@ QCoro::Task<> VehiclePreviewScreen::_handleSave()
         Toaster::showToast(sardel::tr("vin_not_saved"), QStringLiteral("error"));
     } else if (!exists) {
         Toaster::showToast(sardel::tr("VIN saved successfully"));
-        if (onShow()) {
-            m_historyExists = false;
-            m_decodeSaved = true;
-            markNeedsBuild();
+        if (screen->onShow()) {
+            screen->m_historyExists = false;
+            screen->m_decodeSaved = true;
+            screen->markNeedsBuild();
         }
     } else if (sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
                snackbars && !snackbars->hasSnackbars()) {
@@ -1067,23 +1085,23 @@ QCoro::Task<> VehiclePreviewScreen::_handleSave()
     co_await db->getDecodeReports(QString::fromStdString(app->userProfile.email));
     if (!self)
         co_return;
-    setSaving(false);
+    screen->setSaving(false);
 }
 
-QCoro::Task<bool> VehiclePreviewScreen::addDecoded(DBProvider &db)
+QCoro::Task<bool> VehiclePreviewScreen::Steps::addDecoded(VehiclePreviewScreen *screen, DBProvider &db)
 {
     std::optional<nlohmann::ordered_json> images;
-    if (m_hasImage) {
+    if (screen->m_hasImage) {
         nlohmann::ordered_json map = nlohmann::ordered_json::object();
-        map["blured"] = m_provider->blurredImageUrl.toStdString();
-        map["original"] = m_provider->fullImageUrl.toStdString();
-        map["numberOfAuctionImages"] = m_provider->imageCount;
+        map["blured"] = screen->m_provider->blurredImageUrl.toStdString();
+        map["original"] = screen->m_provider->fullImageUrl.toStdString();
+        map["numberOfAuctionImages"] = screen->m_provider->imageCount;
         images = std::move(map);
     }
-    const std::string email = m_provider->userProfile.email;
-    const std::string vin = m_provider->vin.toStdString();
-    DecodeReport report = DecodeReport::create(email, vin, m_provider->vehicleName().toStdString(),
-                                               m_provider->showingVehicle.value_or(Vehicle()),
+    const std::string email = screen->m_provider->userProfile.email;
+    const std::string vin = screen->m_provider->vin.toStdString();
+    DecodeReport report = DecodeReport::create(email, vin, screen->m_provider->vehicleName().toStdString(),
+                                               screen->m_provider->showingVehicle.value_or(Vehicle()),
                                                QDateTime::currentDateTime(), std::move(images));
     // A VIN the user saved before is updated in its place rather than saved twice.
     const auto stored = std::find_if(db.decodeReports.begin(), db.decodeReports.end(), [&](const auto &entry) {
@@ -1097,7 +1115,7 @@ QCoro::Task<bool> VehiclePreviewScreen::addDecoded(DBProvider &db)
     } else {
         entry = std::make_shared<DecodeReport>(std::move(report));
     }
-    if (db.addOrUpdateReport(entry, storeKey()))
+    if (db.addOrUpdateReport(entry, screen->storeKey()))
         co_return true;
     // The store did not keep it: this run must not show it as saved either.
     if (added)
@@ -1105,9 +1123,10 @@ QCoro::Task<bool> VehiclePreviewScreen::addDecoded(DBProvider &db)
     co_return false;
 }
 
-QCoro::Task<bool> VehiclePreviewScreen::_checkHistoryReportExists(AppProvider &app, DBProvider &db)
+QCoro::Task<bool> VehiclePreviewScreen::Steps::_checkHistoryReportExists(VehiclePreviewScreen *screen,
+                                                                         AppProvider &app, DBProvider &db)
 {
-    QPointer<VehiclePreviewScreen> self(this);
+    QPointer<VehiclePreviewScreen> self(screen);
     const QString vin = app.vin;
     const bool found = co_await DataValidator::checkReportExistsOffline(db, vin);
     if (!found) {
@@ -1128,32 +1147,32 @@ QCoro::Task<bool> VehiclePreviewScreen::_checkHistoryReportExists(AppProvider &a
         for (const Report &report : *list) {
             if (report.vin != wanted)
                 continue;
-            m_historyUrl = QString::fromStdString(report.downloadUrl).replace(QStringLiteral("download"), QStringLiteral("vin"));
-            m_historyExists = true;
-            markNeedsBuild();
+            screen->m_historyUrl = QString::fromStdString(report.downloadUrl).replace(QStringLiteral("download"), QStringLiteral("vin"));
+            screen->m_historyExists = true;
+            screen->markNeedsBuild();
             co_return true;
         }
     }
     co_return false;
 }
 
-QCoro::Task<> VehiclePreviewScreen::_handleOnPressed(AppProvider &app)
+QCoro::Task<> VehiclePreviewScreen::Steps::_handleOnPressed(VehiclePreviewScreen *screen, AppProvider &app)
 {
-    QPointer<VehiclePreviewScreen> self(this);
+    QPointer<VehiclePreviewScreen> self(screen);
     if (app.userProfile.email.empty()) {
-        replaceWith(new CreateAccountScreen(false, false));
+        screen->replaceWith(new CreateAccountScreen(false, false));
         co_return;
     }
     if (!app.isOnline) {
         co_await showOfflineModal();
         co_return;
     }
-    if (m_historyExists) {
-        openInBrowser(m_historyUrl);
+    if (screen->m_historyExists) {
+        openInBrowser(screen->m_historyUrl);
         // This screen closes itself: a back step would only close a snackbar
         // that is showing (such as the one the save has just shown).
-        if (sardel::Navigator *navigator = sardel::Navigator::of(this); navigator && navigator->currentScreen() == this) {
-            m_left = true;
+        if (sardel::Navigator *navigator = sardel::Navigator::of(screen); navigator && navigator->currentScreen() == screen) {
+            screen->m_left = true;
             navigator->pop();
         }
         app.setSelectedIndex(1);
@@ -1170,13 +1189,13 @@ QCoro::Task<> VehiclePreviewScreen::_handleOnPressed(AppProvider &app)
         co_return;
     }
     if (app.userProfile.credits.value_or(0) >= 1) {
-        setLoading();
+        screen->setLoading();
         if (app.incorrectVin)
-            replaceWith(new ErrorVinScreen());
+            screen->replaceWith(new ErrorVinScreen());
         else if (!app.classicVehicle)
-            replaceWith(new GenerateReportScreen());
+            screen->replaceWith(new GenerateReportScreen());
         else
-            replaceWith(new ClassicVehicleScreen());
+            screen->replaceWith(new ClassicVehicleScreen());
         co_return;
     }
     if (app.plans.empty()) {
@@ -1186,10 +1205,10 @@ QCoro::Task<> VehiclePreviewScreen::_handleOnPressed(AppProvider &app)
             // The purchase screen opens all the same; it has its own word on plans.
             crashLog(&app, QStringLiteral("plans error: ") + QString::fromUtf8(error.what()));
         }
-        if (!self || !onShow())
+        if (!self || !screen->onShow())
             co_return;
     }
-    navigateTo(this, new InAppPurchaseScreen(false, true));
+    navigateTo(screen, new InAppPurchaseScreen(false, true));
 }
 
 } // namespace korvo

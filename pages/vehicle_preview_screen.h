@@ -10,8 +10,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
-#include <QImage>
 #include <QPointer>
 #include <QString>
 
@@ -30,67 +28,13 @@ namespace korvo {
 class AppProvider;
 class DBProvider;
 class DecodeReport;
+class PreviewPhoto;
 
 // Puts a "," between every three digits of the whole-number part of an amount:
 // "25000.00" gives "25,000.00", "1234567" gives "1,234,567", "$32500" gives
 // "$32,500". Text before the first digit and everything after the whole-number
 // digits stay as they are; the result is trimmed.
 QString formatAmount(const QString &text);
-
-// One tile of the vehicle's facts grid: a white card with a brand-blue strip on
-// the leading side, the title over the value.
-class SpecItem final : public QWidget
-{
-    Q_OBJECT
-public:
-    SpecItem(const QString &title, const QString &value, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
-// One kind of record a full report holds: its picture in a white circle, the
-// label and "Available".
-class RecordCardItem final : public QWidget
-{
-    Q_OBJECT
-public:
-    // The label takes at most 2 lines in English and 4 in the other languages,
-    // the further lines at a smaller size inside a box of two full-size lines.
-    RecordCardItem(const QString &iconKey, const QString &label, const QString &language, QWidget *parent = nullptr);
-
-    QString iconKey() const { return m_iconKey; }
-
-private:
-    QString m_iconKey;
-};
-
-// The photo card: the cached file, or the network photo over the app's mark
-// until it arrives; drawn with rounded corners.
-class PreviewPhoto final : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit PreviewPhoto(QWidget *parent = nullptr);
-
-    void showFile(const QString &path);
-    void showUrl(const QString &url);
-    // The cached file on show, or empty.
-    QString file() const { return m_file; }
-    QString url() const;
-    // The picture drawn over the mark: the file's or the loaded one; null while none.
-    QImage picture() const { return m_picture; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_file;
-    QImage m_picture;
-    QImage m_mark;
-    qreal m_opacity = 1;
-    sardel::NetworkImage *m_loader;
-};
 
 class VehiclePreviewScreen : public sardel::View
 {
@@ -137,9 +81,10 @@ protected:
     QWidget *build() override;
 
 private:
-    QCoro::Task<> getImageFile();
-    // Fetches the photo into the cache; needs nothing of the screen once started.
-    static QCoro::Task<> _downloadImage(AppProvider *provider, QString url, QString vin);
+    // The steps that wait (the photo, saving the decode, the records check):
+    // coroutines, defined in the unit.
+    struct Steps;
+    friend struct Steps;
 
     QWidget *_buildMainView();
     QWidget *_buildVehicleInfoSection(AppProvider &provider);
@@ -148,11 +93,7 @@ private:
     QWidget *_buildSpecificationsSection(int nameLength);
     QWidget *_buildButtonSection(AppProvider &provider);
 
-    QCoro::Task<> _handleSave();
     void setSaving(bool saving);
-    QCoro::Task<bool> addDecoded(DBProvider &dbProvider);
-    QCoro::Task<bool> _checkHistoryReportExists(AppProvider &provider, DBProvider &dbProvider);
-    QCoro::Task<> _handleOnPressed(AppProvider &provider);
     void setLoading();
     // Whether the screen is still on show (not closed or replaced).
     bool onShow() const;

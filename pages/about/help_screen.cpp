@@ -10,6 +10,7 @@
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
 
+#include <QCoroTask>
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
@@ -37,6 +38,15 @@ QString supportAddress()
 
 } // namespace
 
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct HelpScreen::Steps
+{
+    // Reads the program's version; the version line shows it once known.
+    static QCoro::Task<> getAppDetails(HelpScreen *screen);
+    static QCoro::Task<> contactSupport();
+};
+
 HelpScreen::HelpScreen(QWidget *parent)
     : sardel::View(parent)
 {
@@ -45,7 +55,7 @@ HelpScreen::HelpScreen(QWidget *parent)
     const QPointer<HelpScreen> self(this);
     QMetaObject::invokeMethod(this, [self] {
         if (self)
-            self->getAppDetails();
+            Steps::getAppDetails(self);
     }, Qt::QueuedConnection);
 }
 
@@ -54,15 +64,15 @@ QString HelpScreen::mailLink(const QString &address)
     return QStringLiteral("mailto:") + address + QStringLiteral("?subject=Need help");
 }
 
-QCoro::Task<> HelpScreen::getAppDetails()
+QCoro::Task<> HelpScreen::Steps::getAppDetails(HelpScreen *screen)
 {
     // The host names the program's version at start; a run without the host
     // (tests) has the version it was built with.
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral(KORVO_VERSION);
-    m_version = version;
-    markNeedsBuild();
+    screen->m_version = version;
+    screen->markNeedsBuild();
     co_return;
 }
 
@@ -93,7 +103,7 @@ QWidget *HelpScreen::build()
     column->addWidget(subtitle);
 
     QPushButton *mail = iconTextButton("email", 22, supportAddress(), styled(16, QFont::DemiBold, Qt::white), brandBlue(),
-                                       [this] { contactSupport(); });
+                                       [] { Steps::contactSupport(); });
     mail->setObjectName(QStringLiteral("mailButton"));
     auto *mailRow = new QHBoxLayout;
     mailRow->addStretch(1);
@@ -110,7 +120,7 @@ QWidget *HelpScreen::build()
     return content;
 }
 
-QCoro::Task<> HelpScreen::contactSupport()
+QCoro::Task<> HelpScreen::Steps::contactSupport()
 {
     const QString address = supportAddress();
     const bool opened = co_await openMailLink(mailLink(address));

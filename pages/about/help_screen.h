@@ -5,7 +5,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -18,8 +17,6 @@ class HelpScreen final : public sardel::View
 public:
     explicit HelpScreen(QWidget *parent = nullptr);
 
-    // Reads the program's version; the version line shows it once known.
-    QCoro::Task<> getAppDetails();
     std::optional<QString> version() const { return m_version; }
 
     // "mailto:" + the address + "?subject=Need help".
@@ -29,7 +26,9 @@ protected:
     QWidget *build() override;
 
 private:
-    QCoro::Task<> contactSupport();
+    // The loads and the support mail, which wait: coroutines, defined in the unit.
+    struct Steps;
+    friend struct Steps;
 
     std::optional<QString> m_version;
 };

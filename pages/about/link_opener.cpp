@@ -4,6 +4,7 @@
 #include "utils/helpers.h"
 #include "utils/url_opener.h"
 
+#include <QCoroTask>
 #include <QUrl>
 
 #include <exception>

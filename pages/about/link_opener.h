@@ -3,7 +3,7 @@
 // browser, mail links to the mail program when the system has one; nothing
 // else is handed to the system.
 
-#include <QCoroTask>
+#include <QCoroFwd>
 #include <QString>
 
 namespace korvo {
@@ -14,6 +14,6 @@ QCoro::Task<bool> openMailLink(QString link);
 
 // A link of the privacy policy: a web page opens in the browser, a mail link
 // in the mail program; anything else (an empty or a local address) is ignored.
-QCoro::Task<> openPolicyLink(QString link);
+QCoro::Task<void> openPolicyLink(QString link);
 
 } // namespace korvo

@@ -8,12 +8,21 @@
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
 
+#include <QCoroTask>
 #include <QFile>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace korvo {
+
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct PrivacyPolicyScreen::Steps
+{
+    // Reads the asset as UTF-8 text and parses it into the document shown.
+    static QCoro::Task<> parseHtml(PrivacyPolicyScreen *screen);
+};
 
 PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent)
     : sardel::View(parent)
@@ -32,11 +41,11 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent)
     const QPointer<PrivacyPolicyScreen> self(this);
     QMetaObject::invokeMethod(this, [self] {
         if (self)
-            self->parseHtml();
+            Steps::parseHtml(self);
     }, Qt::QueuedConnection);
 }
 
-QCoro::Task<> PrivacyPolicyScreen::parseHtml()
+QCoro::Task<> PrivacyPolicyScreen::Steps::parseHtml(PrivacyPolicyScreen *screen)
 {
     QFile file(sardel::AppHost::assetPath(QString::fromLatin1(kAsset)));
     QString html;
@@ -44,11 +53,11 @@ QCoro::Task<> PrivacyPolicyScreen::parseHtml()
         html = QString::fromUtf8(file.readAll());
     else
         printl("The privacy policy could not be read", LogType::error);
-    auto *document = new QTextDocument(m_browser);
-    document->setDefaultFont(m_browser->font());
+    auto *document = new QTextDocument(screen->m_browser);
+    document->setDefaultFont(screen->m_browser->font());
     document->setHtml(html);
-    m_document = document;
-    markNeedsBuild();
+    screen->m_document = document;
+    screen->markNeedsBuild();
     co_return;
 }
 

@@ -4,7 +4,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 
@@ -19,8 +18,6 @@ class PrivacyPolicyScreen final : public sardel::View
 public:
     explicit PrivacyPolicyScreen(QWidget *parent = nullptr);
 
-    // Reads the asset as UTF-8 text and parses it into the document shown.
-    QCoro::Task<> parseHtml();
     bool isLoaded() const { return m_document != nullptr; }
 
     static constexpr const char *kAsset = "privacy-policy.html";
@@ -29,6 +26,10 @@ protected:
     QWidget *build() override;
 
 private:
+    // The load of the page: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     // Owned by the text browser that shows it.
     QPointer<QTextDocument> m_document;
     QTextBrowser *m_browser;

@@ -17,6 +17,7 @@
 #include "widgets/inter_text.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QVariant>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -199,6 +201,20 @@ void AccountDetailRow::refresh()
 
 // ---- AccountSettingsScreen
 
+// The steps that wait on the user or the back end. Those that touch the page
+// take it and hold a guard on it across every wait: it may be closed meanwhile.
+struct AccountSettingsScreen::Steps
+{
+    // The save action of the name and phone rows; both values are sent, as they
+    // are when the save is asked for. A save asked for while one is on its way
+    // is sent after it (of several such, the newest, which holds both rows).
+    static QCoro::Task<> editProfileDetails(AccountSettingsScreen *screen);
+    // The confirmation sheet: true for "Yes", false for "No", an invalid value
+    // when it was dismissed.
+    static QCoro::Task<QVariant> _showDeletePopup(QWidget *context);
+    static QCoro::Task<> deleteAccount(AccountSettingsScreen *screen);
+};
+
 AccountSettingsScreen::AccountSettingsScreen(QWidget *parent)
     : sardel::View(parent)
     , m_app(sardel::Providers::instance().lookup<AppProvider>())
@@ -216,7 +232,7 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget *parent)
     m_nameController->setText(name);
     m_phoneController->setText(textOf(profile.phone));
 
-    auto save = [this] { editProfileDetails(); };
+    auto save = [this] { Steps::editProfileDetails(this); };
     m_emailRow = keep(new AccountDetailRow(sardel::tr("email"), QString(), false, AccountDetailRow::Keyboard::email,
                                            m_emailController));
     m_emailRow->setObjectName(QStringLiteral("emailRow"));
@@ -288,7 +304,7 @@ QWidget *AccountSettingsScreen::build()
     column->addWidget(details, 0, Qt::AlignHCenter);
     QPushButton *deleteButton = linkButton(sardel::tr("Delete Account"), kDeleteRed, 18, false);
     deleteButton->setObjectName(QStringLiteral("deleteAccountButton"));
-    connect(deleteButton, &QPushButton::clicked, this, [this] { deleteAccount(); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { Steps::deleteAccount(this); });
 
     // The deletion sits at the bottom of the page, away from the details; a
     // window too short for both scrolls the page.
@@ -314,19 +330,19 @@ std::pair<QString, QString> AccountSettingsScreen::splitName(const QString &name
     return {first, pieces.join(QLatin1Char(' '))};
 }
 
-QCoro::Task<> AccountSettingsScreen::editProfileDetails()
+QCoro::Task<> AccountSettingsScreen::Steps::editProfileDetails(AccountSettingsScreen *screen)
 {
-    const auto [first, last] = splitName(m_nameController->text());
-    ProfileEdit edit{first, last, m_phoneController->text()};
+    const auto [first, last] = splitName(screen->m_nameController->text());
+    ProfileEdit edit{first, last, screen->m_phoneController->text()};
     // One update at a time: a save asked for meanwhile waits its turn.
-    if (m_saving) {
-        *m_nextSave = std::move(edit);
+    if (screen->m_saving) {
+        *screen->m_nextSave = std::move(edit);
         co_return;
     }
-    m_saving = true;
-    const QPointer<AccountSettingsScreen> self(this);
-    const std::shared_ptr<std::optional<ProfileEdit>> next = m_nextSave;
-    AppProvider &app = m_app;
+    screen->m_saving = true;
+    const QPointer<AccountSettingsScreen> self(screen);
+    const std::shared_ptr<std::optional<ProfileEdit>> next = screen->m_nextSave;
+    AppProvider &app = screen->m_app;
     for (std::optional<ProfileEdit> current = std::move(edit); current; current = std::exchange(*next, std::nullopt)) {
         // The update is only sent while online: a save that waited into a lost
         // connection says it was not kept instead of vanishing.
@@ -349,7 +365,7 @@ QCoro::Task<> AccountSettingsScreen::editProfileDetails()
         self->m_saving = false;
 }
 
-QCoro::Task<QVariant> AccountSettingsScreen::_showDeletePopup(QWidget *context)
+QCoro::Task<QVariant> AccountSettingsScreen::Steps::_showDeletePopup(QWidget *context)
 {
     sardel::Navigator *navigator = sardel::Navigator::of(context);
     if (!navigator)
@@ -359,19 +375,19 @@ QCoro::Task<QVariant> AccountSettingsScreen::_showDeletePopup(QWidget *context)
     co_return co_await route->result();
 }
 
-QCoro::Task<> AccountSettingsScreen::deleteAccount()
+QCoro::Task<> AccountSettingsScreen::Steps::deleteAccount(AccountSettingsScreen *screen)
 {
     // One deletion at a time: a second press while it runs sends nothing.
-    if (m_deleting)
+    if (screen->m_deleting)
         co_return;
-    m_deleting = true;
-    const QPointer<AccountSettingsScreen> self(this);
-    AppProvider &app = m_app;
-    const QVariant choice = co_await _showDeletePopup(this);
+    screen->m_deleting = true;
+    const QPointer<AccountSettingsScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    const QVariant choice = co_await _showDeletePopup(screen);
     if (!self)
         co_return;
     if (!choice.isValid() || !choice.toBool()) {
-        m_deleting = false;
+        screen->m_deleting = false;
         co_return;
     }
     const int waiting = showAccountNotice(sardel::tr("hold_on"), sardel::tr("Deleting account..."), u"delete", std::nullopt,

@@ -5,9 +5,7 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QString>
-#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -73,14 +71,6 @@ class AccountSettingsScreen final : public sardel::View
 public:
     explicit AccountSettingsScreen(QWidget *parent = nullptr);
 
-    // The save action of the name and phone rows; both values are sent, as they
-    // are when the save is asked for. A save asked for while one is on its way
-    // is sent after it (of several such, the newest, which holds both rows).
-    QCoro::Task<> editProfileDetails();
-    // The confirmation sheet: true for "Yes", false for "No", an invalid value
-    // when it was dismissed.
-    QCoro::Task<QVariant> _showDeletePopup(QWidget *context);
-
     bool isSaving() const { return m_saving; }
     bool isDeleting() const { return m_deleting; }
 
@@ -100,8 +90,12 @@ private:
         QString phone;
     };
 
+    // The profile save and the account deletion, which wait on the user and
+    // the back end: coroutines, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void loadOrders();
-    QCoro::Task<> deleteAccount();
 
     AppProvider &m_app;
     QString m_name;

@@ -28,6 +28,7 @@
 #include "widgets/primary_button.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -41,6 +42,22 @@
 #include <QVBoxLayout>
 
 namespace korvo {
+
+namespace {
+
+// One benefit of an account: its picture (60 by 60) and its text.
+class BenefitItem final : public QWidget
+{
+    Q_OBJECT
+public:
+    // `picture` names one of the benefit pictures ("laptop-search.svg"); the
+    // rendered picture of that drawing is shown.
+    BenefitItem(const QString &text, const QString &picture, QWidget *parent = nullptr);
+
+    static QString assetFor(const QString &picture);
+};
+
+} // namespace
 
 namespace {
 
@@ -219,6 +236,21 @@ BenefitItem::BenefitItem(const QString &text, const QString &picture, QWidget *p
 }
 
 // ---- CreateAccountScreen
+
+// The steps that wait on the back end. Each takes the screen and holds a
+// guard on it across every wait: the screen may be closed meanwhile.
+struct CreateAccountScreen::Steps
+{
+    struct Outcome
+    {
+        bool ok = false;
+        QString message;
+    };
+    static QCoro::Task<> registerAccount(CreateAccountScreen *screen);
+    // The online registration: [ok, message].
+    static QCoro::Task<Outcome> getOfflineUser(CreateAccountScreen *screen, QString email, QString phone);
+    static QCoro::Task<> handleSuccess(CreateAccountScreen *screen);
+};
 
 CreateAccountScreen::CreateAccountScreen(bool goToCheckout, bool goToMainPage, QWidget *parent)
     : sardel::View(parent)
@@ -408,24 +440,24 @@ void CreateAccountScreen::handleRegister()
         printl("INvalid state: ");
         return;
     }
-    registerAccount();
+    Steps::registerAccount(this);
 }
 
-QCoro::Task<> CreateAccountScreen::registerAccount()
+QCoro::Task<> CreateAccountScreen::Steps::registerAccount(CreateAccountScreen *screen)
 {
-    const QPointer<CreateAccountScreen> self(this);
-    const QString email = m_email->text().trimmed();
-    const QString phone = m_phone->text();
-    AppProvider &app = m_app;
-    DBProvider &db = m_db;
+    const QPointer<CreateAccountScreen> self(screen);
+    const QString email = screen->m_email->text().trimmed();
+    const QString phone = screen->m_phone->text();
+    AppProvider &app = screen->m_app;
+    DBProvider &db = screen->m_db;
     try {
         if (app.isOnline) {
             const QString storeEmail = db.userEmail;
             db.addOrUpdateOfflineUser(email);
-            const Outcome outcome = co_await getOfflineUser(email, phone);
+            const Outcome outcome = co_await getOfflineUser(screen, email, phone);
             if (outcome.ok) {
                 if (self)
-                    co_await self->handleSuccess();
+                    co_await handleSuccess(self);
                 co_return;
             }
             // A user who was signed in keeps their saved lists.
@@ -440,9 +472,9 @@ QCoro::Task<> CreateAccountScreen::registerAccount()
             Toaster::showToast(sardel::tr("An account with this email already exists"), QStringLiteral("error"));
             co_return;
         }
-        if (!keepOfflineAccount(email, phone))
+        if (!screen->keepOfflineAccount(email, phone))
             co_return;
-        co_await handleSuccess();
+        co_await handleSuccess(screen);
         db.getDecodeReports(email);
     } catch (const std::exception &error) {
         printl(std::string("The sign-up did not finish: ") + error.what(), LogType::error);
@@ -487,19 +519,20 @@ bool CreateAccountScreen::keepOfflineAccount(const QString &email, const QString
     return true;
 }
 
-QCoro::Task<CreateAccountScreen::Outcome> CreateAccountScreen::getOfflineUser(QString email, QString phone)
+QCoro::Task<CreateAccountScreen::Steps::Outcome> CreateAccountScreen::Steps::getOfflineUser(CreateAccountScreen *screen,
+                                                                                            QString email, QString phone)
 {
-    const QPointer<CreateAccountScreen> self(this);
-    AppProvider &app = m_app;
-    DBProvider &db = m_db;
-    setLoading(true);
+    const QPointer<CreateAccountScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    DBProvider &db = screen->m_db;
+    screen->setLoading(true);
 
     net::Request request;
     request.method = QByteArrayLiteral("POST");
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/api/register");
-    request.headers = m_headers;
+    request.headers = screen->m_headers;
     request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), email},
-                                                            {QStringLiteral("pass"), m_password->text()}};
+                                                            {QStringLiteral("pass"), screen->m_password->text()}};
     net::Response response;
     try {
         response = co_await net::send(std::move(request));
@@ -538,22 +571,22 @@ QCoro::Task<CreateAccountScreen::Outcome> CreateAccountScreen::getOfflineUser(QS
     co_return Outcome{true, QString()};
 }
 
-QCoro::Task<> CreateAccountScreen::handleSuccess()
+QCoro::Task<> CreateAccountScreen::Steps::handleSuccess(CreateAccountScreen *screen)
 {
-    const QPointer<CreateAccountScreen> self(this);
-    AppProvider &app = m_app;
-    DBProvider &db = m_db;
+    const QPointer<CreateAccountScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    DBProvider &db = screen->m_db;
     co_await app.getSearchPage();
     db.setUser(app);
     app.setSelectedIndex(0);
     app.setShowLoginPage();
     if (!self)
         co_return;
-    setLoading(false);
-    sardel::Navigator *navigator = sardel::Navigator::of(this);
-    if (!navigator || !isOnShow(this))
+    screen->setLoading(false);
+    sardel::Navigator *navigator = sardel::Navigator::of(screen);
+    if (!navigator || !isOnShow(screen))
         co_return;
-    if (m_goToCheckout) {
+    if (screen->m_goToCheckout) {
         if (!app.plans.empty()) {
             navigator->replace(new CheckoutScreen(app.plans.front()));
         } else {
@@ -561,7 +594,7 @@ QCoro::Task<> CreateAccountScreen::handleSuccess()
             navigator->pushNamedAndRemoveAll(route::kFrame);
             app.setSelectedIndex(4);
         }
-    } else if (m_goToMainPage) {
+    } else if (screen->m_goToMainPage) {
         navigator->pushNamedAndRemoveAll(route::kFrame);
     } else {
         navigator->replace(new VehiclePreviewScreen);
@@ -569,3 +602,5 @@ QCoro::Task<> CreateAccountScreen::handleSuccess()
 }
 
 } // namespace korvo
+
+#include "create_account_screen.moc"

@@ -6,7 +6,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QLineEdit>
 #include <QString>
 
@@ -61,18 +60,6 @@ private:
     QLabel *m_errorLine;
 };
 
-// One benefit of an account: its picture (60 by 60) and its text.
-class BenefitItem final : public QWidget
-{
-    Q_OBJECT
-public:
-    // `picture` names one of the benefit pictures ("laptop-search.svg"); the
-    // rendered picture of that drawing is shown.
-    BenefitItem(const QString &text, const QString &picture, QWidget *parent = nullptr);
-
-    static QString assetFor(const QString &picture);
-};
-
 class CreateAccountScreen : public sardel::View
 {
     Q_OBJECT
@@ -92,17 +79,13 @@ protected:
     QWidget *build() override;
 
 private:
-    struct Outcome
-    {
-        bool ok = false;
-        QString message;
-    };
-    QCoro::Task<> registerAccount();
-    // The online registration: [ok, message].
-    QCoro::Task<Outcome> getOfflineUser(QString email, QString phone);
+    // The registration, which waits on the back end: coroutines, defined in
+    // the unit.
+    struct Steps;
+    friend struct Steps;
+
     // The offline account; false (and the user told) when it cannot be kept.
     bool keepOfflineAccount(const QString &email, const QString &phone);
-    QCoro::Task<> handleSuccess();
     void setLoading(bool value);
     QWidget *buildDescription();
 

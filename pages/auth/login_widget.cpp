@@ -26,6 +26,7 @@
 #include "widgets/primary_button.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -108,6 +109,17 @@ QPushButton *makeSkipButton()
 }
 
 // ---- LoginScreen
+
+// The steps that wait. Each takes the page and holds a guard on it across
+// every wait: the page may be closed meanwhile.
+struct LoginScreen::Steps
+{
+    static QCoro::Task<> submit(LoginScreen *screen);
+    // True once the back end has signed the user in and the profile is loaded.
+    static QCoro::Task<bool> signInWithEmail(LoginScreen *screen);
+    static QCoro::Task<> handleSuccess(LoginScreen *screen);
+    static QCoro::Task<> sendResetPassword(LoginScreen *screen);
+};
 
 LoginScreen::LoginScreen(OnSuccess onSuccess, QWidget *parent)
     : sardel::View(parent)
@@ -387,16 +399,16 @@ void LoginScreen::handleSubmit()
     m_passwordField->validate();
     setValid(m_invalidEmailMsg.isEmpty() && m_invalidPassMsg.isEmpty());
     if (m_valid)
-        submit();
+        Steps::submit(this);
 }
 
-QCoro::Task<> LoginScreen::submit()
+QCoro::Task<> LoginScreen::Steps::submit(LoginScreen *screen)
 {
-    const QPointer<LoginScreen> self(this);
+    const QPointer<LoginScreen> self(screen);
     try {
-        const bool signedIn = co_await signInWithEmail();
+        const bool signedIn = co_await signInWithEmail(screen);
         if (signedIn && self)
-            co_await handleSuccess();
+            co_await handleSuccess(screen);
     } catch (const std::exception &error) {
         printl(std::string("The sign-in did not finish: ") + error.what(), LogType::error);
         if (self) {
@@ -406,19 +418,19 @@ QCoro::Task<> LoginScreen::submit()
     }
 }
 
-QCoro::Task<bool> LoginScreen::signInWithEmail()
+QCoro::Task<bool> LoginScreen::Steps::signInWithEmail(LoginScreen *screen)
 {
-    const QPointer<LoginScreen> self(this);
+    const QPointer<LoginScreen> self(screen);
     AppProvider &app = LoginScreen::app();
     DBProvider &db = LoginScreen::db();
-    setLoading(true);
+    screen->setLoading(true);
 
     net::Request request;
     request.method = QByteArrayLiteral("POST");
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/api/login");
-    request.headers = requestHeaders();
-    request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), m_email->text().trimmed().toLower()},
-                                                            {QStringLiteral("pass"), m_password->text()}};
+    request.headers = screen->requestHeaders();
+    request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), screen->m_email->text().trimmed().toLower()},
+                                                            {QStringLiteral("pass"), screen->m_password->text()}};
     net::Response response;
     try {
         response = co_await net::send(std::move(request));
@@ -433,8 +445,8 @@ QCoro::Task<bool> LoginScreen::signInWithEmail()
         co_return false;
     // Whoever was signed in stays signed in: a failed answer says nothing about them.
     const auto failed = [&](const QString &message) {
-        setLoading(false);
-        setMsg(message);
+        screen->setLoading(false);
+        screen->setMsg(message);
         return false;
     };
     if (response.status != 200)
@@ -467,12 +479,12 @@ QCoro::Task<bool> LoginScreen::signInWithEmail()
     co_return !self.isNull();
 }
 
-QCoro::Task<> LoginScreen::handleSuccess()
+QCoro::Task<> LoginScreen::Steps::handleSuccess(LoginScreen *screen)
 {
-    const QPointer<LoginScreen> self(this);
+    const QPointer<LoginScreen> self(screen);
     AppProvider &app = LoginScreen::app();
     DBProvider &db = LoginScreen::db();
-    const OnSuccess next = onSuccess;
+    const OnSuccess next = screen->onSuccess;
     co_await app.getSearchPage();
     db.setUser(app);
     app.setSelectedIndex(0);
@@ -493,18 +505,18 @@ void LoginScreen::submitResetPassword()
     m_emailField->validate();
     if (!m_invalidEmailMsg.isEmpty())
         return;
-    sendResetPassword();
+    Steps::sendResetPassword(this);
 }
 
-QCoro::Task<> LoginScreen::sendResetPassword()
+QCoro::Task<> LoginScreen::Steps::sendResetPassword(LoginScreen *screen)
 {
-    const QPointer<LoginScreen> self(this);
-    setLoading(true);
+    const QPointer<LoginScreen> self(screen);
+    screen->setLoading(true);
     net::Request request;
     request.method = QByteArrayLiteral("POST");
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/api/reset-password");
-    request.headers = requestHeaders();
-    request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), m_email->text().toLower()}};
+    request.headers = screen->requestHeaders();
+    request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), screen->m_email->text().toLower()}};
     QString status = QStringLiteral("error");
     QString message;
     try {
@@ -527,9 +539,9 @@ QCoro::Task<> LoginScreen::sendResetPassword()
     // The result view shows only with a message; an answer without one still ends there.
     if (message.isEmpty())
         message = kSomethingWrong;
-    setStatus(status);
-    setMsg(message);
-    setLoading(false);
+    screen->setStatus(status);
+    screen->setMsg(message);
+    screen->setLoading(false);
 }
 
 // ---- LoginWidget

@@ -5,7 +5,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QLineEdit>
 #include <QString>
 
@@ -52,13 +51,13 @@ protected:
     QWidget *build() override;
 
 private:
+    // The sign-in and the password reset, which wait on the back end:
+    // coroutines, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     QWidget *buildSignIn();
     QWidget *buildForgot();
-    QCoro::Task<> submit();
-    // True once the back end has signed the user in and the profile is loaded.
-    QCoro::Task<bool> signInWithEmail();
-    QCoro::Task<> handleSuccess();
-    QCoro::Task<> sendResetPassword();
 
     void setMsg(const QString &value);
     void setLoading(bool value);

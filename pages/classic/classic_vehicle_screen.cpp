@@ -23,6 +23,7 @@
 #include "widgets/model_card.h"
 #include "widgets/primary_button.h"
 
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -104,6 +105,17 @@ void showNoAnswer()
 
 } // namespace
 
+// The loads. Each takes the screen and holds a guard on it across every
+// wait: the screen may be closed meanwhile.
+struct ClassicVehicleScreen::Steps
+{
+    static QCoro::Task<> getDecode(ClassicVehicleScreen *screen);
+    static QCoro::Task<> getYears(ClassicVehicleScreen *screen);
+    static QCoro::Task<> getMakes(ClassicVehicleScreen *screen);
+    static QCoro::Task<> getSeries(ClassicVehicleScreen *screen);
+    static QCoro::Task<> getModels(ClassicVehicleScreen *screen);
+};
+
 ClassicVehicleScreen::ClassicVehicleScreen(QWidget *parent)
     : sardel::View(parent)
     , m_app(sardel::Providers::instance().lookup<AppProvider>())
@@ -122,7 +134,7 @@ ClassicVehicleScreen::ClassicVehicleScreen(QWidget *parent)
     m_scroll = keep(new sardel::ScrollArea);
 
     startLog(m_app, QStringLiteral("Navigated to Classic Vehicle YMSM selection screen"));
-    getDecode();
+    Steps::getDecode(this);
 }
 
 QString ClassicVehicleScreen::titleCaseWords(const QString &text)
@@ -146,16 +158,16 @@ QString ClassicVehicleScreen::makeLogoUrl(const QString &make)
            + QStringLiteral(".png");
 }
 
-QCoro::Task<> ClassicVehicleScreen::getDecode()
+QCoro::Task<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *screen)
 {
-    QPointer<ClassicVehicleScreen> self(this);
-    AppProvider &app = m_app;
-    m_opening = true;
-    markNeedsBuild();
+    QPointer<ClassicVehicleScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    screen->m_opening = true;
+    screen->markNeedsBuild();
     const std::optional<ClassicVehicle> classic = app.classicVehicle;
     const QString year = classic ? QString::fromStdString(classic->year) : QString();
     const QString make = classic ? QString::fromStdString(classic->make) : QString();
-    const unsigned load = ++m_seriesLoads;
+    const unsigned load = ++screen->m_seriesLoads;
     QStringList series;
     bool answered = true;
     try {
@@ -165,27 +177,27 @@ QCoro::Task<> ClassicVehicleScreen::getDecode()
     }
     if (!self)
         co_return;
-    m_opening = false;
+    screen->m_opening = false;
     const std::optional<Vehicle> &showing = app.showingVehicle;
-    m_year = showing ? textOf(showing->year) : QString();
-    m_make = showing ? textOf(showing->make) : QString();
-    if (load == m_seriesLoads)
-        m_seriesList = series;
+    screen->m_year = showing ? textOf(showing->year) : QString();
+    screen->m_make = showing ? textOf(showing->make) : QString();
+    if (load == screen->m_seriesLoads)
+        screen->m_seriesList = series;
     const std::optional<ClassicVehicle> &underWork = app.classicVehicle;
-    m_logoUrl = underWork ? QString::fromStdString(underWork->logoUrl()) : QString();
-    markNeedsBuild();
+    screen->m_logoUrl = underWork ? QString::fromStdString(underWork->logoUrl()) : QString();
+    screen->markNeedsBuild();
     if (!answered)
         showNoAnswer();
-    getYears();
-    getMakes();
+    getYears(screen);
+    getMakes(screen);
 }
 
-QCoro::Task<> ClassicVehicleScreen::getYears()
+QCoro::Task<> ClassicVehicleScreen::Steps::getYears(ClassicVehicleScreen *screen)
 {
-    QPointer<ClassicVehicleScreen> self(this);
-    AppProvider &app = m_app;
-    markNeedsBuild();
-    const unsigned load = ++m_yearsLoads;
+    QPointer<ClassicVehicleScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    screen->markNeedsBuild();
+    const unsigned load = ++screen->m_yearsLoads;
     QStringList years;
     try {
         years = co_await app.getClassicYears();
@@ -196,19 +208,19 @@ QCoro::Task<> ClassicVehicleScreen::getYears()
     }
     if (!self || load != self->m_yearsLoads)
         co_return;
-    m_years = years;
-    markNeedsBuild();
+    screen->m_years = years;
+    screen->markNeedsBuild();
 }
 
-QCoro::Task<> ClassicVehicleScreen::getMakes()
+QCoro::Task<> ClassicVehicleScreen::Steps::getMakes(ClassicVehicleScreen *screen)
 {
-    QPointer<ClassicVehicleScreen> self(this);
-    AppProvider &app = m_app;
-    markNeedsBuild();
-    const unsigned load = ++m_makesLoads;
+    QPointer<ClassicVehicleScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    screen->markNeedsBuild();
+    const unsigned load = ++screen->m_makesLoads;
     QStringList makes;
     try {
-        makes = co_await app.getClassicMakes(m_year);
+        makes = co_await app.getClassicMakes(screen->m_year);
     } catch (const std::exception &) {
         if (self)
             showNoAnswer();
@@ -216,19 +228,19 @@ QCoro::Task<> ClassicVehicleScreen::getMakes()
     }
     if (!self || load != self->m_makesLoads)
         co_return;
-    m_makes = makes;
-    markNeedsBuild();
+    screen->m_makes = makes;
+    screen->markNeedsBuild();
 }
 
-QCoro::Task<> ClassicVehicleScreen::getSeries()
+QCoro::Task<> ClassicVehicleScreen::Steps::getSeries(ClassicVehicleScreen *screen)
 {
-    QPointer<ClassicVehicleScreen> self(this);
-    AppProvider &app = m_app;
-    markNeedsBuild();
-    const unsigned load = ++m_seriesLoads;
+    QPointer<ClassicVehicleScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    screen->markNeedsBuild();
+    const unsigned load = ++screen->m_seriesLoads;
     QStringList series;
     try {
-        series = co_await app.getClassicSeries(m_year, m_make);
+        series = co_await app.getClassicSeries(screen->m_year, screen->m_make);
     } catch (const std::exception &) {
         if (self)
             showNoAnswer();
@@ -236,21 +248,21 @@ QCoro::Task<> ClassicVehicleScreen::getSeries()
     }
     if (!self || load != self->m_seriesLoads)
         co_return;
-    m_seriesList = series;
-    markNeedsBuild();
+    screen->m_seriesList = series;
+    screen->markNeedsBuild();
 }
 
-QCoro::Task<> ClassicVehicleScreen::getModels()
+QCoro::Task<> ClassicVehicleScreen::Steps::getModels(ClassicVehicleScreen *screen)
 {
-    QPointer<ClassicVehicleScreen> self(this);
-    AppProvider &app = m_app;
-    m_modelsLoading = true;
-    markNeedsBuild();
-    const unsigned load = ++m_modelsLoads;
+    QPointer<ClassicVehicleScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    screen->m_modelsLoading = true;
+    screen->markNeedsBuild();
+    const unsigned load = ++screen->m_modelsLoads;
     std::vector<ModelEntry> models;
     bool answered = true;
     try {
-        const Json list = co_await app.getClassicModels(m_year, m_make, m_series);
+        const Json list = co_await app.getClassicModels(screen->m_year, screen->m_make, screen->m_series);
         if (list.is_array())
             for (const Json &entry : list)
                 if (entry.is_object())
@@ -261,9 +273,9 @@ QCoro::Task<> ClassicVehicleScreen::getModels()
     }
     if (!self || load != self->m_modelsLoads)
         co_return;
-    m_modelsLoading = false;
-    m_models = std::move(models);
-    markNeedsBuild();
+    screen->m_modelsLoading = false;
+    screen->m_models = std::move(models);
+    screen->markNeedsBuild();
     if (!answered)
         showNoAnswer();
 }
@@ -284,7 +296,7 @@ void ClassicVehicleScreen::chooseYear(const QString &year)
     ++m_modelsLoads;
     m_modelsLoading = false;
     markNeedsBuild();
-    getMakes();
+    Steps::getMakes(this);
 }
 
 void ClassicVehicleScreen::chooseMake(const QString &make)
@@ -298,7 +310,7 @@ void ClassicVehicleScreen::chooseMake(const QString &make)
     ++m_modelsLoads;
     m_modelsLoading = false;
     markNeedsBuild();
-    getSeries();
+    Steps::getSeries(this);
 }
 
 void ClassicVehicleScreen::chooseSeries(const QString &series)
@@ -308,7 +320,7 @@ void ClassicVehicleScreen::chooseSeries(const QString &series)
     m_modelId.clear();
     m_models.clear();
     markNeedsBuild();
-    getModels();
+    Steps::getModels(this);
 }
 
 void ClassicVehicleScreen::chooseModel(const ModelEntry &entry)

@@ -5,7 +5,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -63,11 +62,11 @@ protected:
     QWidget *build() override;
 
 private:
-    QCoro::Task<> getDecode();
-    QCoro::Task<> getYears();
-    QCoro::Task<> getMakes();
-    QCoro::Task<> getSeries();
-    QCoro::Task<> getModels();
+    // The loads of the vehicle under work and of the lists: coroutines,
+    // defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     QWidget *_buildLoadingScreen();
     QWidget *buildPicker();
     void onGenerateReport();

@@ -14,6 +14,7 @@
 #include "widgets/line_divider.h"
 #include "widgets/primary_button.h"
 
+#include <QCoroTask>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -113,6 +114,13 @@ void CustomTextField::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct SubmitClassicVehicleScreen::Steps
+{
+    static QCoro::Task<> submit(SubmitClassicVehicleScreen *screen);
+};
+
 SubmitClassicVehicleScreen::SubmitClassicVehicleScreen(QWidget *parent)
     : sardel::View(parent)
     , m_app(sardel::Providers::instance().lookup<AppProvider>())
@@ -204,18 +212,18 @@ void SubmitClassicVehicleScreen::onSubmitPressed()
         m_errorMessage = sardel::tr("Model is required!");
         return;
     }
-    submit();
+    Steps::submit(this);
 }
 
-QCoro::Task<> SubmitClassicVehicleScreen::submit()
+QCoro::Task<> SubmitClassicVehicleScreen::Steps::submit(SubmitClassicVehicleScreen *screen)
 {
-    QPointer<SubmitClassicVehicleScreen> self(this);
-    setLoading(true);
-    const QString make = m_make;
-    const QString model = m_modelController->text().trimmed();
-    const QString vin = m_app.vin;
-    const QString year = m_year;
-    AppProvider &app = m_app;
+    QPointer<SubmitClassicVehicleScreen> self(screen);
+    screen->setLoading(true);
+    const QString make = screen->m_make;
+    const QString model = screen->m_modelController->text().trimmed();
+    const QString vin = screen->m_app.vin;
+    const QString year = screen->m_year;
+    AppProvider &app = screen->m_app;
     QString message;
     try {
         const nlohmann::ordered_json answer = co_await app.submitManualClassicReport(make, model, vin, year);

@@ -5,7 +5,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QLineEdit>
 #include <QString>
 
@@ -68,10 +67,13 @@ protected:
     QWidget *build() override;
 
 private:
+    // The sending of the request: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void getDecode();
     void setLoading(bool value);
     void onSubmitPressed();
-    QCoro::Task<> submit();
 
     AppProvider &m_app;
     QLineEdit *m_modelController;

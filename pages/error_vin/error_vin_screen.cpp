@@ -26,6 +26,7 @@
 #include "widgets/vin_chars_count.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -131,7 +132,24 @@ QCoro::Task<> startChat(AppProvider *app)
     }
 }
 
+// True exactly when the decode's "Error Code" is the text "0".
+bool checkChangedVin(const Json &map)
+{
+    if (!map.is_object())
+        return false;
+    const auto code = map.find("Error Code");
+    return code != map.end() && code->is_string() && code->get_ref<const std::string &>() == "0";
+}
+
 } // namespace
+
+// The steps that wait. Each holds a guard on the screen across every wait:
+// the screen may be closed meanwhile.
+struct ErrorVinScreen::Steps
+{
+    static QCoro::Task<> getSuggestions(QPointer<ErrorVinScreen> self, AppProvider *app);
+    static QCoro::Task<> runSearch(QPointer<ErrorVinScreen> self, AppProvider *app);
+};
 
 ErrorVinScreen::ErrorVinScreen(QWidget *parent)
     : sardel::View(parent)
@@ -165,7 +183,7 @@ ErrorVinScreen::~ErrorVinScreen() = default;
 void ErrorVinScreen::opening()
 {
     if (m_app)
-        getSuggestions(QPointer<ErrorVinScreen>(this), m_app);
+        Steps::getSuggestions(QPointer<ErrorVinScreen>(this), m_app);
 }
 
 bool ErrorVinScreen::isShowing() const
@@ -173,7 +191,7 @@ bool ErrorVinScreen::isShowing() const
     return isOnShow(this);
 }
 
-QCoro::Task<> ErrorVinScreen::getSuggestions(QPointer<ErrorVinScreen> self, AppProvider *app)
+QCoro::Task<> ErrorVinScreen::Steps::getSuggestions(QPointer<ErrorVinScreen> self, AppProvider *app)
 {
     if (!self)
         co_return;
@@ -257,14 +275,6 @@ void ErrorVinScreen::vinValidator(const QString &text)
     }
 }
 
-bool ErrorVinScreen::checkChangedVin(const Json &map)
-{
-    if (!map.is_object())
-        return false;
-    const auto code = map.find("Error Code");
-    return code != map.end() && code->is_string() && code->get_ref<const std::string &>() == "0";
-}
-
 // ---- Actions
 
 void ErrorVinScreen::pickSuggestion(int position)
@@ -287,10 +297,10 @@ void ErrorVinScreen::pickSuggestion(int position)
 
 QCoro::Task<> ErrorVinScreen::search()
 {
-    return runSearch(QPointer<ErrorVinScreen>(this), m_app);
+    return Steps::runSearch(QPointer<ErrorVinScreen>(this), m_app);
 }
 
-QCoro::Task<> ErrorVinScreen::runSearch(QPointer<ErrorVinScreen> self, AppProvider *app)
+QCoro::Task<> ErrorVinScreen::Steps::runSearch(QPointer<ErrorVinScreen> self, AppProvider *app)
 {
     if (!self || !app)
         co_return;

@@ -8,9 +8,7 @@
 #include "models/suggestion.h"
 #include "sardel/ui/view.h"
 
-#include <nlohmann/json.hpp>
-
-#include <QCoroTask>
+#include <QCoroFwd>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -55,14 +53,12 @@ public:
 
     // Sets the message line and the invalid flag by the length of `text`.
     void vinValidator(const QString &text);
-    // True exactly when the decode's "Error Code" is the text "0".
-    static bool checkChangedVin(const nlohmann::ordered_json &map);
 
     // A tap on the suggestion at `position` of the list on show.
     void pickSuggestion(int position);
     // The "search" button. Completes when the lookup it starts has ended (or at
     // once when the VIN is refused).
-    QCoro::Task<> search();
+    QCoro::Task<void> search();
     // The live-chat button.
     void openLiveChat();
 
@@ -75,9 +71,12 @@ protected:
     QWidget *build() override;
 
 private:
+    // The suggestions' load and the search's lookup: coroutines, defined in
+    // the unit.
+    struct Steps;
+    friend struct Steps;
+
     void opening();
-    static QCoro::Task<> getSuggestions(QPointer<ErrorVinScreen> self, AppProvider *app);
-    static QCoro::Task<> runSearch(QPointer<ErrorVinScreen> self, AppProvider *app);
     bool isShowing() const;
 
     QWidget *_buildVinForm();

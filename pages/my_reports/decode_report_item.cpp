@@ -18,6 +18,7 @@
 #include "widgets/primary_button.h"
 #include "widgets/secondary_button.h"
 
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTimer>
@@ -38,7 +39,29 @@ std::string orEntry(const Vehicle::Text &saved, const std::string &entry)
     return saved && !saved->empty() ? *saved : entry;
 }
 
+// The saved image map in the form the shared state reads: the blurred
+// picture and the count saved under "numberOfAuctionImages".
+nlohmann::ordered_json auctionImagesOf(const DecodeReport &report)
+{
+    nlohmann::ordered_json images = nlohmann::ordered_json::object();
+    if (!report.auctionImages || !report.auctionImages->is_object())
+        return images;
+    const auto &saved = *report.auctionImages;
+    if (const auto blurred = saved.find("blured"); blurred != saved.end() && blurred->is_string())
+        images["blured"] = *blurred;
+    if (const auto count = saved.find("numberOfAuctionImages"); count != saved.end() && count->is_number_integer())
+        images["image_count"] = *count;
+    return images;
+}
+
 } // namespace
+
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct DecodeReportItem::Steps
+{
+    static QCoro::Task<> checkHistory(DecodeReportItem *screen);
+};
 
 DecodeReportItem::DecodeReportItem(std::shared_ptr<DecodeReport> report, QWidget *parent)
     : QWidget(parent)
@@ -78,7 +101,7 @@ DecodeReportItem::DecodeReportItem(std::shared_ptr<DecodeReport> report, QWidget
 
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(10);
-    auto *check = new PrimaryButton([this] { checkHistory(); }, std::nullopt, 50,
+    auto *check = new PrimaryButton([this] { Steps::checkHistory(this); }, std::nullopt, 50,
                                     sardel::tr(QStringLiteral("Check history")), false, styled(16, QFont::DemiBold));
     check->setObjectName(QStringLiteral("checkHistory"));
     auto *specs = new SecondaryButton([this] { viewSpecifications(); },
@@ -108,25 +131,12 @@ ClassicVehicle DecodeReportItem::classicOf(const DecodeReport &report)
     return classic;
 }
 
-nlohmann::ordered_json DecodeReportItem::auctionImagesOf(const DecodeReport &report)
+QCoro::Task<> DecodeReportItem::Steps::checkHistory(DecodeReportItem *screen)
 {
-    nlohmann::ordered_json images = nlohmann::ordered_json::object();
-    if (!report.auctionImages || !report.auctionImages->is_object())
-        return images;
-    const auto &saved = *report.auctionImages;
-    if (const auto blurred = saved.find("blured"); blurred != saved.end() && blurred->is_string())
-        images["blured"] = *blurred;
-    if (const auto count = saved.find("numberOfAuctionImages"); count != saved.end() && count->is_number_integer())
-        images["image_count"] = *count;
-    return images;
-}
-
-QCoro::Task<> DecodeReportItem::checkHistory()
-{
-    const QPointer<DecodeReportItem> self(this);
+    const QPointer<DecodeReportItem> self(screen);
     auto &app = sardel::Providers::instance().lookup<AppProvider>();
     // The card may go while the plans load: the entry is kept alive here.
-    const std::shared_ptr<DecodeReport> entry = m_report;
+    const std::shared_ptr<DecodeReport> entry = screen->m_report;
     if (!app.isOnline) {
         sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
         if (!snackbars || !snackbars->hasSnackbars())
@@ -142,9 +152,9 @@ QCoro::Task<> DecodeReportItem::checkHistory()
     app.setShowingVehicle(entry->vehicle);
     if (hasCredits) {
         if (classic)
-            navigateTo(this, new ClassicVehicleScreen());
+            navigateTo(screen, new ClassicVehicleScreen());
         else
-            navigateTo(this, new GenerateReportScreen());
+            navigateTo(screen, new GenerateReportScreen());
         co_return;
     }
     if (classic || app.plans.empty()) {
@@ -156,7 +166,7 @@ QCoro::Task<> DecodeReportItem::checkHistory()
         if (!self || !isOnShow(self))
             co_return;
     }
-    openCheckout(app);
+    screen->openCheckout(app);
 }
 
 void DecodeReportItem::openCheckout(AppProvider &app)

@@ -5,7 +5,6 @@
 
 #include "models/decode_report.h"
 
-#include <QCoroTask>
 #include <QWidget>
 
 #include <memory>
@@ -26,7 +25,6 @@ public:
 
     const DecodeReport &report() const { return *m_report; }
 
-    QCoro::Task<> checkHistory();
     void viewSpecifications();
 
     // The model year of a text: 2000 when it is not a whole number.
@@ -34,14 +32,16 @@ public:
     // The classic vehicle of a saved entry: the saved vehicle's vin, year, make
     // and model, each taken from the entry itself when the vehicle lacks it.
     static ClassicVehicle classicOf(const DecodeReport &report);
-    // The saved image map in the form the shared state reads: the blurred
-    // picture and the count saved under "numberOfAuctionImages".
-    static nlohmann::ordered_json auctionImagesOf(const DecodeReport &report);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The order of the history report, which waits: a coroutine, defined in
+    // the unit.
+    struct Steps;
+    friend struct Steps;
+
     // Opens the checkout with the first plan, or says that no plan could be loaded.
     void openCheckout(AppProvider &app);
 

@@ -10,6 +10,7 @@
 #include "utils/helpers.h"
 #include "widgets/search_field.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
@@ -21,6 +22,20 @@
 
 namespace korvo {
 
+namespace {
+
+// The empty state of the history tab.
+class WhoopsColumn final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WhoopsColumn)
+
+public:
+    explicit WhoopsColumn(QWidget *parent = nullptr);
+};
+
+} // namespace
+
 WhoopsColumn::WhoopsColumn(QWidget *parent)
     : QWidget(parent)
 {
@@ -29,6 +44,13 @@ WhoopsColumn::WhoopsColumn(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(buildNoRecords("noRecords"));
 }
+
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct MyReportsScreen::Steps
+{
+    static QCoro::Task<> getAndSetReports(MyReportsScreen *screen);
+};
 
 MyReportsScreen::MyReportsScreen(QWidget *parent)
     : sardel::View(parent)
@@ -46,16 +68,16 @@ MyReportsScreen::~MyReportsScreen() = default;
 
 void MyReportsScreen::opening()
 {
-    getAndSetReports();
+    Steps::getAndSetReports(this);
     startLog(*m_app, QStringLiteral("Vehicle History Reports Tab is open"));
 }
 
-QCoro::Task<> MyReportsScreen::getAndSetReports()
+QCoro::Task<> MyReportsScreen::Steps::getAndSetReports(MyReportsScreen *screen)
 {
-    const QPointer<MyReportsScreen> self(this);
-    AppProvider *app = m_app;
-    DBProvider *db = m_db;
-    setIsLoading(true);
+    const QPointer<MyReportsScreen> self(screen);
+    AppProvider *app = screen->m_app;
+    DBProvider *db = screen->m_db;
+    screen->setIsLoading(true);
     bool fetched = false;
     try {
         fetched = co_await app->getUserReports();
@@ -195,3 +217,5 @@ QWidget *MyReportsScreen::buildUserReportsList()
 }
 
 } // namespace korvo
+
+#include "my_reports_screen.moc"

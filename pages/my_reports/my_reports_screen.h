@@ -6,8 +6,6 @@
 #include "models/report.h"
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
-
 #include <vector>
 
 namespace korvo {
@@ -15,16 +13,6 @@ namespace korvo {
 class AppProvider;
 class DBProvider;
 class SearchField;
-
-// The empty state of the history tab.
-class WhoopsColumn final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(WhoopsColumn)
-
-public:
-    explicit WhoopsColumn(QWidget *parent = nullptr);
-};
 
 class MyReportsScreen final : public sardel::View
 {
@@ -35,7 +23,6 @@ public:
     explicit MyReportsScreen(QWidget *parent = nullptr);
     ~MyReportsScreen() override;
 
-    QCoro::Task<> getAndSetReports();
     void setError(bool value);
     void setIsLoading(bool value);
     void search(const QString &text);
@@ -55,6 +42,10 @@ protected:
     QWidget *build() override;
 
 private:
+    // The load of the reports: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void opening();
     // Makes `reports` the full list and shows it as the search text filters it.
     void setReports(std::vector<Report> reports);

@@ -15,6 +15,7 @@
 #include "widgets/inter_text.h"
 #include "widgets/line_divider.h"
 
+#include <QCoroTask>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -28,6 +29,18 @@
 #include <utility>
 
 namespace korvo {
+
+namespace {
+
+// A label over its value, as a cell of an unfolded row.
+class DetailedOrderItemSingleDescription final : public QWidget
+{
+    Q_OBJECT
+public:
+    DetailedOrderItemSingleDescription(const QString &label, const QString &value, QWidget *parent = nullptr);
+};
+
+} // namespace
 
 namespace {
 
@@ -224,6 +237,13 @@ void DetailedOrderItem::orderNewReports()
 
 // ---- The page
 
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct OrderHistoryScreen::Steps
+{
+    static QCoro::Task<> listOrders(OrderHistoryScreen *screen);
+};
+
 OrderHistoryScreen::OrderHistoryScreen(QWidget *parent)
     : sardel::View(parent)
     , m_app(sardel::Providers::instance().lookup<AppProvider>())
@@ -237,16 +257,16 @@ void OrderHistoryScreen::opening()
 {
     startLog(m_app, QStringLiteral("Naviated to Orders screen."));
     if (isOnShow(this))
-        listOrders();
+        Steps::listOrders(this);
 }
 
-QCoro::Task<> OrderHistoryScreen::listOrders()
+QCoro::Task<> OrderHistoryScreen::Steps::listOrders(OrderHistoryScreen *screen)
 {
-    if (!isOnShow(this))
+    if (!isOnShow(screen))
         co_return;
-    const QPointer<OrderHistoryScreen> self(this);
-    AppProvider &app = m_app;
-    setLoading(true);
+    const QPointer<OrderHistoryScreen> self(screen);
+    AppProvider &app = screen->m_app;
+    screen->setLoading(true);
     try {
         co_await app.getUserOrders();
     } catch (const std::exception &error) {
@@ -256,11 +276,11 @@ QCoro::Task<> OrderHistoryScreen::listOrders()
     }
     if (!self)
         co_return;
-    if (isOnShow(this)) {
-        m_orders = app.orders;
-        markNeedsBuild();
+    if (isOnShow(screen)) {
+        screen->m_orders = app.orders;
+        screen->markNeedsBuild();
     }
-    setLoading(false);
+    screen->setLoading(false);
 }
 
 void OrderHistoryScreen::setLoading(bool value)
@@ -339,3 +359,5 @@ QWidget *OrderHistoryScreen::build()
 }
 
 } // namespace korvo
+
+#include "order_history_screen.moc"

@@ -6,7 +6,6 @@
 #include "models/order.h"
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QPointer>
 
 #include <functional>
@@ -21,14 +20,6 @@ class NetworkImage;
 namespace korvo {
 
 class AppProvider;
-
-// A label over its value, as a cell of an unfolded row.
-class DetailedOrderItemSingleDescription final : public QWidget
-{
-    Q_OBJECT
-public:
-    DetailedOrderItemSingleDescription(const QString &label, const QString &value, QWidget *parent = nullptr);
-};
 
 // One order: logo, vehicle name over the VIN (or the credit label), the
 // "Details"/"Show less" link, and its details while unfolded.
@@ -79,8 +70,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // The load of the orders: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void opening();
-    QCoro::Task<> listOrders();
     void setLoading(bool value);
     void setIsExpanded(int index);
 

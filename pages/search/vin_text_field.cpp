@@ -18,6 +18,7 @@
 #include "widgets/modals/offline_modal.h"
 #include "widgets/vin_chars_count.h"
 
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,6 +211,13 @@ private:
 
 } // namespace
 
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct VinTextField::Steps
+{
+    static QCoro::Task<> handleClassic(QPointer<VinTextField> self);
+};
+
 VinTextField::VinTextField(QLineEdit *controller, std::function<void(bool)> setClassic,
                            std::function<void(const QString &)> setError, const QString &errorMessage, QWidget *parent)
     : sardel::View(parent)
@@ -317,7 +325,7 @@ void VinTextField::validate()
         setError(QString());
         if (m_setClassic)
             m_setClassic(true);
-        handleClassic(QPointer<VinTextField>(this));
+        Steps::handleClassic(QPointer<VinTextField>(this));
     } else if (n <= 16) {
         setError(sardel::tr("whoops_missing_nums"));
     } else if (n == 17) {
@@ -327,7 +335,7 @@ void VinTextField::validate()
     }
 }
 
-QCoro::Task<> VinTextField::handleClassic(QPointer<VinTextField> self)
+QCoro::Task<> VinTextField::Steps::handleClassic(QPointer<VinTextField> self)
 {
     if (!self)
         co_return;

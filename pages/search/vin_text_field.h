@@ -7,7 +7,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QPointer>
 
 #include <functional>
@@ -65,8 +64,11 @@ protected:
     QWidget *build() override;
 
 private:
+    // The classic-vehicle check: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void onChanged(const QString &text);
-    static QCoro::Task<> handleClassic(QPointer<VinTextField> self);
     void createOverlayEntry();
     QWidget *buildHelpRow(const QString &text);
     void removeOverlay();

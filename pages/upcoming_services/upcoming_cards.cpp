@@ -22,6 +22,20 @@ namespace korvo {
 
 namespace {
 
+// A label and, when given, its value centred under it.
+class IssueTitleColumn final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IssueTitleColumn)
+
+public:
+    explicit IssueTitleColumn(const QString &label, const QString &value = QString(), QWidget *parent = nullptr);
+};
+
+} // namespace
+
+namespace {
+
 const QString kMontserrat = QStringLiteral("Montserrat");
 const QColor kGreen(0xFF2E7D32);
 const QString kWarranty = QStringLiteral("warranty");
@@ -234,3 +248,5 @@ void RecallCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace korvo
+
+#include "upcoming_cards.moc"

@@ -9,16 +9,6 @@
 
 namespace korvo {
 
-// A label and, when given, its value centred under it.
-class IssueTitleColumn final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(IssueTitleColumn)
-
-public:
-    explicit IssueTitleColumn(const QString &label, const QString &value = QString(), QWidget *parent = nullptr);
-};
-
 class IssueItem final : public QWidget
 {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include "widgets/rounded_box.h"
 #include "widgets/vin_chars_count.h"
 
+#include <QCoroTask>
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -118,6 +119,13 @@ InterText *errorText(const QString &text, const char *name)
 
 } // namespace
 
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct UpcomingFormsContainer::Steps
+{
+    static QCoro::Task<> loadSuggestions(QPointer<UpcomingFormsContainer> self);
+};
+
 UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *mileageField,
                                                std::function<void(bool)> setVinError,
                                                std::function<void(bool)> setMileageError, QWidget *parent)
@@ -180,7 +188,7 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
 
     // The store may be slow to answer: the loading starts once the form is placed.
     QPointer<UpcomingFormsContainer> self(this);
-    QTimer::singleShot(0, this, [self] { loadSuggestions(self); });
+    QTimer::singleShot(0, this, [self] { Steps::loadSuggestions(self); });
 }
 
 UpcomingFormsContainer::~UpcomingFormsContainer()
@@ -311,7 +319,7 @@ bool UpcomingFormsContainer::eventFilter(QObject *watched, QEvent *event)
     return sardel::View::eventFilter(watched, event);
 }
 
-QCoro::Task<> UpcomingFormsContainer::loadSuggestions(QPointer<UpcomingFormsContainer> self)
+QCoro::Task<> UpcomingFormsContainer::Steps::loadSuggestions(QPointer<UpcomingFormsContainer> self)
 {
     if (!self)
         co_return;

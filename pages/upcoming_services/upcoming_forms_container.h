@@ -11,7 +11,6 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
 #include <QPointer>
 #include <QStringList>
 
@@ -66,7 +65,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static QCoro::Task<> loadSuggestions(QPointer<UpcomingFormsContainer> self);
+    // The load of the suggestions: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void openList();
     // Puts the keyboard into the VIN field without the focus rule opening the list.
     void focusVinQuietly();

@@ -30,6 +30,36 @@ namespace korvo {
 
 namespace {
 
+// The frame of a section: white at 80 %, rounded, with a faint shadow.
+class UpcomingWhiteCard final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UpcomingWhiteCard)
+
+public:
+    UpcomingWhiteCard(QWidget *tile, qreal radius, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_radius;
+};
+
+// A result line: size 19, dark grey, at the start of the reading direction.
+class VehicleDetails final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VehicleDetails)
+
+public:
+    VehicleDetails(bool bold, const QString &text, QWidget *parent = nullptr);
+};
+
+} // namespace
+
+namespace {
+
 constexpr int kRecallGap = 8;
 constexpr int kRecallRowGap = 10;
 constexpr int kWarrantyRowGap = 7;
@@ -419,3 +449,5 @@ QWidget *UpcomingSearchResultPage::build()
 }
 
 } // namespace korvo
+
+#include "upcoming_search_result_page.moc"

@@ -18,32 +18,6 @@ namespace korvo {
 class AppProvider;
 class UpcomingServicesBanner;
 
-// A result line: size 19, dark grey, at the start of the reading direction.
-class VehicleDetails final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(VehicleDetails)
-
-public:
-    VehicleDetails(bool bold, const QString &text, QWidget *parent = nullptr);
-};
-
-// The frame of a section: white at 80 %, rounded, with a faint shadow.
-class UpcomingWhiteCard final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(UpcomingWhiteCard)
-
-public:
-    UpcomingWhiteCard(QWidget *tile, qreal radius, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qreal m_radius;
-};
-
 class ServicesMainSection final : public sardel::View
 {
     Q_OBJECT

@@ -19,6 +19,7 @@
 #include "widgets/platform_aware_dialog.h"
 #include "widgets/primary_button.h"
 
+#include <QCoroTask>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -51,6 +52,13 @@ QWidget *buildTitleText()
 } // namespace
 
 // ---- The search page
+
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct UpcomingMileageSearchPage::Steps
+{
+    static QCoro::Task<> runSearch(QPointer<UpcomingMileageSearchPage> self);
+};
 
 UpcomingMileageSearchPage::UpcomingMileageSearchPage(std::function<void(bool)> onResult, QWidget *parent)
     : sardel::View(parent)
@@ -111,10 +119,10 @@ QWidget *UpcomingMileageSearchPage::build()
 
 QCoro::Task<> UpcomingMileageSearchPage::search()
 {
-    return runSearch(QPointer<UpcomingMileageSearchPage>(this));
+    return Steps::runSearch(QPointer<UpcomingMileageSearchPage>(this));
 }
 
-QCoro::Task<> UpcomingMileageSearchPage::runSearch(QPointer<UpcomingMileageSearchPage> self)
+QCoro::Task<> UpcomingMileageSearchPage::Steps::runSearch(QPointer<UpcomingMileageSearchPage> self)
 {
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();

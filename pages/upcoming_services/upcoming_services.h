@@ -4,7 +4,7 @@
 
 #include "sardel/ui/view.h"
 
-#include <QCoroTask>
+#include <QCoroFwd>
 #include <QPointer>
 #include <QString>
 
@@ -40,13 +40,16 @@ public:
     bool mileageError() const { return m_mileageError; }
 
     // The search button. A press while a lookup runs is ignored.
-    QCoro::Task<> search();
+    QCoro::Task<void> search();
 
 protected:
     QWidget *build() override;
 
 private:
-    static QCoro::Task<> runSearch(QPointer<UpcomingMileageSearchPage> self);
+    // The lookup behind the search button: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void showFailure(const QString &message);
     void setLoading(bool loading);
     void setMessage(const QString &message);

@@ -15,6 +15,7 @@
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 
+#include <QCoroTask>
 #include <QAbstractButton>
 #include <QEvent>
 #include <QGridLayout>
@@ -119,6 +120,13 @@ QWidget *feature(const char *picture, const QString &label)
 }
 
 } // namespace
+
+// The steps that wait. Those that touch their object hold a guard on it
+// across every wait: it may be closed meanwhile.
+struct UpcomingServicesBanner::Steps
+{
+    static QCoro::Task<> run(QPointer<UpcomingServicesBanner> self);
+};
 
 UpcomingServicesBanner::UpcomingServicesBanner(QWidget *parent)
     : QWidget(parent)
@@ -247,10 +255,10 @@ void UpcomingServicesBanner::setLoading(bool loading)
 
 QCoro::Task<> UpcomingServicesBanner::upgradeToPremium()
 {
-    return run(QPointer<UpcomingServicesBanner>(this));
+    return Steps::run(QPointer<UpcomingServicesBanner>(this));
 }
 
-QCoro::Task<> UpcomingServicesBanner::run(QPointer<UpcomingServicesBanner> self)
+QCoro::Task<> UpcomingServicesBanner::Steps::run(QPointer<UpcomingServicesBanner> self)
 {
     if (!self || self->m_loading)
         co_return;

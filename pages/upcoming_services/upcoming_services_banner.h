@@ -2,7 +2,7 @@
 // The upsell under the upcoming-services result: what a full history report
 // holds and the button that leads to one for the VIN of the result.
 
-#include <QCoroTask>
+#include <QCoroFwd>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -33,7 +33,7 @@ public:
     QAbstractButton *upgradeButton() const { return m_button; }
     // The upgrade button: an existing report opens the reports page; otherwise
     // report generation, the checkout or the sign-up, by the user's account.
-    QCoro::Task<> upgradeToPremium();
+    QCoro::Task<void> upgradeToPremium();
 
     static constexpr int kCardHeight = 320;
     static constexpr int kTopGap = 70;
@@ -46,7 +46,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    static QCoro::Task<> run(QPointer<UpcomingServicesBanner> self);
+    // The upgrade's wait on the back end: a coroutine, defined in the unit.
+    struct Steps;
+    friend struct Steps;
+
     void setLoading(bool loading);
     void buildTexts();
     void placeButton();

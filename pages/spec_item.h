@@ -1,0 +1,22 @@
+#pragma once
+// Built by the vehicle preview, whose unit (pages/vehicle_preview_screen.cpp)
+// defines it; a header of its own for the tests that look for it.
+
+#include <QString>
+#include <QWidget>
+
+namespace korvo {
+
+// One tile of the vehicle's facts grid: a white card with a brand-blue strip on
+// the leading side, the title over the value.
+class SpecItem final : public QWidget
+{
+    Q_OBJECT
+public:
+    SpecItem(const QString &title, const QString &value, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace korvo
