@@ -37,7 +37,14 @@ using Json = nlohmann::ordered_json;
 
 inline std::string keyText(std::string_view key)
 {
-    return "\"" + std::string(key) + "\"";
+    // Appended piece by piece: GCC 12 at -O2 takes `"\"" + std::string(key)`
+    // for a copy of unbounded size and warns (-Wstringop-overflow).
+    std::string text;
+    text.reserve(key.size() + 2);
+    text += '"';
+    text.append(key);
+    text += '"';
+    return text;
 }
 
 // The object itself, or a RecordError when it is of another kind.
