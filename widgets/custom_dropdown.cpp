@@ -225,6 +225,17 @@ void CustomDropdown::openPopup()
         list->setFocus(Qt::PopupFocusReason);
 }
 
+CustomDropdown::~CustomDropdown()
+{
+    // The open list is a child window: left to QWidget's destructor, its end
+    // would reach this object when it is no longer a drop-down.
+    if (m_popup) {
+        disconnect(m_popup, nullptr, this, nullptr);
+        watchAncestors(false);
+        delete m_popup;
+    }
+}
+
 QLineEdit *CustomDropdown::searchBox() const
 {
     return m_popup ? m_popup->findChild<QLineEdit *>(QStringLiteral("dropdownSearch")) : nullptr;

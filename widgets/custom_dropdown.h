@@ -28,6 +28,7 @@ public:
     CustomDropdown(QStringList items, const QString &selected, const QString &label,
                    std::function<void(const QString &)> onChanged, DropdownFilter filter = {},
                    bool capitalize = false, QWidget *parent = nullptr);
+    ~CustomDropdown() override;
 
     static bool containsIgnoringCase(const QString &item, const QString &query);
 
