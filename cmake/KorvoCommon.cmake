@@ -13,8 +13,11 @@ endif()
 
 # lld links the app and the few hundred test programs several times faster
 # than the default linker, which is most of a rebuild after a small change.
+# Only for GCC: linked with lld, the libFuzzer build (clang) once ended on an
+# exception that the decoder's label reader throws for its caller to catch,
+# which its default linker does not.
 find_program(KORVO_LLD ld.lld)
-if(KORVO_LLD)
+if(KORVO_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_link_options(korvo_flags INTERFACE -fuse-ld=lld)
 endif()
 
@@ -64,6 +67,26 @@ set(KORVO_TEST_PCH_HEADERS ${KORVO_PCH_HEADERS}
   <QtCore/QTemporaryDir> <QtCore/QDir> <QtCore/QFile> <QtCore/QProcess> <QtWidgets/QApplication>
   <QtWidgets/QLineEdit> <QtWidgets/QPushButton> <filesystem> <fstream>)
 
+# Turns moc off for `target` unless one of `sources`, or the header beside a
+# source, declares a QObject class.
+function(korvo_moc_only_if_needed target)
+  set(needs_moc OFF)
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    get_filename_component(dir ${path} DIRECTORY)
+    get_filename_component(stem ${path} NAME_WE)
+    foreach(file ${path} ${dir}/${stem}.h)
+      if(EXISTS ${file})
+        file(READ ${file} body)
+        if(body MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+          set(needs_moc ON)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC ${needs_moc})
+endfunction()
+
 # One test executable per test file. LIBS names what it links; tests that need
 # a QApplication link korvo_test_support (its main), the rest GTest::gtest_main.
 include(GoogleTest)
@@ -73,17 +96,7 @@ function(korvo_add_gtest name)
   target_link_libraries(${name} PRIVATE korvo_common GTest::gtest GTest::gmock ${T_LIBS})
   # moc only where a test declares a QObject class of its own: for the others
   # it would compile one empty unit per test, with the precompiled header.
-  set(needs_moc OFF)
-  foreach(source ${T_SOURCES})
-    get_filename_component(path ${source} ABSOLUTE)
-    if(EXISTS ${path})
-      file(READ ${path} body)
-      if(body MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
-        set(needs_moc ON)
-      endif()
-    endif()
-  endforeach()
-  set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
+  korvo_moc_only_if_needed(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
     BUILD_RPATH "${KORVO_RUNTREE};${KORVO_DATA_DIR}")
