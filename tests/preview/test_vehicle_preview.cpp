@@ -13,7 +13,7 @@
 #include "pages/generate_report_screen.h"
 #include "pages/preview_photo.h"
 #include "pages/record_card_item.h"
-#include "pages/spec_item.h"
+#include "pages/vehicle_fact_tile.h"
 #include "pages/vehicle_preview_screen.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
