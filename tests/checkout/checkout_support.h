@@ -23,7 +23,6 @@ inline const QByteArray kRegister = "//landing/app-customer-register";
 inline const QByteArray kCoupon = "/api/coupon_validation";
 inline const QByteArray kPayment = "//landing/app-stripe-payment";
 inline const QByteArray kToken = "/api/checkout/create-token";
-inline const QByteArray kSearchPage = "//api/search-page";
 inline const QByteArray kCrashLog = "//api/crash_logs";
 inline const QByteArray kPlans = "//landing/app-cart-plans";
 

@@ -8,6 +8,7 @@
 #include "widgets/search_field.h"
 #include "widgets/vin_chars_count.h"
 
+#include "tests/home/home_support.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,9 @@
 #include <QTest>
 
 using namespace korvo;
+using korvo::test::q;
 
 namespace {
-
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 TextEditingValue at(const char *text, int cursor)
 {

@@ -27,17 +27,6 @@ const QString kFrancais = QString::fromUtf16(u"Fran\u00E7ais");
 const QString kArabic = QString::fromUtf16(u"\u0639\u0631\u0628\u06CC");
 const sardel::LocaleId kStartLocale{QStringLiteral("en"), QStringLiteral("US")};
 
-void runNow(QCoro::Task<> task)
-{
-    bool done = false;
-    auto wait = [&done](QCoro::Task<> t) -> QCoro::Task<> {
-        co_await t;
-        done = true;
-    };
-    wait(std::move(task));
-    ASSERT_TRUE(test::waitUntil([&] { return done; }));
-}
-
 // What a later run finds in the preferences file.
 QString storedOnDisk()
 {
@@ -97,7 +86,7 @@ protected:
     static void start()
     {
         restartState();
-        runNow(LocalizationService::loadStartupLanguage(app()));
+        test::await(LocalizationService::loadStartupLanguage(app()));
     }
 
     // A drop-down as the app frame shows it.

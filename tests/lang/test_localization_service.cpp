@@ -12,17 +12,6 @@ using namespace korvo;
 
 namespace {
 
-void runNow(QCoro::Task<> task)
-{
-    bool done = false;
-    auto wait = [&done](QCoro::Task<> t) -> QCoro::Task<> {
-        co_await t;
-        done = true;
-    };
-    wait(std::move(task));
-    ASSERT_TRUE(test::waitUntil([&] { return done; }));
-}
-
 QString prefsLang()
 {
     return Preferences::instance().getString(QStringLiteral("lang")).value_or(QStringLiteral("<absent>"));
@@ -77,22 +66,22 @@ TEST_F(Localization, SystemLocaleMapsByPrefix)
 
 TEST_F(Localization, ChoosingALanguageStoresItAndSwitchesTextAndDirection)
 {
-    runNow(LocalizationService::changeLocale(QString::fromUtf16(u"Fran\u00E7ais")));
+    test::await(LocalizationService::changeLocale(QString::fromUtf16(u"Fran\u00E7ais")));
     EXPECT_EQ(prefsLang(), QString::fromUtf16(u"Fran\u00E7ais"));
     EXPECT_EQ(sardel::Translations::instance().locale().tableKey(), QStringLiteral("fr_FR"));
     EXPECT_NE(sardel::tr("loading"), QStringLiteral("Loading"));
 
-    runNow(LocalizationService::changeLocale(QString::fromUtf16(u"\u0639\u0631\u0628\u06CC")));
+    test::await(LocalizationService::changeLocale(QString::fromUtf16(u"\u0639\u0631\u0628\u06CC")));
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
-    runNow(LocalizationService::changeLocale(QStringLiteral("English")));
+    test::await(LocalizationService::changeLocale(QStringLiteral("English")));
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(sardel::tr("loading"), QStringLiteral("Loading"));
 }
 
 TEST_F(Localization, SystemDefaultLeavesTheLocaleAndRemovalThenChoiceKeepsTheChoice)
 {
-    runNow(LocalizationService::changeLocale(QStringLiteral("Deutsch")));
-    runNow(LocalizationService::changeLocale(kSystemDefault));
+    test::await(LocalizationService::changeLocale(QStringLiteral("Deutsch")));
+    test::await(LocalizationService::changeLocale(kSystemDefault));
     EXPECT_EQ(sardel::Translations::instance().locale().tableKey(), QStringLiteral("de_GE"));
     EXPECT_EQ(prefsLang(), kSystemDefault);
 
@@ -103,7 +92,7 @@ TEST_F(Localization, SystemDefaultLeavesTheLocaleAndRemovalThenChoiceKeepsTheCho
     EXPECT_EQ(prefsLang(), QString::fromUtf16(u"Portugu\u00EAs"));
 
     LocalizationService::setSystemLocaleNameForTests(QStringLiteral("th-TH"));
-    runNow(LocalizationService::clearLocale());
+    test::await(LocalizationService::clearLocale());
     bool done = false;
     QString answer;
     auto read = [&]() -> QCoro::Task<> {

@@ -51,6 +51,14 @@ inline Answer answer(const Json &json, int status = 200)
     return answer(status, QByteArray::fromStdString(json.dump()));
 }
 
+// A back-end answer that carries only its status.
+inline Json statusOnly(const char *status)
+{
+    Json json = Json::object();
+    json["status"] = status;
+    return json;
+}
+
 inline Answer dropped()
 {
     Answer a;

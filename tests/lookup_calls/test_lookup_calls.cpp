@@ -95,13 +95,6 @@ struct Row
 
 const Answer kHtml = answer(200, "<html>busy</html>");
 
-Json statusOnly(const char *status)
-{
-    Json json = Json::object();
-    json["status"] = status;
-    return json;
-}
-
 std::string images(const AppProvider &app, const sardel::AppRoot &, const StandIn &)
 {
     return app.blurredImageUrl.toStdString() + " " + std::to_string(app.imageCount);

@@ -32,13 +32,6 @@ const QByteArray kVpic = "/api/vpic/vin-decode/";
 const QByteArray kUserReport = "/api/userreport/mobile/vin-decode/";
 const QByteArray kPlateTarget = "//api/license-plate-decode?plate=AB12CD&state=NY";
 
-Json statusOnly(const char *status)
-{
-    Json json = Json::object();
-    json["status"] = status;
-    return json;
-}
-
 Json salesAnswer()
 {
     Json sales = statusOnly("success");

@@ -5,6 +5,7 @@
 #include "models/order.h"
 #include "models/record_error.h"
 #include "models/suggestion.h"
+#include "tests/models/json_keys.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 using korvo::RecordError;
 using Json = nlohmann::ordered_json;
+using korvo::test::keysOf;
 
 namespace {
 
@@ -48,14 +50,6 @@ Json recallEntry()
 {
     return Json{{"Consequence", "Crash risk"},      {"Corrective Action", "Replace"}, {"Date", "2020-01-01"},
                 {"Description Defect", "Faulty"},   {"Recall Number", "20V123"},      {"Campaign ID Number", "C1"}};
-}
-
-std::vector<std::string> keysOf(const Json &map)
-{
-    std::vector<std::string> keys;
-    for (const auto &[key, value] : map.items())
-        keys.push_back(key);
-    return keys;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "utils/data_and_patterns.h"
 #include "config/config.h"
 #include "models/vehicle.h"
+#include "tests/models/json_keys.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 using Json = nlohmann::ordered_json;
+using korvo::test::keysOf;
 
 namespace {
 
@@ -26,14 +28,6 @@ protected:
         korvo::reloadConfig();
     }
 };
-
-std::vector<std::string> keysOf(const Json &map)
-{
-    std::vector<std::string> keys;
-    for (const auto &[key, value] : map.items())
-        keys.push_back(key);
-    return keys;
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "models/report.h"
 #include "models/user.h"
 #include "models/user_data.h"
+#include "tests/models/json_keys.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 using korvo::RecordError;
 using Json = nlohmann::ordered_json;
+using korvo::test::keysOf;
 
 namespace {
 
@@ -35,14 +37,6 @@ Json reportObject()
                 {"url", "https://b.test/report/1"},
                 {"download_url", "https://b.test/report/1.pdf"},
                 {"report_type", "US"}};
-}
-
-std::vector<std::string> keysOf(const Json &map)
-{
-    std::vector<std::string> keys;
-    for (const auto &[key, value] : map.items())
-        keys.push_back(key);
-    return keys;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "models/record_error.h"
 #include "utils/user_decode_r_parser.h"
 
+#include "tests/models/json_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 using korvo::RecordError;
 using korvo::UserDecodeRParser;
 using Json = nlohmann::ordered_json;
+using korvo::test::keysOf;
 
 namespace {
 
@@ -19,14 +22,6 @@ Json emptyAnswer()
     for (const char *section : UserDecodeRParser::kSections)
         answer[section] = Json::object();
     return answer;
-}
-
-std::vector<std::string> keysOf(const Json &map)
-{
-    std::vector<std::string> keys;
-    for (const auto &[key, value] : map.items())
-        keys.push_back(key);
-    return keys;
 }
 
 std::size_t positionOf(const Json &map, const std::string &key)

@@ -82,7 +82,7 @@ Request get(const QString &url)
     return request;
 }
 
-Answer answer(int status, const QByteArray &body)
+Answer answerOf(int status, const QByteArray &body)
 {
     Answer a;
     a.status = status;
@@ -195,7 +195,7 @@ TEST(HttpClient, EveryStatusIsAnAnswer)
     for (const int status : {200, 201, 400, 404, 500, 503}) {
         SCOPED_TRACE(status);
         const QByteArray body = "body " + QByteArray::number(status);
-        backend.on("GET", "/s", answer(status, body));
+        backend.on("GET", "/s", answerOf(status, body));
         const auto outcome = sendAndWait(get(backend.url(QStringLiteral("/s"))));
         ASSERT_TRUE(outcome->response) << socketFailure(*outcome);
         EXPECT_EQ(outcome->response->status, status);
@@ -250,7 +250,7 @@ TEST(HttpClient, DropReachesTheCallerAndTheNextCallGetsTheNextAnswer)
     StandIn backend;
     Answer drop;
     drop.drop = true;
-    backend.onQueue("GET", "/q", {drop, answer(200, "second")});
+    backend.onQueue("GET", "/q", {drop, answerOf(200, "second")});
 
     const auto first = sendAndWait(get(backend.url(QStringLiteral("/q"))));
     EXPECT_EQ(socketFailure(*first).rfind("SocketError", 0), 0u) << socketFailure(*first);
@@ -263,7 +263,7 @@ TEST(HttpClient, DropReachesTheCallerAndTheNextCallGetsTheNextAnswer)
 TEST(HttpClient, TrustedHttpsAnswers)
 {
     StandIn secure(StandIn::Scheme::Https);
-    secure.on("GET", "/json", answer(200, R"({"country_name":"Norway"})"));
+    secure.on("GET", "/json", answerOf(200, R"({"country_name":"Norway"})"));
     const auto outcome = sendAndWait(get(secure.url(QStringLiteral("/json"))));
     ASSERT_TRUE(outcome->response) << socketFailure(*outcome);
     EXPECT_EQ(korvo::net::parseJson(outcome->response->body).at("country_name"), "Norway");
@@ -294,11 +294,11 @@ TEST(HttpClient, TimeLimitRunsOnTheAppClock)
 TEST(HttpClient, OverlappingRequestsEachGetTheirAnswer)
 {
     StandIn backend;
-    Answer late = answer(200, "late");
+    Answer late = answerOf(200, "late");
     late.delayMs = 30;
     backend.on("GET", "/late", late);
-    backend.on("GET", "/now", answer(201, "now"));
-    backend.on("GET", "/close", answer(500, "closing"));
+    backend.on("GET", "/now", answerOf(201, "now"));
+    backend.on("GET", "/close", answerOf(500, "closing"));
 
     Request closing = get(backend.url(QStringLiteral("/close")));
     closing.headers = {{"Connection", "close"}};
@@ -340,16 +340,16 @@ TEST(StandIns, DeploymentPointsAtThem)
 TEST(HttpClient, KeysDoNotFollowARedirectToAnotherHost)
 {
     StandIn backend, elsewhere;
-    elsewhere.setFallback(answer(200, "elsewhere"));
-    Answer moved = answer(302, "");
+    elsewhere.setFallback(answerOf(200, "elsewhere"));
+    Answer moved = answerOf(302, "");
     moved.headers = {{"Location", elsewhere.url(QStringLiteral("/took")).toUtf8()}};
     backend.on("GET", "/key", moved);
     backend.on("GET", "/same", [&] {
-        Answer again = answer(302, "");
+        Answer again = answerOf(302, "");
         again.headers = {{"Location", "/landed"}};
         return again;
     }());
-    backend.on("GET", "/landed", answer(200, "landed"));
+    backend.on("GET", "/landed", answerOf(200, "landed"));
 
     Request request = get(backend.url(QStringLiteral("/key")));
     request.headers = {{"x-AuthKey", "secret-key"}};
@@ -371,12 +371,12 @@ TEST(HttpClient, EveryFaultOfTheServiceEndsWithinItsLimit)
     StandIn backend;
     Answer hang;
     hang.hang = true;
-    Answer late = answer(200, "{}");
+    Answer late = answerOf(200, "{}");
     late.delayMs = 3000;
     // A byte every 100 ms: never silent for long, never done in time.
-    Answer drip = answer(200, QByteArray(100, ' ') + "{}");
+    Answer drip = answerOf(200, QByteArray(100, ' ') + "{}");
     drip.dripMs = 100;
-    Answer cut = answer(200, QByteArray(2000, ' '));
+    Answer cut = answerOf(200, QByteArray(2000, ' '));
     cut.cutAfterBytes = 1000;
     Answer huge;
     huge.hugeBytes = qint64(300) << 20;
@@ -397,7 +397,7 @@ TEST(HttpClient, EveryFaultOfTheServiceEndsWithinItsLimit)
         // bounded buffer: it ends by the cap or by the silence that follows,
         // either way without holding more than the buffer.
         {"huge without a length", unsized, "SocketError: "},
-        {"over the JSON cap", answer(200, QByteArray(6000, ' ')), "SocketError: the answer is larger than allowed"},
+        {"over the JSON cap", answerOf(200, QByteArray(6000, ' ')), "SocketError: the answer is larger than allowed"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,7 +412,7 @@ TEST(HttpClient, EveryFaultOfTheServiceEndsWithinItsLimit)
     }
 
     // Pictures have a cap of their own.
-    backend.on("GET", "/picture", answer(200, QByteArray(6000, 'p')));
+    backend.on("GET", "/picture", answerOf(200, QByteArray(6000, 'p')));
     Request picture = get(backend.url(QStringLiteral("/picture")));
     picture.kind = korvo::net::AnswerKind::Picture;
     const auto outcome = sendAndWait(picture);
@@ -473,7 +473,7 @@ TEST(HttpClient, APlainHttpSettingIsNamedOnceOnTheConsole)
 TEST(HttpClient, AValueStaysOnePathSegmentOrOneQueryValue)
 {
     StandIn backend;
-    backend.setFallback(answer(200, "{}"));
+    backend.setFallback(answerOf(200, "{}"));
     const QString hostile = QStringLiteral("../../evil/x?steal=1&k=v#f é");
     const auto outcome = sendAndWait(get(backend.url(QStringLiteral("/api/vin/")) + korvo::net::encodedValue(hostile)
                                          + QStringLiteral("?vin=") + korvo::net::encodedValue(hostile)));

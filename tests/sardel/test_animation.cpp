@@ -16,7 +16,7 @@ using korvo::test::waitUntil;
 
 namespace {
 
-void settle()
+void runDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -40,7 +40,7 @@ TEST(Animations, OnceRunsToItsEndAndGoes)
     animation->setCurrentTime(400);
     EXPECT_DOUBLE_EQ(values.back(), 20);
     EXPECT_EQ(finished, 1);
-    settle();
+    runDeferredDeletes();
     EXPECT_TRUE(animation.isNull());
 }
 
@@ -51,7 +51,7 @@ TEST(Animations, StoppedEarlyItDoesNotReportAnEnd)
     QPointer<Animation> animation = Animation::once(&owner, 0, 1, 400, QEasingCurve::OutCubic, {}, [&] { ++finished; });
     animation->setCurrentTime(200);
     animation->stop();
-    settle();
+    runDeferredDeletes();
     EXPECT_TRUE(animation.isNull());
     EXPECT_EQ(finished, 0);
 }
@@ -108,7 +108,7 @@ TEST(Animations, RepeatingCyclesRestartOrTurnRound)
         EXPECT_EQ(animation->goingBack(), c.goingBack);
         // A screen stops it; it stays for a later start.
         animation->stop();
-        settle();
+        runDeferredDeletes();
         ASSERT_FALSE(animation.isNull());
         EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
         delete animation;

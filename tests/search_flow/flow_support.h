@@ -38,6 +38,7 @@
 namespace korvo::test {
 
 inline const QString kEmail = QStringLiteral("ann@example.com");
+inline const QByteArray kSearchPage = "//api/search-page";
 
 inline Answer delayed(Answer a, int ms)
 {

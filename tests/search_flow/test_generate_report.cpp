@@ -17,8 +17,6 @@ using namespace korvo::test;
 namespace {
 
 const QByteArray kGenerate = "//api/generate-report";
-const QByteArray kSearchPage = "//api/search-page";
-
 Json refusal(const char *type, const char *message)
 {
     Json json = Json::object();

@@ -14,8 +14,6 @@ using namespace korvo::test;
 
 namespace {
 
-const QByteArray kSearchPage = "//api/search-page";
-
 class SuccessPages : public FlowTest
 {
 protected:

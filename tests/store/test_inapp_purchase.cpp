@@ -23,7 +23,6 @@ namespace {
 const QByteArray kRegister = "//landing/app-customer-register";
 const QByteArray kReceipt = "//api/validate_appstore_purchase";
 const QByteArray kConfirm = "/api/payment-update";
-const QByteArray kSearchPage = "//api/search-page";
 const QByteArray kReportList = "//api/report-lists";
 const QByteArray kCrashLog = "//api/crash_logs";
 
