@@ -74,17 +74,11 @@ PlanItem::PlanItem(Credit plan, QWidget *parent)
     column->addWidget(new LineDivider);
     column->addSpacing(8);
 
-    auto *priceRow = new QHBoxLayout;
-    priceRow->setSpacing(5);
-    priceRow->addStretch(1);
     auto *sign = new InterText(QString::fromStdString(m_plan.currencySign), styled(20, QFont::Medium, darkGrey()));
     sign->setObjectName(QStringLiteral("planCurrency"));
-    priceRow->addWidget(sign, 0, Qt::AlignVCenter);
     auto *price = new InterText(priceText(m_plan), styled(33, QFont::Bold, brandBlue()));
     price->setObjectName(QStringLiteral("planPrice"));
-    priceRow->addWidget(price, 0, Qt::AlignVCenter);
-    priceRow->addStretch(1);
-    column->addLayout(priceRow);
+    column->addWidget(priceLine(sign, price));
 
     column->addSpacing(15);
     column->addWidget(detailRow("arrow-down-drop-circle", sardel::tr("credits_not_expire"), "planNoExpiry"));

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QPalette>
 
 namespace korvo {
@@ -16,6 +17,20 @@ QFont fontFitting(const QFont &font, const QRect &box, int flags, const QString 
         fitted.setPixelSize(fitted.pixelSize() - 1);
     }
     return fitted;
+}
+
+QWidget *priceLine(InterText *sign, InterText *amount, int spacing)
+{
+    auto *line = new QWidget;
+    line->setLayoutDirection(Qt::LeftToRight);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    row->addStretch(1);
+    row->addWidget(sign, 0, Qt::AlignVCenter);
+    row->addWidget(amount, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    return line;
 }
 
 QFont InterText::fontFor(const std::optional<TextStyle> &style)

@@ -19,6 +19,13 @@ namespace korvo {
 // that a long translation is neither cut nor spills over.
 QFont fontFitting(const QFont &font, const QRect &box, int flags, const QString &text, int smallest = 8);
 
+class InterText;
+
+// A currency sign and its amount side by side and centred, in the order a price
+// is written in every language of the app: "$20.0" on a right-to-left page
+// too, where a mirrored row would read "20.0 $".
+QWidget *priceLine(InterText *sign, InterText *amount, int spacing = 5);
+
 class InterText final : public QLabel
 {
     Q_OBJECT

@@ -16,6 +16,8 @@
 #include "sardel/ui/translations.h"
 #include "tests/support/ink.h"
 
+#include <QTextLayout>
+
 using namespace korvo;
 using namespace korvo::test;
 
@@ -576,6 +578,31 @@ TEST_F(Checkout, RegistrationFailuresReturnToOneFrame)
     }
 }
 
+// The way back is to the right in Arabic: the dialog's "Go back" arrow is
+// drawn turned round there exactly once, and as it is in English.
+TEST_F(Checkout, TheDialogsGoBackArrowPointsTheWayBackInEveryDirection)
+{
+    backend.on("POST", kRegister, answer(500, "Error"));
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        navigator()->pushAndRemoveAll(new MainPage);
+        navigator()->push(new CheckoutScreen(plan(20)));
+        ASSERT_TRUE(waitUntil([&] { return navigator()->hasDialog(); }));
+        settle();
+        QWidget *button = dialog()->findChild<QWidget *>(QStringLiteral("goBackButton"));
+        QLabel *icon = iconLabelOf(button);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->isRightToLeft(), arabic);
+        const IconGlyph arrow{glyphs::arrowLeft()};
+        const GlyphWay way = glyphWay(icon->grab().toImage(), arrow.text(), arrow.font(96));
+        EXPECT_TRUE(arabic ? drawnTurned(way) : drawnPlain(way)) << way.asDrawn << " / " << way.turned;
+        clickWhereItShows(dialog(), "goBackButton");
+        settle();
+    }
+}
+
 TEST_F(Checkout, AnExistingOrderSkipsThePayment)
 {
     app().setVin(kVin);
@@ -633,6 +660,43 @@ TEST_F(Checkout, TheCouponRowAndTheReviewsStayInsideTheBoxesEdges)
             EXPECT_LE(span(w).right(), box.right());
         }
         EXPECT_EQ(span(screen->findChild<QWidget *>(QStringLiteral("orderSummary"))).left(), box.left());
+    }
+}
+
+// The price in the summary reads "$20.0" in both directions: laid out as the
+// label lays out its text, the sign stands left of the first digit.
+TEST_F(Checkout, TheSummaryPriceKeepsItsSignLeftOfTheAmount)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        sardel::Translations::instance().setLocale({QString::fromLatin1(language), QString()});
+        CheckoutScreen *screen = openCheckout(plan(20));
+        settle();
+        auto *row = screen->findChild<QWidget *>(QStringLiteral("summaryPrice"));
+        auto *value = row ? row->findChild<QLabel *>(QStringLiteral("summaryValue")) : nullptr;
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->isRightToLeft(), QByteArray(language) == "ar");
+        const QString text = value->text();
+        QTextLayout layout(text, value->font());
+        QTextOption option;
+        option.setTextDirection(value->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        // The middle of a character, between its two edges, whichever way its run goes.
+        const auto middle = [&](int index) {
+            int position = index;
+            const qreal leading = line.cursorToX(&position, QTextLine::Leading);
+            position = index;
+            return (leading + line.cursorToX(&position, QTextLine::Trailing)) / 2;
+        };
+        const auto sign = int(text.indexOf(QLatin1Char('$')));
+        const auto digit = int(text.indexOf(QLatin1Char('2')));
+        ASSERT_TRUE(sign >= 0 && digit >= 0) << text.toStdString();
+        EXPECT_LT(middle(sign), middle(digit)) << text.toStdString();
+        navigator()->pop();
+        settle();
     }
 }
 

@@ -71,6 +71,27 @@ TEST_F(Plans, CardTexts)
     }
 }
 
+// A price reads "$20.0" in both directions: the sign stands left of the amount.
+TEST_F(Plans, TheCurrencySignStandsLeftOfTheAmountInEveryDirection)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(int(direction));
+        QWidget holder;
+        holder.setLayoutDirection(direction);
+        auto *item = new PlanItem(plan(20, 1), &holder);
+        holder.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+        auto *sign = item->findChild<QWidget *>(QStringLiteral("planCurrency"));
+        auto *amount = item->findChild<QWidget *>(QStringLiteral("planPrice"));
+        ASSERT_TRUE(sign && amount);
+        EXPECT_LT(sign->mapTo(item, QPoint(sign->width(), 0)).x(), amount->mapTo(item, QPoint(0, 0)).x());
+        // The rest of the card follows the page: the credit line starts at its right.
+        auto *credits = item->findChild<QLabel *>(QStringLiteral("planCredits"));
+        ASSERT_NE(credits, nullptr);
+        EXPECT_EQ(credits->isRightToLeft(), direction == Qt::RightToLeft);
+    }
+}
+
 TEST_F(Plans, LoadedPlansShowAtOnceWithoutARequest)
 {
     app().setPlans(plansAnswer()["plans"]);
