@@ -8,6 +8,9 @@
 #include "pages/auth/create_account_screen.h"
 #include "pages/auth/login_custom_text_field.h"
 #include "pages/auth/login_widget.h"
+#include "tests/support/ink.h"
+#include "widgets/icon_glyph.h"
+#include "widgets/korvo_appbar.h"
 
 using namespace korvo;
 using namespace korvo::test;
@@ -296,6 +299,28 @@ TEST_F(SignIn, TheResetPagesBackArrowEmptiesTheAddress)
     tap("resetBackButton");
     EXPECT_FALSE(screen()->forgotPassword());
     EXPECT_EQ(screen()->email(), QString());
+}
+
+// The way back is to the right in Arabic: the reset page's arrow is drawn
+// turned round there exactly once, and as it is in English.
+TEST_F(SignIn, TheResetPagesBackArrowPointsTheWayBackInEveryDirection)
+{
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        open();
+        tap("forgotPasswordLink");
+        auto *back = find<IconButton>("resetBackButton");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->isRightToLeft(), arabic);
+        // Against the arrow that points left, whichever glyph the page picked.
+        const IconGlyph arrow{glyphs::arrowLeft()};
+        const GlyphWay way = glyphWay(back->grab().toImage(), arrow.text(), arrow.font(96));
+        EXPECT_TRUE(arabic ? drawnTurned(way) : drawnPlain(way)) << way.asDrawn << " / " << way.turned;
+        navigator()->pop();
+        settle();
+    }
 }
 
 TEST_F(SignIn, SignUpOpensOnTopLeadingToTheMainPage)

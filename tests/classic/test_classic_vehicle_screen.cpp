@@ -8,6 +8,8 @@
 #include "pages/classic/submit_classic_vehicle_screen.h"
 #include "pages/generate_report_screen.h"
 #include "sardel/ui/network_image.h"
+#include "tests/support/ink.h"
+#include "widgets/icon_glyph.h"
 
 using namespace korvo;
 using namespace korvo::test;
@@ -315,6 +317,26 @@ TEST_F(ClassicPicker, ListsWithoutAnAnswerLeaveTheWaitingViewAndSaySo)
     EXPECT_FALSE(screen->isOpening());
     EXPECT_TRUE(toasts().contains(QStringLiteral("No Internet connection")));
     EXPECT_NE(dropdown(screen, "yearDropdown"), nullptr);
+}
+
+// The "Click here" hand points along the reading direction: drawn turned
+// round in Arabic exactly once, and as it is in English.
+TEST_F(ClassicPicker, TheClickHereHandPointsAlongTheReadingDirection)
+{
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        ClassicVehicleScreen *screen = openPicker();
+        QLabel *icon = iconLabelOf(screen->findChild<QWidget *>(QStringLiteral("clickHereButton")));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->isRightToLeft(), arabic);
+        const IconGlyph hand{glyphs::named("hand-pointing-right")};
+        const GlyphWay way = glyphWay(icon->grab().toImage(), hand.text(), hand.font(96));
+        EXPECT_TRUE(arabic ? drawnTurned(way) : drawnPlain(way)) << way.asDrawn << " / " << way.turned;
+        navigator()->pop();
+        settle();
+    }
 }
 
 TEST_F(ClassicPicker, TheVinFieldGoesStraightIntoTheSharedState)
