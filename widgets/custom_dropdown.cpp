@@ -6,6 +6,7 @@
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace korvo {
 
@@ -147,8 +150,16 @@ void CustomDropdown::paintEvent(QPaintEvent *)
     painter.drawText(arrowRect, Qt::AlignCenter, arrow.text());
 }
 
+void CustomDropdown::mousePressEvent(QMouseEvent *event)
+{
+    m_swallowRelease = false;
+    QWidget::mousePressEvent(event);
+}
+
 void CustomDropdown::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (std::exchange(m_swallowRelease, false))
+        return;
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         openPopup();
 }
@@ -167,8 +178,15 @@ void CustomDropdown::openPopup()
 {
     if (m_popup)
         return;
-    auto *popup = new QWidget(this, Qt::Popup);
+    // A panel inside the window, raised over the screens, rather than a window
+    // of its own: an X server without a compositor may show a second window
+    // that lies wholly over the first as a black box, however often it paints.
+    QWidget *top = window();
+    auto *popup = new QWidget(top);
+    popup->setObjectName(QStringLiteral("dropdownPopup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    // A press on its margin stays with the list instead of reaching the window behind.
+    popup->setAttribute(Qt::WA_NoMousePropagation);
     popup->setAutoFillBackground(true);
     popup->setLayoutDirection(layoutDirection());
     QPalette palette = popup->palette();
@@ -214,11 +232,17 @@ void CustomDropdown::openPopup()
     }
 
     m_popup = popup;
-    connect(popup, &QObject::destroyed, this, [this] { watchAncestors(false); });
+    connect(popup, &QObject::destroyed, this, [this] {
+        watchAncestors(false);
+        qApp->removeEventFilter(this);
+    });
     watchAncestors(true);
+    // A press anywhere else closes the list, as a menu's would.
+    qApp->installEventFilter(this);
     applyFilter(QString());
     placePopup();
     popup->show();
+    popup->raise();
     if (search)
         search->setFocus(Qt::PopupFocusReason);
     else
@@ -232,6 +256,7 @@ CustomDropdown::~CustomDropdown()
     if (m_popup) {
         disconnect(m_popup, nullptr, this, nullptr);
         watchAncestors(false);
+        qApp->removeEventFilter(this);
         delete m_popup;
     }
 }
@@ -270,19 +295,50 @@ void CustomDropdown::applyFilter(const QString &query)
 
 void CustomDropdown::watchAncestors(bool watch)
 {
-    for (QWidget *widget = this; widget; widget = widget->parentWidget()) {
-        if (watch)
-            widget->installEventFilter(this);
-        else
-            widget->removeEventFilter(this);
+    // Their events come through the application's filter while the list is open.
+    m_watched.clear();
+    for (QWidget *widget = this; watch && widget; widget = widget->parentWidget()) {
+        m_watched.append(widget);
         if (widget->isWindow())
             break;
     }
 }
 
+void CustomDropdown::closePopup()
+{
+    if (!m_popup)
+        return;
+    const bool hadFocus = m_popup->isAncestorOf(QApplication::focusWidget());
+    m_popup->close();
+    // The keys go back to the field, where they were before the list opened.
+    if (hadFocus && isVisible())
+        setFocus(Qt::PopupFocusReason);
+}
+
 bool CustomDropdown::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_popup && watched->isWidgetType()) {
+    if (m_popup && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        // A press passes the filter once for each widget it is offered to:
+        // any of them outside the list closes it.
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (target && m_popup->isVisible() && target != m_popup && !m_popup->isAncestorOf(target)) {
+            const bool onField = target == this;
+            closePopup();
+            // A press on the field itself only closes the list, as a second tap on a menu does.
+            if (onField) {
+                m_swallowRelease = true;
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (m_popup && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (auto *target = qobject_cast<QWidget *>(watched); target && m_popup->isAncestorOf(target)) {
+            closePopup();
+            return true;
+        }
+    }
+    if (m_popup && watched->isWidgetType() && m_watched.contains(watched)) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -290,11 +346,12 @@ bool CustomDropdown::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Hide:
             // The field, its screen or the window went: nothing left to hang from.
-            m_popup->close();
+            closePopup();
             break;
         case QEvent::WindowStateChange:
-            if (window()->isMinimized())
-                m_popup->close();
+        case QEvent::WindowDeactivate:
+            if (event->type() == QEvent::WindowDeactivate || window()->isMinimized())
+                closePopup();
             break;
         default:
             break;
@@ -322,7 +379,8 @@ void CustomDropdown::placePopup()
         placed = sardel::OverlayLayer::keepInside(bounds, QPoint(below.x(), fieldTop.y() - height),
                                                   QSize(width(), height));
     }
-    m_popup->setGeometry(placed);
+    // The panel lives in the window: from the screen's coordinates to the window's.
+    m_popup->setGeometry(QRect(top->mapFromGlobal(placed.topLeft()), placed.size()));
 }
 
 int CustomDropdown::popupHeight() const
@@ -341,8 +399,7 @@ int CustomDropdown::popupHeight() const
 
 void CustomDropdown::choose(const QString &item)
 {
-    if (m_popup)
-        m_popup->close();
+    closePopup();
     m_selected = item;
     update();
     // The handler may rebuild the screen and delete this control: call a copy, last.

@@ -1,7 +1,8 @@
 #pragma once
 // A searchable drop-down, 70 high: a filled field with the label and the
-// selected text. A tap opens a popup under the field with a search box and the
-// items, at most 350 high; choosing an item calls the change handler with it.
+// selected text. A tap opens a list under the field (a panel raised inside the
+// window) with a search box and the items, at most 350 high; choosing an item
+// calls the change handler with it, a press elsewhere or Escape closes it.
 //
 // Without a filter of its own the search keeps the items that contain the
 // search text, letter case not counting.
@@ -60,6 +61,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,6 +70,8 @@ private:
     // Under the field, or over it when the window has more room there; never
     // past the window. Called again whenever the field or the window moves.
     void placePopup();
+    // Closes the open list; the keys go back to the field when the list had them.
+    void closePopup();
     // The field and its ancestors up to the window: any of them moving moves the field.
     void watchAncestors(bool watch);
     void applyFilter(const QString &query);
@@ -83,6 +87,10 @@ private:
     bool m_searchable = true;
     QString m_hint;
     QPointer<QWidget> m_popup;
+    // The field and its ancestors, watched while the list is open.
+    QList<QObject *> m_watched;
+    // A press on the field closed the list: its release opens nothing.
+    bool m_swallowRelease = false;
 };
 
 } // namespace korvo

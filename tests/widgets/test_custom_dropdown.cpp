@@ -58,8 +58,11 @@ TEST(CustomDropdown, TapOpensASearchablePopupUnderTheField)
     QTest::mouseClick(dropdown, Qt::LeftButton);
     ASSERT_NE(dropdown->popup(), nullptr);
     EXPECT_TRUE(dropdown->popup()->isVisible());
-    EXPECT_TRUE(dropdown->popup()->windowFlags().testFlag(Qt::Popup));
-    EXPECT_EQ(dropdown->popup()->geometry().topLeft(), dropdown->mapToGlobal(QPoint(0, dropdown->height())));
+    // A panel raised inside the window, not a window of its own (which an X
+    // server without a compositor may leave black).
+    EXPECT_FALSE(dropdown->popup()->isWindow());
+    EXPECT_EQ(dropdown->popup()->parentWidget(), &shown.window);
+    EXPECT_EQ(dropdown->popup()->mapToGlobal(QPoint(0, 0)), dropdown->mapToGlobal(QPoint(0, dropdown->height())));
     EXPECT_EQ(dropdown->popup()->width(), dropdown->width());
     ASSERT_NE(dropdown->searchBox(), nullptr);
     EXPECT_EQ(dropdown->searchBox()->actions().size(), 1); // the search icon
@@ -145,7 +148,7 @@ TEST(CustomDropdown, PopupFollowsTheFieldAndStaysInsideTheWindow)
         SCOPED_TRACE(when);
         QCoreApplication::processEvents();
         ASSERT_NE(dropdown->popup(), nullptr);
-        const QRect popup = dropdown->popup()->geometry();
+        const QRect popup(dropdown->popup()->mapToGlobal(QPoint(0, 0)), dropdown->popup()->size());
         const QRect bounds(window.mapToGlobal(QPoint(0, 0)), window.size());
         const QRect field(dropdown->mapToGlobal(QPoint(0, 0)), dropdown->size());
         EXPECT_TRUE(bounds.contains(popup));
@@ -170,6 +173,44 @@ TEST(CustomDropdown, PopupFollowsTheFieldAndStaysInsideTheWindow)
     // The field's screen goes: so does its list.
     window.hide();
     EXPECT_TRUE(test::waitUntil([&] { return dropdown->popup() == nullptr; }));
+}
+
+// The list closes as a menu does: a press elsewhere in the window, Escape
+// (the keys going back to the field), or a second tap on the field.
+TEST(CustomDropdown, APressElsewhereEscapeOrTheFieldClosesTheList)
+{
+    auto *dropdown = new CustomDropdown(kMakes, QString(), QStringLiteral("Make"), {});
+    Shown shown(dropdown);
+    auto *elsewhere = new QWidget(&shown.window);
+    elsewhere->setGeometry(0, 600, 500, 100);
+    elsewhere->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    const auto closed = [&] { return test::waitUntil([&] { return dropdown->popup() == nullptr; }); };
+
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    ASSERT_NE(dropdown->popup(), nullptr);
+    // Inside, on the search box or the list's margin: it stays open.
+    QTest::mouseClick(dropdown->searchBox(), Qt::LeftButton);
+    QTest::mouseClick(dropdown->popup(), Qt::LeftButton, {}, QPoint(2, 2));
+    QCoreApplication::processEvents();
+    ASSERT_NE(dropdown->popup(), nullptr);
+    EXPECT_TRUE(dropdown->popup()->isVisible());
+    QTest::mouseClick(elsewhere, Qt::LeftButton);
+    EXPECT_TRUE(closed());
+
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    ASSERT_NE(dropdown->searchBox(), nullptr);
+    EXPECT_TRUE(dropdown->searchBox()->hasFocus());
+    QTest::keyClick(dropdown->searchBox(), Qt::Key_Escape);
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(dropdown->hasFocus());
+
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    ASSERT_NE(dropdown->popup(), nullptr);
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    EXPECT_TRUE(closed());
+    QTest::mouseClick(dropdown, Qt::LeftButton); // and the next tap opens it again
+    EXPECT_NE(dropdown->popup(), nullptr);
 }
 
 TEST(Capitalize, FirstCharacterUpperRestLower)
