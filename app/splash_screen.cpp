@@ -24,7 +24,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmap>
+#include <QImage>
 #include <QPropertyAnimation>
 #include <QScopeGuard>
 #include <QSysInfo>
@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -494,13 +495,86 @@ void SplashScreen::setCaptionVisible()
 
 namespace {
 
+// The splash picture is a small mark on a wide transparent canvas. Only the
+// part that holds the mark is kept, scaled and drawn, at the place that fitting
+// the whole canvas into the window gives it: converting, scaling and blending
+// the whole canvas took a good part of the time to the first frame.
+struct SplashPicture
+{
+    QSize canvas;
+    QRect content; // the kept part, in canvas pixels
+    QImage image;  // that part, premultiplied
+};
+
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRect visibleBounds(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image.rect();
+    QImage scan = image;
+    std::array<bool, 256> visibleIndex{};
+    const bool indexed = image.format() == QImage::Format_Indexed8;
+    if (indexed) {
+        const QList<QRgb> table = image.colorTable();
+        for (int i = 0; i < int(table.size()) && i < 256; ++i)
+            visibleIndex[std::size_t(i)] = qAlpha(table[i]) != 0;
+    } else if (scan.format() != QImage::Format_ARGB32) {
+        scan = image.convertToFormat(QImage::Format_ARGB32);
+    }
+    int left = scan.width(), right = -1, top = scan.height(), bottom = -1;
+    for (int y = 0; y < scan.height(); ++y) {
+        int first = -1, last = -1;
+        if (indexed) {
+            const uchar *row = scan.constScanLine(y);
+            for (int x = 0; x < scan.width(); ++x) {
+                if (visibleIndex[row[x]]) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            }
+        } else {
+            const auto *row = reinterpret_cast<const QRgb *>(scan.constScanLine(y));
+            for (int x = 0; x < scan.width(); ++x) {
+                if (qAlpha(row[x]) != 0) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            }
+        }
+        if (first < 0)
+            continue;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+SplashPicture loadSplashPicture(const QString &path)
+{
+    SplashPicture picture;
+    const QImage image(path);
+    if (image.isNull())
+        return picture;
+    picture.canvas = image.size();
+    // A margin of transparent pixels keeps the smoothing at the mark's edges as
+    // it is when the whole canvas is scaled.
+    picture.content = visibleBounds(image).adjusted(-2, -2, 2, 2) & image.rect();
+    if (!picture.content.isEmpty())
+        picture.image = image.copy(picture.content).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return picture;
+}
+
 // Brand blue over the whole window with the splash picture fitted inside it;
 // the spinner and the caption keep their places above the bottom edge.
 class SplashContent final : public QWidget
 {
 public:
     SplashContent(QWidget *spinner, QWidget *caption)
-        : m_picture(sardel::AppHost::assetPath(QStringLiteral("images/splash.png")))
+        : m_picture(loadSplashPicture(sardel::AppHost::assetPath(QStringLiteral("images/splash.png"))))
         , m_spinner(spinner)
         , m_caption(caption)
     {
@@ -513,11 +587,25 @@ protected:
     void resizeEvent(QResizeEvent *) override
     {
         // Scaled once per size: the spinner repaints this screen many times a second.
-        m_fitted = QPixmap();
-        if (!m_picture.isNull()) {
+        m_fitted = QImage();
+        if (!m_picture.image.isNull() && !isEmpty()) {
             const qreal ratio = devicePixelRatioF();
-            m_fitted = m_picture.scaled(size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            m_fitted.setDevicePixelRatio(ratio);
+            const QSizeF target = QSizeF(size()) * ratio;
+            const QSizeF canvas(m_picture.canvas);
+            const qreal scale = std::min(target.width() / canvas.width(), target.height() / canvas.height());
+            const QPointF canvasAt((target.width() - canvas.width() * scale) / 2,
+                                   (target.height() - canvas.height() * scale) / 2);
+            // Whole device pixels for the kept part's edges, each within half a
+            // pixel of where the scaled canvas puts it.
+            const QRectF exact(canvasAt + QPointF(m_picture.content.topLeft()) * scale,
+                               QSizeF(m_picture.content.size()) * scale);
+            const QPoint topLeft(qRound(exact.left()), qRound(exact.top()));
+            const QSize scaled(qRound(exact.right()) - topLeft.x(), qRound(exact.bottom()) - topLeft.y());
+            if (!scaled.isEmpty()) {
+                m_fitted = m_picture.image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                m_fitted.setDevicePixelRatio(ratio);
+                m_fittedAt = QPointF(QPointF(topLeft) / ratio).toPoint();
+            }
         }
         m_spinner->move((width() - m_spinner->width()) / 2, height() - 50 - m_spinner->height());
         const int captionHeight = m_caption->sizeHint().height();
@@ -528,15 +616,16 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), brandBlue());
-        if (m_fitted.isNull())
-            return;
-        const QSize fitted = m_fitted.deviceIndependentSize().toSize();
-        painter.drawPixmap(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), m_fitted);
+        if (!m_fitted.isNull())
+            painter.drawImage(m_fittedAt, m_fitted);
     }
 
 private:
-    QPixmap m_picture;
-    QPixmap m_fitted;
+    bool isEmpty() const { return width() <= 0 || height() <= 0; }
+
+    const SplashPicture m_picture;
+    QImage m_fitted;
+    QPoint m_fittedAt;
     QWidget *m_spinner;
     QWidget *m_caption;
 };

@@ -10,7 +10,10 @@
 // Qt window the same way as the yardstick. Runs of the scenarios alternate, so
 // a slow spell of the machine falls on all of them alike.
 //
-//   bench_startup [--runs N | N]      (default 21)
+//   bench_startup [--runs N | N] [--against PROGRAM]      (default 21 runs)
+//
+// --against times another build of the program (an earlier commit's, say)
+// offline in the same rounds, so that a change is measured under one load.
 
 #include "tests/support/x_display.h"
 #include "tests/support/x_server.h"
@@ -270,20 +273,30 @@ void printRatio(const char *what, double value, double yardstick, double goal)
                 ratio <= goal ? "met" : "missed");
 }
 
-int parseRuns(const QStringList &arguments)
+struct Options
 {
     int runs = 21;
+    QString against; // another build's program, timed offline beside this one
+};
+
+std::optional<Options> parseOptions(const QStringList &arguments)
+{
+    Options options;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString text = arguments[i];
+        if (text == QStringLiteral("--against") && i + 1 < arguments.size()) {
+            options.against = arguments[++i];
+            continue;
+        }
         if (text == QStringLiteral("--runs") && i + 1 < arguments.size())
             text = arguments[++i];
         bool ok = false;
         const int value = text.toInt(&ok);
         if (!ok || value < 1)
-            return -1;
-        runs = value;
+            return std::nullopt;
+        options.runs = value;
     }
-    return runs;
+    return options;
 }
 
 } // namespace
@@ -291,11 +304,12 @@ int parseRuns(const QStringList &arguments)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = parseRuns(app.arguments());
-    if (runs < 1) {
-        std::fprintf(stderr, "usage: bench_startup [--runs N | N]\n");
+    const std::optional<Options> options = parseOptions(app.arguments());
+    if (!options) {
+        std::fprintf(stderr, "usage: bench_startup [--runs N | N] [--against PROGRAM]\n");
         return 2;
     }
+    const int runs = options->runs;
 
     korvo::test::XServer server;
     if (!server.start()) {
@@ -323,6 +337,8 @@ int main(int argc, char **argv)
     scenarios.push_back({"bare Qt window", QStringLiteral(KORVO_BENCH_DIR "/bare_window"), false, {}, {}, {}, {}});
     const QString program = QStringLiteral(KORVO_RUNTREE_DIR "/korvodesktopapp");
     scenarios.push_back({"offline, first start", program, true, offlineNet, {}, {}, {}});
+    if (!options->against.isEmpty())
+        scenarios.push_back({"other build, offline", options->against, true, offlineNet, {}, {}, {}});
 
     StandInServices standIns;
     const QString standInProgram = QStringLiteral(KORVO_STANDIN_PROGRAM);

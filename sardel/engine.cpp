@@ -143,12 +143,14 @@ void drawFrame(SardelEngineRef engine)
     if (!engine || !engine->controller || !engine->controller->view.widget)
         return;
     auto *widget = engine->controller->view.widget.data();
-    // A visible view paints now; a hidden one (the host keeps its window hidden
-    // until the first frame) renders into an image. Either is a complete frame.
+    // A visible view paints now. A hidden one (the host keeps its window hidden
+    // until the first frame) is laid out and polished as for a frame, and only
+    // its corner pixel is rendered: the host needs no more than its colour, and
+    // the window paints the whole frame when it is shown.
     if (widget->isVisible()) {
         widget->repaint();
     } else {
-        const QImage frame = widget->grab().toImage();
+        const QImage frame = widget->grab(QRect(0, 0, 1, 1)).toImage();
         // The host gives the window this colour as its own background, so the
         // window reads as its first frame from the moment it is mapped.
         if (!frame.isNull() && !widget->property(kSardelFirstFrameProperty).toBool())

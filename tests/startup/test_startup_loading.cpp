@@ -20,6 +20,7 @@
 #include "services/localization_service.h"
 #include "utils/data_protection.h"
 #include "utils/http_client.h"
+#include "utils/palette.h"
 #include "utils/preferences.h"
 
 #include "tests/support/standin.h"
@@ -31,6 +32,8 @@
 #include <QFile>
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -433,6 +436,67 @@ TEST_F(StartupLoading, AStartAgainstAServiceThatNeverAnswersStillReachesTheMainP
     EXPECT_NE(std::find(asked.begin(), asked.end(), QByteArray("/api/site_settings")), asked.end());
     EXPECT_EQ(app().userEmail, q("ann@example.com"));
     EXPECT_TRUE(storedListKept());
+}
+
+// The splash picture is drawn from the part of its canvas that holds the mark;
+// what reaches the window must be the whole canvas fitted into it, as a plain
+// scale of the picture gives it, at the window's default and smallest sizes.
+TEST_F(StartupLoading, TheSplashShowsItsPictureFittedInsideTheWindow)
+{
+    Answer never;
+    never.hang = true;
+    backend.setFallback(never);
+    const QString assets = QString::fromStdString((korvo::test::sourceDir() / "assets").string());
+    sardel::AppHost::initForTests(nullptr, nullptr, assets);
+    const auto noAssets = qScopeGuard([] { sardel::AppHost::initForTests(nullptr, nullptr, QString()); });
+    QImage canvas(assets + QStringLiteral("/images/splash.png"));
+    ASSERT_FALSE(canvas.isNull());
+    canvas = canvas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    makeRoot();
+    ASSERT_TRUE(korvo::test::waitUntil(
+        [&] { return qobject_cast<SplashScreen *>(root->navigator()->currentScreen()) != nullptr; }));
+    for (const QSize size : {QSize(1280, 900), QSize(1200, 650)}) {
+        SCOPED_TRACE(size.width());
+        root->resize(size);
+        QCoreApplication::processEvents();
+        const QImage shown = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), size);
+
+        QImage expected(size, QImage::Format_RGB32);
+        expected.fill(brandBlue());
+        const QImage fitted = canvas.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter(&expected).drawImage(QPoint((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2),
+                                      fitted);
+        // Above the spinner and the caption, the white of the mark covers the
+        // same pixels but for the smoothing at its edges, which may fall a
+        // fraction of a pixel apart.
+        const auto white = [&](const QImage &image) {
+            struct Ink { qint64 count = 0; double x = 0, y = 0; QRect bounds; } ink;
+            for (int y = 0; y < size.height() - 120; ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    if (qRed(image.pixel(x, y)) > 240) {
+                        ++ink.count;
+                        ink.x += x;
+                        ink.y += y;
+                        ink.bounds |= QRect(x, y, 1, 1);
+                    }
+            if (ink.count) {
+                ink.x /= double(ink.count);
+                ink.y /= double(ink.count);
+            }
+            return ink;
+        };
+        const auto got = white(shown), want = white(expected);
+        ASSERT_GT(want.count, 10000);
+        EXPECT_NEAR(double(got.count), double(want.count), want.count * 0.02);
+        EXPECT_NEAR(got.x, want.x, 1.0);
+        EXPECT_NEAR(got.y, want.y, 1.0);
+        for (const auto &[a, b] : {std::pair{got.bounds.left(), want.bounds.left()},
+                                   {got.bounds.right(), want.bounds.right()},
+                                   {got.bounds.top(), want.bounds.top()},
+                                   {got.bounds.bottom(), want.bounds.bottom()}})
+            EXPECT_NEAR(a, b, 2);
+    }
 }
 
 TEST_F(StartupLoading, EveryFaultOfTheBackEndEndsOnTheMainPageWithTheStoreKept)
