@@ -22,7 +22,7 @@ static constexpr Entry arAREntries[] = {
     {"confirm_password", "أكّد كلمة المرور"},
     {"credits_not_expire", "الأرصدة لا تنتهي صلاحيتها!"},
     {"you_have", "لديك"},
-    {"credits_left", "من الأرصدة المتبقية"},
+    {"credits_left", "أرصدة متبقية"},
     {"cancel", "إلغاء"},
     {"card_details", "بيانات البطاقة"},
     {"choose_plan_title", "اشترِ المزيد من الأرصدة ووفّر!"},

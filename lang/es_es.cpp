@@ -22,7 +22,7 @@ static constexpr Entry esESEntries[] = {
     {"confirm_password", "Confirma tu contraseña"},
     {"credits_not_expire", "¡Los créditos no caducan!"},
     {"you_have", "Tienes"},
-    {"credits_left", "crédito(s) disponible(s)"},
+    {"credits_left", "Crédito(s) disponible(s)"},
     {"cancel", "Cancelar"},
     {"card_details", "Datos de la tarjeta"},
     {"choose_plan_title", "¡Compra más créditos y ahorra!"},
@@ -435,7 +435,7 @@ static constexpr Entry esESEntries[] = {
     // Vehicle preview: a saved VIN that the local store could not write.
     {"vin_not_saved", "No se pudo guardar el VIN en este equipo. Inténtelo de nuevo."},
     // Store purchase screen
-    {"store_unavailable_here", "Las compras en la tienda no están disponibles en este ordenador. Puede pagar con tarjeta en su lugar."},
+    {"store_unavailable_here", "Las compras en la tienda no están disponibles en este ordenador. Puedes pagar con tarjeta en su lugar."},
     {"pay_by_card", "Pagar con tarjeta"},
     {"store_payment_unconfirmed", "La tienda ha recibido su pago, pero aún no hemos podido confirmarlo. Contáctenos por el chat en vivo para que podamos añadir sus créditos."},
 };

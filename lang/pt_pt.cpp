@@ -22,7 +22,7 @@ static constexpr Entry ptPTEntries[] = {
     {"confirm_password", "Confirme a sua palavra-passe"},
     {"credits_not_expire", "Os créditos não expiram!"},
     {"you_have", "Tem"},
-    {"credits_left", "crédito(s) disponível(eis)"},
+    {"credits_left", "Crédito(s) disponível(eis)"},
     {"cancel", "Cancelar"},
     {"card_details", "Dados do cartão"},
     {"choose_plan_title", "Compre mais créditos e poupe!"},
