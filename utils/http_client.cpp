@@ -4,7 +4,7 @@
 #include "utils/helpers.h"
 #include "utils/preload_initializations.h"
 
-#include <QCoroNetworkReply>
+#include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <coroutine>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,36 @@ private:
 struct LaterDelete
 {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+// Resumes the awaiting send() at the reply's first `finished` only. QCoro's
+// own awaiter stays connected and resumes the coroutine at every `finished`;
+// a reply that a guard aborts while Qt has its error already queued emits it
+// twice, and the second resumed a frame that had ended (a crash in the tests of
+// faulty back ends, now and then).
+class FinishedOnce
+{
+public:
+    explicit FinishedOnce(QNetworkReply *reply)
+        : m_reply(reply)
+    {
+    }
+    bool await_ready() const noexcept { return m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [awaiting, connection] {
+            if (!*connection)
+                return;
+            QObject::disconnect(*connection);
+            *connection = {};
+            awaiting.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QNetworkReply *m_reply;
 };
 
 void refuse(QNetworkReply *reply, const char *why)
@@ -316,9 +347,8 @@ QCoro::Task<Response> send(Request request)
 
     keepToRules(sent, request.timeoutMs, request.kind);
 
-    // A reply that ended already (refused at once) must not be awaited.
-    if (!sent->isFinished())
-        co_await sent;
+    // A reply that ended already (refused at once) is not awaited.
+    co_await FinishedOnce(sent);
     sinceLastRequest().start();
 
     const QNetworkReply::NetworkError error = reply->error();

@@ -1,4 +1,5 @@
 #include "utils/http_client.h"
+#include "utils/preload_initializations.h"
 
 #include "config/config.h"
 #include "sardel/ui/clock.h"
@@ -9,6 +10,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -316,6 +321,62 @@ TEST(HttpClient, OverlappingRequestsEachGetTheirAnswer)
     // The closed connection leaves the next request a working one.
     const auto again = sendAndWait(get(backend.url(QStringLiteral("/now"))));
     EXPECT_TRUE(again->response) << socketFailure(*again);
+}
+
+// A reply that says `finished` twice, as Qt's own does now and then when a
+// guard aborts it while its error is already on its way.
+class TwiceFinishedReply final : public QNetworkReply
+{
+public:
+    TwiceFinishedReply(const QNetworkRequest &request, QObject *parent)
+        : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QTimer::singleShot(0, this, [this] {
+            setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+            setFinished(true);
+            Q_EMIT finished();
+            Q_EMIT finished();
+            ++emitted;
+        });
+    }
+    void abort() override {}
+    static inline int emitted = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+class TwiceFinishedNetwork final : public QNetworkAccessManager
+{
+protected:
+    QNetworkReply *createRequest(Operation, const QNetworkRequest &request, QIODevice *) override
+    {
+        return new TwiceFinishedReply(request, this);
+    }
+};
+
+TEST(HttpClient, AReplyFinishedTwiceEndsItsCallOnce)
+{
+    QNetworkAccessManager &usual = korvo::MyHttpOverrides::createHttpClient();
+    TwiceFinishedNetwork twice;
+    korvo::MyHttpOverrides::useHttpClient(&twice);
+    const auto restore = qScopeGuard([&] { korvo::MyHttpOverrides::useHttpClient(&usual); });
+    int ended = 0;
+    auto call = [&ended]() -> QCoro::Task<> {
+        Request request;
+        request.url = QStringLiteral("http://127.0.0.1:9/twice");
+        const Response response = co_await korvo::net::send(request);
+        EXPECT_EQ(response.status, 200);
+        ++ended;
+    };
+    call();
+    ASSERT_TRUE(waitUntil([&] { return TwiceFinishedReply::emitted == 1; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ended, 1);
 }
 
 TEST(StandIns, DeploymentPointsAtThem)
