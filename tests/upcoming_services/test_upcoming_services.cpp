@@ -848,8 +848,9 @@ TEST_F(UpcomingServicesTest, TheBannerLinesUpWithTheSectionsAndItsButtonAndFeatu
         EXPECT_TRUE(banner->rect().contains(button->geometry()));
         const auto features = banner->findChildren<QLabel *>(QStringLiteral("featureLabel"));
         ASSERT_EQ(features.size(), 4);
+        // Equal but for the odd pixel of the split.
         for (const QLabel *label : features)
-            EXPECT_EQ(label->parentWidget()->width(), features[0]->parentWidget()->width())
+            EXPECT_NEAR(label->parentWidget()->width(), features[0]->parentWidget()->width(), 1)
                 << label->text().toStdString();
     }
     sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
