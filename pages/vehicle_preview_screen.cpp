@@ -660,8 +660,10 @@ VehiclePreviewScreen::VehiclePreviewScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("VehiclePreviewScreen"));
     m_grid->setObjectName(QStringLiteral("specGrid"));
-    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Always there, so it is drawn quietly: a thin grey handle on a light track.
+    // The bar never fades away while there is something to scroll, and shows
+    // nothing over a grid that fits (a classic vehicle has no facts at all).
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Drawn quietly: a thin grey handle on a light track.
     m_grid->verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: #EEF2F6; width: 10px; margin: 0; border-radius: 5px; }"
         "QScrollBar::handle:vertical { background: #A0AAB4; min-height: 40px; border-radius: 5px; }"

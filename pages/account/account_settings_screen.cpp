@@ -299,7 +299,10 @@ QWidget *AccountSettingsScreen::build()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 30, 0, 20);
     column->setSpacing(0);
-    auto *details = new CustomContainer(sardel::tr("account_details"), rows, Qt::white);
+    // The box takes the page's own colour, as the order history's does: its
+    // title, across the border line, then stands on the page and not on a
+    // patch of another colour.
+    auto *details = new CustomContainer(sardel::tr("account_details"), rows, palette().color(QPalette::Window));
     details->setObjectName(QStringLiteral("accountDetails"));
     column->addWidget(details, 0, Qt::AlignHCenter);
     QPushButton *deleteButton = linkButton(sardel::tr("Delete Account"), kDeleteRed, 18, false);

@@ -117,8 +117,12 @@ QWidget *SearchCompleteScreen::build()
     fillBackground(content, Qt::white);
     auto *scroll = new sardel::ScrollArea;
     auto *body = m_app.showingVehicle ? buildFound() : buildNothingFound();
-    const int windowHeight = window()->height();
-    body->setMinimumHeight(isLargeScreen() ? windowHeight - 70 : qRound(windowHeight * 1.1));
+    // On a large window the body is the room under the bar, which the scroll
+    // area gives its content by itself and keeps while the window resizes; a
+    // height taken from the window here would outlast a resize and leave a
+    // bar over nothing. Only a short window gets a taller body.
+    if (!isLargeScreen())
+        body->setMinimumHeight(qRound(window()->height() * 1.1));
     scroll->setContent(body);
     layout->addWidget(scroll, 1);
     return content;

@@ -195,12 +195,14 @@ public:
         palette.setColor(QPalette::Window, kGrey200);
         m_panel->setPalette(palette);
         addDropShadow(m_panel, 8, QColor(0, 0, 0, 90), 4);
-        m_panel->setFixedHeight(VinTextField::kPanelHeight);
+        // The panel asks for its full height; in a window too short for it the
+        // layer gives it less and the help scrolls inside it.
         auto *panelBox = new QVBoxLayout(m_panel);
         panelBox->setContentsMargins(0, 0, 0, 0);
         m_scroll = new sardel::ScrollArea(m_panel);
+        m_scroll->setMinimumHeight(0);
         panelBox->addWidget(m_scroll);
-        column->addWidget(m_panel);
+        column->addWidget(m_panel, 1);
     }
     sardel::ScrollArea *scroll() const { return m_scroll; }
 

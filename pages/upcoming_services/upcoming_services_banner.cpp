@@ -18,6 +18,7 @@
 #include <QCoroTask>
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace korvo {
 
@@ -35,6 +38,8 @@ constexpr int kButtonHeight = 50;
 constexpr int kButtonInset = 25;
 constexpr int kButtonBottom = 20;
 constexpr int kBadgeSize = 46;
+// Room between the button's text and its round ends.
+constexpr int kButtonPadding = 12;
 
 // The white upgrade button: its text in the accent blue, or a turning arc while loading.
 class UpgradeButton final : public QAbstractButton
@@ -70,7 +75,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(isDown() ? QColor(0xFFE8F1F8) : QColor(Qt::white));
-        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        const qreal radius = kButtonHeight / 2.0;
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
         if (m_loading) {
             const QRectF arc(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22);
             painter.setPen(QPen(brandBlue(), 3, Qt::SolidLine, Qt::RoundCap));
@@ -78,12 +84,36 @@ protected:
             return;
         }
         painter.setPen(brandBlue());
-        // Some translations are longer than the button is wide: they take two
-        // lines, smaller if need be, inside the pill's round ends.
-        const QRect box = rect().adjusted(height() / 3, 2, -height() / 3, -2);
+        // The button was sized for its text; smaller only if even that was not enough.
+        const QRect box = textBox(size());
         const int flags = Qt::AlignCenter | Qt::TextWordWrap;
         painter.setFont(fontFitting(font(), box, flags, text(), 11));
         painter.drawText(box, flags, text());
+    }
+
+public:
+    // Its size for its text: 247 by 50, wider for a longer text up to
+    // `maxWidth`, and beyond that taller, its text wrapped, with room kept
+    // round the text all the same.
+    QSize sizeFor(int maxWidth) const
+    {
+        const QFontMetrics metrics(font());
+        const int widest = std::max(kButtonWidth, maxWidth);
+        const int oneLine = metrics.horizontalAdvance(text()) + 2 * inset();
+        if (oneLine <= kButtonWidth)
+            return {kButtonWidth, kButtonHeight};
+        if (oneLine <= widest)
+            return {oneLine, kButtonHeight};
+        const QRect wrapped =
+            metrics.boundingRect(QRect(0, 0, widest - 2 * inset(), 10000), Qt::AlignCenter | Qt::TextWordWrap, text());
+        return {widest, std::max(kButtonHeight, wrapped.height() + 2 * kButtonPadding)};
+    }
+
+private:
+    static int inset() { return kButtonHeight / 2 + kButtonPadding / 2; }
+    static QRect textBox(QSize size)
+    {
+        return QRect(QPoint(0, 0), size).adjusted(inset(), kButtonPadding / 2, -inset(), -kButtonPadding / 2);
     }
 
 private:
@@ -162,6 +192,9 @@ void UpcomingServicesBanner::buildTexts()
     title->setWordWrap(true);
     column->addWidget(title);
     auto *grid = new QGridLayout;
+    // The two columns share the width: a long label wraps only when half is not enough.
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
     grid->setHorizontalSpacing(20);
     grid->setVerticalSpacing(16);
     grid->addWidget(feature("owner", sardel::tr("Number of Owners")), 0, 0);
@@ -194,21 +227,25 @@ bool UpcomingServicesBanner::arabic() const
 
 QRect UpcomingServicesBanner::cardRect() const
 {
-    // The picture reaches beyond the card on its side: the card leaves that much room.
-    return arabic() ? rect().adjusted(kPictureOverhang, 0, 0, 0) : rect().adjusted(0, 0, -kPictureOverhang, 0);
+    // As wide as the section cards above it, so that their edges line up.
+    return rect();
 }
 
 void UpcomingServicesBanner::placeButton()
 {
     const QRect card = cardRect();
-    const int x = arabic() ? card.right() + 1 - kButtonInset - kButtonWidth : card.left() + kButtonInset;
-    if (m_button)
-        m_button->move(x, card.bottom() + 1 - kButtonBottom - kButtonHeight);
-    // The texts keep to the side away from the picture.
+    // The texts and the button keep to the side away from the picture.
+    const int width = qMax(0, int(card.width() * 0.6) - kButtonInset);
+    QSize button(kButtonWidth, kButtonHeight);
+    if (m_button) {
+        button = static_cast<UpgradeButton *>(m_button.data())->sizeFor(width);
+        m_button->setFixedSize(button);
+        const int x = arabic() ? card.right() + 1 - kButtonInset - button.width() : card.left() + kButtonInset;
+        m_button->move(x, card.bottom() + 1 - kButtonBottom - button.height());
+    }
     if (m_texts) {
-        const int width = qMax(0, int(card.width() * 0.6) - kButtonInset);
         const int textX = arabic() ? card.right() + 1 - kButtonInset - width : card.left() + kButtonInset;
-        m_texts->setGeometry(textX, 24, width, card.height() - 24 - kButtonBottom - kButtonHeight - 12);
+        m_texts->setGeometry(textX, 24, width, qMax(0, card.height() - 24 - kButtonBottom - button.height() - 12));
     }
 }
 

@@ -9,7 +9,10 @@
 #include "pages/auth/login_widget.h"
 #include "utils/helpers.h"
 #include "utils/preferences.h"
+#include "widgets/custom_container.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -89,6 +92,24 @@ TEST_F(AccountSettings, RowsShowTheProfile)
     EXPECT_EQ(link(page, "nameRow")->text(), QStringLiteral("Edit"));
     // Opening fetches the orders for the order-history page.
     EXPECT_TRUE(waitUntil([&] { return sentTo(kOrders) == 1; }));
+}
+
+// The title crosses the box's border on the page's own colour, as the order
+// history's does: nothing of another colour stands above the border.
+TEST_F(AccountSettings, TheTitleStandsOnThePageColour)
+{
+    AccountSettingsScreen *page = open();
+    auto *box = page->findChild<CustomContainer *>(QStringLiteral("accountDetails"));
+    ASSERT_NE(box, nullptr);
+    QLabel *title = box->titleLabel();
+    ASSERT_TRUE(title->isVisible());
+    const QImage picture = page->grab().toImage();
+    // The title's top row at its side padding, which holds no text, and the
+    // page beside the box at the same height.
+    const QPoint strip = title->mapTo(page, QPoint(2, 1));
+    const QPoint beside = box->mapTo(page, QPoint(0, 1)) - QPoint(5, 0);
+    ASSERT_GE(beside.x(), 0);
+    EXPECT_EQ(picture.pixelColor(strip), picture.pixelColor(beside));
 }
 
 TEST_F(AccountSettings, DateOfJoiningAndMissingName)

@@ -123,6 +123,18 @@ protected:
         }
     }
 
+    // Resizes the window as the user does and lets the screens follow.
+    void resizeWindow(int width, int height)
+    {
+        root->resize(width, height);
+        settle();
+    }
+    // Where a widget shows, in the window's coordinates.
+    QRect placeInWindow(const QWidget *widget) const
+    {
+        return QRect(widget->mapTo(root.get(), QPoint(0, 0)), widget->size());
+    }
+
     sardel::Navigator *navigator() const { return root->navigator(); }
     QWidget *screen() const { return navigator()->currentScreen(); }
     bool searching() const { return qobject_cast<SearchScreen *>(screen()) != nullptr; }

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QListWidget>
+#include <QScrollBar>
 
 using namespace korvo;
 using namespace korvo::test;
@@ -190,6 +191,31 @@ TEST_F(LicenseFormTest, ThePickerListsTheStatesAndChoosingOneKeepsItsCode)
     checkPlate();
     EXPECT_EQ(textOf("stateMessage"), q("Select state"));
     EXPECT_FALSE(searching());
+}
+
+TEST_F(LicenseFormTest, TheOpenStateListFollowsTheWindowShrinkingAndGrowing)
+{
+    openPlateMode();
+    click(picker());
+    auto *list = root->overlay()->findChild<QListWidget *>(q("dropdownList"));
+    ASSERT_NE(list, nullptr);
+    const int fullHeight = list->height();
+
+    // The smallest window: the list ends at the window's edge, its lower border
+    // in sight, and scrolls what no longer shows.
+    resizeWindow(1200, 650);
+    ASSERT_EQ(root->overlay()->count(), 1);
+    list = root->overlay()->findChild<QListWidget *>(q("dropdownList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(root->rect().contains(placeInWindow(list))) << placeInWindow(list).bottom();
+    EXPECT_LT(list->height(), fullHeight);
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->width(), picker()->width() + 2);
+
+    resizeWindow(1280, 1000);
+    ASSERT_EQ(root->overlay()->count(), 1);
+    EXPECT_EQ(list->height(), fullHeight);
+    EXPECT_TRUE(root->rect().contains(placeInWindow(list)));
 }
 
 TEST_F(LicenseFormTest, OfflineTheCheckShowsTheOfflineNoticeAndStartsNothing)

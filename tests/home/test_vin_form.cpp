@@ -310,6 +310,40 @@ TEST_F(VinFormTest, TheHelpOverlayOpensUnderTheFieldAndATapClosesIt)
     }
 }
 
+TEST_F(VinFormTest, TheHelpOverlayFollowsTheWindowShrinkingAndGrowingWhileOpen)
+{
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        freshState();
+        open(arabic);
+        click(icon());
+        VinTextField *field = vinField();
+        ASSERT_TRUE(field->isOverlayShown());
+        const int fullHeight = VinTextField::kArrowSize + VinTextField::kPanelHeight;
+        EXPECT_EQ(field->overlayPanel()->height(), fullHeight);
+
+        // The smallest window: the panel gets no lower than the window's edge,
+        // and what it holds shrinks with it instead of hanging out below.
+        resizeWindow(1200, 650);
+        ASSERT_TRUE(field->isOverlayShown());
+        QWidget *panel = field->overlayPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(root->rect().contains(placeInWindow(panel))) << placeInWindow(panel).bottom();
+        EXPECT_LT(panel->height(), fullHeight);
+        auto *help = panel->findChild<QWidget *>(q("vinHelpPanel"));
+        ASSERT_NE(help, nullptr);
+        EXPECT_LE(help->geometry().bottom(), panel->rect().bottom());
+        const QPoint boxCorner = field->fieldBox()->mapTo(root.get(), QPoint(0, 0));
+        EXPECT_EQ(placeInWindow(panel).top() + VinTextField::kArrowSize, boxCorner.y() + field->fieldBox()->height());
+
+        // Grown again, it has its whole height back.
+        resizeWindow(1280, 1000);
+        ASSERT_TRUE(field->isOverlayShown());
+        EXPECT_EQ(field->overlayPanel()->height(), fullHeight);
+        EXPECT_TRUE(root->rect().contains(placeInWindow(field->overlayPanel())));
+    }
+}
+
 TEST_F(VinFormTest, WithTextTheIconClearsTheFieldAndTheSharedVin)
 {
     open();

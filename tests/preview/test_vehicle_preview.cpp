@@ -450,7 +450,9 @@ TEST_F(Preview, HeaderRecordCardsAndGridWithoutAPhoto)
         titles << title->text();
     EXPECT_EQ(titles, (QStringList{q("ENGINE SIZE"), q("MSRP"), q("DRIVE TYPE"), q("FUEL TYPE")}));
     auto *grid = find<QScrollArea>("specGrid");
-    EXPECT_EQ(grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // Four facts fit: no bar over nothing to scroll.
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
     // Two columns, 15 apart, rows 90 high and 25 apart.
     const auto items = grid->findChildren<SpecItem *>();
     ASSERT_EQ(items.size(), 4);
@@ -458,6 +460,44 @@ TEST_F(Preview, HeaderRecordCardsAndGridWithoutAPhoto)
     EXPECT_EQ(items[1]->x() - items[0]->geometry().right() - 1, 15);
     EXPECT_EQ(items[2]->y() - items[0]->y(), 90 + 25);
     EXPECT_EQ(items[0]->x(), 60);
+}
+
+// The fact grid shows its scroll bar only when it has more facts than room:
+// none over an empty grid (a classic vehicle has no decoded facts), none over
+// a few facts, the bar over many, at both window sizes.
+TEST_F(Preview, TheFactGridShowsItsScrollBarOnlyWhenThereIsSomethingToScroll)
+{
+    struct Case
+    {
+        const char *name;
+        int facts;
+        QSize window;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"no facts", 0, {1280, 900}, false},   {"no facts, smallest", 0, {1200, 650}, false},
+        {"four facts", 4, {1280, 900}, false}, {"many facts, smallest", 40, {1200, 650}, true},
+    };
+    const char *keys[] = {"engine_size", "msrp", "drive_type", "fuel_type"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Vehicle v = vehicle();
+        Json decoded{{"vin", kVin.toStdString()}, {"year", 2017}, {"make", "Buick"}, {"model", "Enclave"}};
+        for (int i = 0; i < c.facts; ++i)
+            decoded[i < 4 ? std::string(keys[i]) : "extra_fact_" + std::to_string(i)] = "value " + std::to_string(i);
+        v.decodeMap = std::make_shared<Json>(decoded);
+        app().setShowingVehicle(v);
+        root->resize(c.window);
+        VehiclePreviewScreen *screen = open();
+        auto *grid = find<QScrollArea>("specGrid");
+        ASSERT_NE(grid, nullptr);
+        QScrollBar *bar = grid->verticalScrollBar();
+        EXPECT_EQ(bar->isVisible(), c.bar);
+        EXPECT_EQ(bar->maximum() > 0, c.bar);
+        navigator()->pop();
+        settle();
+        EXPECT_FALSE(navigator()->currentScreen() == screen);
+    }
 }
 
 TEST_F(Preview, HeaderWithAPhotoAndAPlate)

@@ -10,6 +10,9 @@
 #include "pages/search/searching_animation.h"
 #include "pages/vehicle_preview_screen.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
 using namespace korvo;
 using namespace korvo::test;
 
@@ -104,6 +107,37 @@ TEST_F(SearchScreens, TheVehicleFoundViewLeadsOnAfterThreeSeconds)
         for (const auto &[key, value] : request.form())
             logged = logged || value == QStringLiteral("MA - Navigated to searching screen => ") + kVin;
     EXPECT_TRUE(logged);
+}
+
+// The vehicle-found view fills the room under its bar and scrolls nothing:
+// opened at either size, or with the window shrunk while it shows.
+TEST_F(SearchScreens, TheVehicleFoundViewHasNothingToScrollAtEitherSize)
+{
+    const std::vector<std::pair<QSize, QSize>> cases = {
+        {{1280, 900}, {1280, 900}}, {{1200, 650}, {1200, 650}}, {{1280, 900}, {1200, 650}}, {{1200, 650}, {1600, 1000}}};
+    for (const auto &[opened, shown] : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 then %3x%4")
+                         .arg(opened.width()).arg(opened.height()).arg(shown.width()).arg(shown.height())
+                         .toStdString());
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        root->resize(opened);
+        settle();
+        app().setShowingVehicle(buick());
+        app().setLoading(false);
+        SearchScreen *screen = openSearch();
+        ASSERT_NE(screen->completeScreen(), nullptr);
+        root->resize(shown);
+        settle();
+        auto *scroll = screen->completeScreen()->findChild<QAbstractScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        // The texts stand in the middle of the room under the bar.
+        const QWidget *title = screen->findChild<QWidget *>(QStringLiteral("vehicleFoundTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_GT(title->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 20);
+    }
+    root->resize(1280, 900);
 }
 
 TEST_F(SearchScreens, LeavingTheVehicleFoundViewEarlyCancelsItsStep)

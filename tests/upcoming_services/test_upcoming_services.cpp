@@ -23,6 +23,8 @@
 #include "widgets/vin_chars_count.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QImage>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -659,16 +661,19 @@ TEST_F(UpcomingServicesTest, TheUpgradeButtonMovesOnlyForArabic)
     UpcomingServicesBanner *banner = page->mainSection()->banner();
     banner->resize(800, UpcomingServicesBanner::kCardHeight);
     settle();
-    const std::vector<std::pair<sardel::LocaleId, int>> cases = {
-        {{QStringLiteral("en"), QStringLiteral("US")}, 25},
-        {{QStringLiteral("ar"), QStringLiteral("AR")}, 800 - 25 - 247},
-        {{QStringLiteral("de"), QStringLiteral("GE")}, 25},
+    // 25 from the card's leading edge; in Arabic 25 from its right edge,
+    // however wide its text makes it.
+    const std::vector<std::pair<sardel::LocaleId, bool>> cases = {
+        {{QStringLiteral("en"), QStringLiteral("US")}, false},
+        {{QStringLiteral("ar"), QStringLiteral("AR")}, true},
+        {{QStringLiteral("de"), QStringLiteral("GE")}, false},
     };
-    for (const auto &[locale, x] : cases) {
+    for (const auto &[locale, fromRight] : cases) {
         sardel::Translations::instance().setLocale(locale);
         settle();
         banner->resize(801, UpcomingServicesBanner::kCardHeight);
         banner->resize(800, UpcomingServicesBanner::kCardHeight);
+        const int x = fromRight ? 800 - 25 - banner->upgradeButton()->width() : 25;
         EXPECT_EQ(banner->upgradeButton()->x(), x) << locale.language.toStdString();
         EXPECT_EQ(banner->upgradeButton()->y(), UpcomingServicesBanner::kCardHeight - 20 - 50);
     }
@@ -805,6 +810,48 @@ TEST_F(UpcomingServicesTest, TheScrollbarStandsAtTheWindowsEdgeAndTheColumnInThe
         navigator()->goBack();
         navigator()->goBack();
         settle();
+    }
+    sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
+}
+
+} // namespace
+} // namespace korvo::test
+
+namespace korvo::test {
+namespace {
+
+// The banner's card ends where the section cards above it end; its button
+// holds its text on one line with room round it, and the feature columns
+// share the width, in every language that has the texts.
+TEST_F(UpcomingServicesTest, TheBannerLinesUpWithTheSectionsAndItsButtonAndFeaturesHoldTheirTexts)
+{
+    UpcomingSearchResultPage *page = result(glowmoth(1, 0, {}, {}, "2017 Buick Enclave", 1));
+    ASSERT_NE(page, nullptr);
+    const QWidget *recalls = page->findChild<QWidget *>(QStringLiteral("recallsSection"));
+    UpcomingServicesBanner *banner = page->mainSection()->banner();
+    ASSERT_TRUE(recalls && banner);
+    const QWidget *card = recalls->parentWidget();
+    const QRect cardPlace(card->mapTo(page, QPoint(0, 0)), card->size());
+    const QRect bannerPlace(banner->mapTo(page, QPoint(0, 0)), banner->size());
+    EXPECT_EQ(bannerPlace.left(), cardPlace.left());
+    EXPECT_EQ(bannerPlace.right(), cardPlace.right());
+
+    for (const auto &[language, country] : std::vector<std::pair<const char *, const char *>>{
+             {"en", "US"}, {"fr", "FR"}, {"es", "ES"}, {"pt", "PT"}, {"de", "GE"}, {"th", "TH"}, {"ar", "AR"}}) {
+        SCOPED_TRACE(language);
+        sardel::Translations::instance().setLocale({QString::fromLatin1(language), QString::fromLatin1(country)});
+        settle();
+        QAbstractButton *button = banner->upgradeButton();
+        const int textWidth = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        EXPECT_GE(button->width() - textWidth, 2 * 25);
+        EXPECT_EQ(button->height(), 50);
+        EXPECT_TRUE(banner->rect().contains(button->geometry()));
+        const auto features = banner->findChildren<QLabel *>(QStringLiteral("featureLabel"));
+        ASSERT_EQ(features.size(), 4);
+        // Equal but for the odd pixel of the split.
+        for (const QLabel *label : features)
+            EXPECT_NEAR(label->parentWidget()->width(), features[0]->parentWidget()->width(), 1)
+                << label->text().toStdString();
     }
     sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
 }
