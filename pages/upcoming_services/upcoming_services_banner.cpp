@@ -227,8 +227,8 @@ bool UpcomingServicesBanner::arabic() const
 
 QRect UpcomingServicesBanner::cardRect() const
 {
-    // As wide as the section cards above it, so that their edges line up.
-    return rect();
+    // The picture reaches beyond the card on its side: the card leaves that much room.
+    return arabic() ? rect().adjusted(kPictureOverhang, 0, 0, 0) : rect().adjusted(0, 0, -kPictureOverhang, 0);
 }
 
 void UpcomingServicesBanner::placeButton()

@@ -37,6 +37,8 @@ public:
 
     static constexpr int kCardHeight = 320;
     static constexpr int kTopGap = 70;
+    // How far the picture reaches beyond the card's edge.
+    static constexpr int kPictureOverhang = 20;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -820,9 +820,10 @@ TEST_F(UpcomingServicesTest, TheScrollbarStandsAtTheWindowsEdgeAndTheColumnInThe
 namespace korvo::test {
 namespace {
 
-// The banner's card ends where the section cards above it end; its button
-// holds its text on one line with room round it, and the feature columns
-// share the width, in every language that has the texts.
+// The banner stands as wide as the section cards above it (its card leaves
+// room for the picture that reaches beyond it); its button holds its text on
+// one line with room round it, and the feature columns share the width, in
+// every language that has the texts.
 TEST_F(UpcomingServicesTest, TheBannerLinesUpWithTheSectionsAndItsButtonAndFeaturesHoldTheirTexts)
 {
     UpcomingSearchResultPage *page = result(glowmoth(1, 0, {}, {}, "2017 Buick Enclave", 1));
