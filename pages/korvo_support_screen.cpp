@@ -19,6 +19,7 @@
 #include "widgets/korvo_appbar.h"
 #include "widgets/modals/offline_modal.h"
 #include "widgets/primary_button.h"
+#include "widgets/reading_start.h"
 
 #include "config/config.h"
 
@@ -75,6 +76,7 @@ QLineEdit *makeLineEdit(const char *name, const QString &hint)
     field->setPlaceholderText(hint);
     field->setFont(InterText::fontFor(styled(16)));
     field->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(kFieldStyle));
+    alignToReadingStart(field);
     return field;
 }
 

@@ -5,6 +5,7 @@
 #include "utils/helpers.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
+#include "widgets/reading_start.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -202,6 +203,7 @@ void CustomDropdown::openPopup()
         search->setObjectName(QStringLiteral("dropdownSearch"));
         search->setFont(sizedFont(18));
         search->addAction(searchIcon(), QLineEdit::LeadingPosition);
+        alignToReadingStart(search);
         layout->addWidget(search);
     }
 

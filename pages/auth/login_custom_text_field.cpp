@@ -76,7 +76,6 @@ LoginCustomTextField::LoginCustomTextField(const QString &hintKey, QLineEdit *co
     if (onSubmit)
         connect(m_field, &QLineEdit::returnPressed, this, [onSubmit = std::move(onSubmit)] { onSubmit(); });
 
-    m_row->setContentsMargins(16, 0, 8, 0);
     m_row->setSpacing(4);
     m_row->addWidget(m_field, 1);
     m_field->show();
@@ -147,6 +146,12 @@ void LoginCustomTextField::alignToDirection()
 {
     const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute;
     m_field->setAlignment(start | Qt::AlignVCenter);
+    // A layout keeps its margins where they were set: the wide one goes to the
+    // side the text starts from.
+    if (isRightToLeft())
+        m_row->setContentsMargins(kTrailingPadding, 0, kLeadingPadding, 0);
+    else
+        m_row->setContentsMargins(kLeadingPadding, 0, kTrailingPadding, 0);
     m_errorLine->setAlignment(start | Qt::AlignVCenter);
 }
 

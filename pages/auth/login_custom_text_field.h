@@ -53,6 +53,10 @@ public:
 
     static constexpr int kBoxHeight = 70;
     static constexpr int kErrorLineHeight = 20;
+    // Room between the border and the text on the side the text starts from,
+    // and on the other side.
+    static constexpr int kLeadingPadding = 16;
+    static constexpr int kTrailingPadding = 8;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

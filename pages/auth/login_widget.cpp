@@ -220,8 +220,18 @@ void LoginScreen::togglePassword()
 void LoginScreen::setForgotPassword(bool value)
 {
     dropFocus();
-    m_forgotPassword = value;
+    switchMode(value);
+}
+
+// Each form judges only what was submitted on it: a page opens without the
+// other form's error lines or red border.
+void LoginScreen::switchMode(bool forgot)
+{
+    m_forgotPassword = forgot;
     m_msg.clear();
+    m_invalidEmailMsg.clear();
+    m_invalidPassMsg.clear();
+    m_valid = true;
     markNeedsBuild();
 }
 
@@ -338,10 +348,8 @@ QWidget *LoginScreen::buildForgot()
     back->setObjectName(QStringLiteral("resetBackButton"));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QAbstractButton::clicked, this, [this] {
-        m_forgotPassword = false;
-        m_msg.clear();
         m_email->clear();
-        markNeedsBuild();
+        switchMode(false);
     });
     column->addWidget(back, 0, Qt::AlignLeft);
 
@@ -354,8 +362,9 @@ QWidget *LoginScreen::buildForgot()
         auto *next = new PrimaryButton(
             [this, sent] {
                 if (sent)
-                    m_forgotPassword = false;
-                setMsg(QString());
+                    switchMode(false);
+                else
+                    setMsg(QString());
             },
             std::nullopt, 70, sardel::tr(sent ? "login" : "retry"));
         next->setObjectName(QStringLiteral("resetResultButton"));
@@ -367,16 +376,26 @@ QWidget *LoginScreen::buildForgot()
     title->setObjectName(QStringLiteral("resetTitle"));
     column->addWidget(title);
 
+    // The error sits right under the box in the same type as the sign-in
+    // form's error lines.
+    auto *fieldWithError = new QWidget;
+    auto *fieldColumn = new QVBoxLayout(fieldWithError);
+    fieldColumn->setContentsMargins(0, 0, 0, 0);
+    fieldColumn->setSpacing(0);
     m_emailField->field()->setPlaceholderText(sardel::tr("enter_email"));
     m_emailField->setErrorText(m_invalidEmailMsg);
     m_emailField->setValid(true);
-    column->addWidget(m_emailField);
+    fieldColumn->addWidget(m_emailField);
     m_emailField->show();
     if (!m_invalidEmailMsg.isEmpty()) {
-        auto *error = new InterText(m_invalidEmailMsg, styled(14, std::nullopt, errorRed()));
+        auto *error = new InterText(m_invalidEmailMsg, styled(12, std::nullopt, errorRed()));
         error->setObjectName(QStringLiteral("resetEmailError"));
-        column->addWidget(error);
+        error->setAlignment(m_emailField->errorLine()->alignment());
+        error->setMinimumHeight(LoginCustomTextField::kErrorLineHeight);
+        error->setWordWrap(true);
+        fieldColumn->addWidget(error);
     }
+    column->addWidget(fieldWithError);
 
     auto *submit = new PrimaryButton([this] { submitResetPassword(); }, std::nullopt, 70, sardel::tr("submit"), m_loading);
     submit->setObjectName(QStringLiteral("resetSubmit"));

@@ -58,6 +58,8 @@ private:
 
     QWidget *buildSignIn();
     QWidget *buildForgot();
+    // Shows the sign-in page or the reset page, each without a message or errors.
+    void switchMode(bool forgot);
 
     void setMsg(const QString &value);
     void setLoading(bool value);

@@ -1,6 +1,7 @@
 #pragma once
 // The order history's own container: its child at the top centre, at most 860
-// wide, with 15 of space left and right and no outer margin. It is kept apart
+// wide, with 15 of space left and right and no outer margin; a child whose
+// vertical size policy is Ignored fills the height. It is kept apart
 // from the shared control of the same name, which takes spaces and margins.
 
 #include <QWidget>

@@ -15,8 +15,10 @@
 #include "widgets/inter_text.h"
 #include "widgets/line_divider.h"
 
-#include <QCoroTask>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCoroTask>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -58,6 +60,33 @@ QPushButton *link(const QString &label, qreal size, QFont::Weight weight, std::f
     QObject::connect(button, &QPushButton::clicked, button, [onTap = std::move(onTap)] { onTap(); });
     return button;
 }
+
+// A link whose label wraps onto more lines where its column is too narrow
+// for it, instead of pushing the column beside it away.
+class WrappingLink final : public QAbstractButton
+{
+public:
+    WrappingLink(const QString &label, qreal size, std::function<void()> onTap)
+    {
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        QFont font = InterText::fontFor(styled(size, QFont::Normal, brandBlue()));
+        font.setUnderline(true);
+        auto *text = new InterText(label, styled(size, QFont::Normal, brandBlue()), startAligned());
+        text->setFont(font);
+        text->setWordWrap(true);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 10, 0, 10);
+        layout->addWidget(text);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
 
 // A one-line text whose font shrinks until it fits its width.
 class ShrinkToFit final : public QLabel
@@ -196,26 +225,33 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
         return;
     auto *detailsBox = new QWidget;
     detailsBox->setObjectName(QStringLiteral("orderDetails"));
-    auto *grid = new QVBoxLayout(detailsBox);
-    grid->setContentsMargins(35, 10, 0, 0);
-    grid->setSpacing(0);
-    auto *first = new QHBoxLayout;
-    auto cell = [](const char *name, const QString &label, const QString &value) {
-        auto *widget = new DetailedOrderItemSingleDescription(label, value);
+    // One grid of three equal columns: the second row's cells start where the
+    // first row's do, whatever the length of the translations, and a long label
+    // wraps inside its column.
+    auto *grid = new QGridLayout(detailsBox);
+    const int indent = 35;
+    if (isRightToLeft())
+        grid->setContentsMargins(0, 10, indent, 0);
+    else
+        grid->setContentsMargins(indent, 10, 0, 0);
+    grid->setHorizontalSpacing(kColumnGap);
+    grid->setVerticalSpacing(0);
+    auto place = [grid](QWidget *widget, const char *name, int at) {
         widget->setObjectName(QString::fromLatin1(name));
-        return widget;
+        // The column's width comes from the grid alone, never from the text.
+        widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addWidget(widget, at / kColumns, at % kColumns, Qt::AlignTop);
     };
-    first->addWidget(cell("orderGenerated", sardel::tr(QStringLiteral("order_generated")), formatDate(parseDate(m_orderDate))), 1);
-    first->addWidget(cell("reportPackage", sardel::tr(QStringLiteral("report_package")), m_name), 1);
-    first->addWidget(cell("amountPaid", sardel::tr(QStringLiteral("amount_paid")), m_price), 1);
-    auto *second = new QHBoxLayout;
-    second->addWidget(cell("reportsGenerated", sardel::tr(QStringLiteral("reports_generated")), QString::number(m_used)), 1);
-    second->addWidget(cell("creditsLeft", sardel::tr(QStringLiteral("credits_left")), QString::number(m_remaining)), 1);
-    QPushButton *orderNew = link(sardel::tr(QStringLiteral("order_new_reports")), 18, QFont::Normal, [this] { orderNewReports(); });
-    orderNew->setObjectName(QStringLiteral("orderNewReportsLink"));
-    second->addWidget(orderNew, 1, startAligned());
-    grid->addLayout(first);
-    grid->addLayout(second);
+    auto cell = [](const QString &label, const QString &value) { return new DetailedOrderItemSingleDescription(label, value); };
+    place(cell(sardel::tr(QStringLiteral("order_generated")), formatDate(parseDate(m_orderDate))), "orderGenerated", 0);
+    place(cell(sardel::tr(QStringLiteral("report_package")), m_name), "reportPackage", 1);
+    place(cell(sardel::tr(QStringLiteral("amount_paid")), m_price), "amountPaid", 2);
+    place(cell(sardel::tr(QStringLiteral("reports_generated")), QString::number(m_used)), "reportsGenerated", 3);
+    place(cell(sardel::tr(QStringLiteral("credits_left")), QString::number(m_remaining)), "creditsLeft", 4);
+    place(new WrappingLink(sardel::tr(QStringLiteral("order_new_reports")), 18, [this] { orderNewReports(); }),
+          "orderNewReportsLink", 5);
+    for (int c = 0; c < kColumns; ++c)
+        grid->setColumnStretch(c, 1);
     column->addWidget(detailsBox);
 }
 
@@ -323,7 +359,12 @@ QWidget *OrderHistoryScreen::build()
         auto *list = new QWidget;
         list->setObjectName(QStringLiteral("ordersList"));
         auto *column = new QVBoxLayout(list);
-        column->setContentsMargins(0, 0, 0, 0);
+        // Room between the rows (their links, their dividers) and the scroll
+        // bar, which stands on the left of a right-to-left page.
+        if (isRightToLeft())
+            column->setContentsMargins(kScrollBarGap, 0, 0, 0);
+        else
+            column->setContentsMargins(0, 0, kScrollBarGap, 0);
         column->setSpacing(0);
         const QPointer<OrderHistoryScreen> self(this);
         for (std::size_t p = 0; p < m_orders.size(); ++p)
@@ -349,12 +390,14 @@ QWidget *OrderHistoryScreen::build()
     auto *container = new CustomContainer(sardel::tr(QStringLiteral("order_history_a")), content, background);
     container->setObjectName(QStringLiteral("ordersContainer"));
 
+    // The box takes the height the frame leaves the page between its bars,
+    // and follows the window; its content never makes the page taller.
     auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("ordersBox"));
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(0, 66, 0, 66);
+    boxLayout->setContentsMargins(0, kBoxSpace, 0, kBoxSpace);
     boxLayout->addWidget(container);
-    const int windowHeight = window() ? window()->height() : 900;
-    box->setFixedHeight(std::max(0, windowHeight - 100));
     return new order_history::AlignContainer(box);
 }
 

@@ -35,6 +35,9 @@ public:
 
     // No row has this index: the value folds every row.
     static constexpr int kFoldAll = 100000000;
+    // The unfolded details: cells in this many equal columns, this far apart.
+    static constexpr int kColumns = 3;
+    static constexpr int kColumnGap = 12;
 
 private:
     void toggle();
@@ -64,6 +67,10 @@ public:
 
     // The expanded index when the page is made: no row has it.
     static constexpr int kNoneExpanded = 10000000;
+    // Space above and below the titled box.
+    static constexpr int kBoxSpace = 66;
+    // Between the rows and the list's scroll bar.
+    static constexpr int kScrollBarGap = 16;
 
 protected:
     QWidget *build() override;

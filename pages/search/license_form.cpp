@@ -115,8 +115,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        const QRect area = rect().adjusted(16, 0, -8, 0);
         const Qt::LayoutDirection direction = layoutDirection();
+        // 16 on the side the text starts from, 8 beyond the arrow: mirrored
+        // here, since visualRect below mirrors only inside this area.
+        const QRect area = direction == Qt::RightToLeft ? rect().adjusted(8, 0, -16, 0) : rect().adjusted(16, 0, -8, 0);
         const QRect arrowRect =
             QStyle::visualRect(direction, area, QRect(area.right() - kArrowSize + 1, area.top(), kArrowSize, area.height()));
         const QRect textRect =

@@ -245,5 +245,37 @@ TEST(DialCodes, ThePickerShowsThePickedCountrysCode)
     EXPECT_TRUE(picker.currentText().startsWith(QStringLiteral("France")));
 }
 
+// An empty field's cursor blinks on the side its hint starts from: the right
+// in Arabic, the left in English, also when the language changes while the
+// form is open.
+TEST_F(SupportForm, AnEmptyFieldsCursorStandsWhereItsHintStarts)
+{
+    app().setFirebaseUid(QString());
+    KorvoSupportScreen *form = open();
+    const auto cursorOnTheRight = [](QLineEdit *edit) {
+        const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        return cursor.center().x() > edit->width() / 2;
+    };
+    for (const bool arabic : {true, false}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        settle();
+        for (const char *name : {"emailField", "subjectField", "phoneField"}) {
+            SCOPED_TRACE(name);
+            QLineEdit *edit = field(form, name);
+            ASSERT_NE(edit, nullptr);
+            ASSERT_TRUE(edit->text().isEmpty());
+            edit->setFocus(Qt::OtherFocusReason);
+            settle();
+            EXPECT_EQ(cursorOnTheRight(edit), arabic);
+            // Typed text starts there too, Latin or not.
+            QTest::keyClicks(edit, QStringLiteral("12"));
+            EXPECT_EQ(cursorOnTheRight(edit), arabic);
+            edit->clear();
+        }
+    }
+}
+
 } // namespace
 } // namespace korvo::test

@@ -9,6 +9,7 @@
 #include "pages/auth/login_custom_text_field.h"
 #include "pages/auth/login_widget.h"
 #include "tests/support/ink.h"
+#include "utils/palette.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/korvo_appbar.h"
 
@@ -299,6 +300,65 @@ TEST_F(SignIn, TheResetPagesBackArrowEmptiesTheAddress)
     tap("resetBackButton");
     EXPECT_FALSE(screen()->forgotPassword());
     EXPECT_EQ(screen()->email(), QString());
+}
+
+// A failed sign-in leaves its errors on the sign-in page: the reset page opens
+// without them and shows its own only after its own submit, in the type of the
+// sign-in form's error lines; going back opens the sign-in page clean too.
+TEST_F(SignIn, EachPageOpensWithoutTheOtherPagesErrors)
+{
+    open();
+    fill(QStringLiteral("not an address"), QStringLiteral("123"));
+    submitAndWait();
+    ASSERT_FALSE(screen()->isValid());
+    ASSERT_EQ(field("emailField")->borderColour(), errorRed());
+    const QFont errorLineFont = field("emailField")->errorLine()->font();
+
+    tap("forgotPasswordLink");
+    ASSERT_TRUE(screen()->forgotPassword());
+    EXPECT_EQ(find("resetEmailError"), nullptr);
+    EXPECT_EQ(field("emailField")->borderColour(), lightGrey());
+    EXPECT_FALSE(field("emailField")->errorLine()->isVisible());
+
+    tap("resetSubmit");
+    auto *error = find<QLabel>("resetEmailError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), QStringLiteral("Invalid email"));
+    EXPECT_EQ(error->font().pixelSize(), errorLineFont.pixelSize());
+    EXPECT_EQ(field("emailField")->borderColour(), errorRed());
+    // Right under the box, where the sign-in form's line sits.
+    EXPECT_EQ(error->mapTo(screen(), QPoint(0, 0)).y(),
+              field("emailField")->mapTo(screen(), QPoint(0, LoginCustomTextField::kBoxHeight)).y());
+
+    tap("resetBackButton");
+    ASSERT_FALSE(screen()->forgotPassword());
+    EXPECT_TRUE(screen()->isValid());
+    for (const char *name : {"emailField", "passwordField"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(field(name)->borderColour(), lightGrey());
+        EXPECT_FALSE(field(name)->errorLine()->isVisible());
+    }
+}
+
+// The text starts 16 px from the border on its reading side and keeps 8 px
+// on the other, in both directions.
+TEST_F(SignIn, TheFieldsPaddingIsMirroredRightToLeft)
+{
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        LoginCustomTextField field(QStringLiteral("enter_email"), nullptr, {}, QString(), true, false);
+        field.resize(500, field.sizeHint().height());
+        field.show();
+        QApplication::processEvents();
+        const QRect text = field.field()->geometry();
+        const int box = field.field()->parentWidget()->width();
+        const int leading = arabic ? box - 1 - text.right() : text.left();
+        const int trailing = arabic ? text.left() : box - 1 - text.right();
+        EXPECT_EQ(leading, LoginCustomTextField::kLeadingPadding);
+        EXPECT_EQ(trailing, LoginCustomTextField::kTrailingPadding);
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 // The way back is to the right in Arabic: the reset page's arrow is drawn

@@ -5,7 +5,9 @@
 
 #include "tests/home/home_support.h"
 
+#include "tests/support/ink.h"
 #include "utils/data_and_patterns.h"
+#include "utils/palette.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -232,4 +234,30 @@ TEST_F(LicenseFormTest, OfflineTheCheckShowsTheOfflineNoticeAndStartsNothing)
     EXPECT_EQ(root->snackbars()->queued(), 0);
     EXPECT_FALSE(searching());
     EXPECT_EQ(requestsTo(backend, "//api/license-plate-decode"), 0u);
+}
+
+// The state hint starts 16 px from the border on its reading side, and the
+// arrow sits 8 px from the other border, in both directions.
+TEST_F(LicenseFormTest, ThePickersPaddingIsMirroredRightToLeft)
+{
+    openPlateMode();
+    QComboBox *combo = picker();
+    ASSERT_EQ(combo->currentIndex(), -1);
+    const auto gaps = [combo](Qt::LayoutDirection direction) {
+        combo->setLayoutDirection(direction);
+        const QImage image = combo->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect hint = test::inkBounds(image, test::near(QColor(0xFF9E9E9E), 12));
+        const QRect arrow = test::inkBounds(image, test::near(darkGrey(), 12));
+        const int last = image.width() - 1;
+        // {leading gap of the hint, trailing gap of the arrow}
+        return direction == Qt::RightToLeft ? std::pair{last - hint.right(), arrow.left()}
+                                            : std::pair{hint.left(), last - arrow.right()};
+    };
+    const auto [hintLtr, arrowLtr] = gaps(Qt::LeftToRight);
+    const auto [hintRtl, arrowRtl] = gaps(Qt::RightToLeft);
+    combo->setLayoutDirection(Qt::LeftToRight);
+    EXPECT_GE(hintLtr, 16);
+    EXPECT_LE(hintLtr, 20);
+    EXPECT_NEAR(hintRtl, hintLtr, 2);
+    EXPECT_NEAR(arrowRtl, arrowLtr, 2);
 }

@@ -9,8 +9,11 @@
 #include "pages/order_history/order_history_screen.h"
 #include "utils/helpers.h"
 #include "widgets/custom_container.h"
+#include "widgets/line_divider.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace korvo;
 using namespace korvo::test;
@@ -218,4 +221,126 @@ TEST_F(OrderHistory, IsTheFramesPageFive)
     ASSERT_NE(align, nullptr);
     EXPECT_LE(align->findChild<QWidget *>(QStringLiteral("orderHistoryAlignBox"))->width(),
               order_history::AlignContainer::kMaxWidth);
+}
+
+// The titled box takes the room the frame leaves the page between its bars,
+// at the window's minimum size too, and follows the window when it grows.
+TEST_F(OrderHistory, TheBoxFitsBetweenTheFramesBarsAndFollowsTheWindow)
+{
+    std::vector<Json> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back(order(kVin.toStdString(), "2026-01-02 10:00:00"));
+    backend.on("GET", kOrders, answer(ordersAnswer(many)));
+    app().setSelectedIndex(5);
+    root->resize(1200, 650);
+    auto *frame = new MainPage;
+    navigator()->push(frame);
+    ASSERT_TRUE(waitUntil([&] { return frame->findChild<DetailedOrderItem *>() != nullptr; }));
+    settle();
+    const auto bottomOf = [frame](const char *name) {
+        auto *widget = frame->findChild<QWidget *>(QString::fromLatin1(name));
+        return widget ? widget->mapTo(frame, QPoint(0, widget->height())).y() : -1;
+    };
+    const auto topOf = [frame](const char *name) {
+        auto *widget = frame->findChild<QWidget *>(QString::fromLatin1(name));
+        return widget ? widget->mapTo(frame, QPoint(0, 0)).y() : -1;
+    };
+    const int footer = topOf("bottomBar");
+    ASSERT_GT(footer, 0);
+    // The whole box shows above the footer, its 66 below it included.
+    EXPECT_LE(bottomOf("ordersContainer") + OrderHistoryScreen::kBoxSpace, footer);
+    EXPECT_LE(bottomOf("ordersScroll"), footer);
+    auto *scroll = frame->findChild<QScrollArea *>(QStringLiteral("ordersScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    const int small = scroll->height();
+
+    root->resize(1280, 900);
+    settle();
+    EXPECT_EQ(bottomOf("ordersContainer") + OrderHistoryScreen::kBoxSpace, topOf("bottomBar"));
+    EXPECT_GT(scroll->height(), small + 200);
+}
+
+// The rows' links and dividers keep clear of the list's scroll bar, which
+// stands on the right, or on the left in Arabic.
+TEST_F(OrderHistory, TheRowsKeepClearOfTheScrollBarInBothDirections)
+{
+    std::vector<Json> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back(order(kVin.toStdString(), "2026-01-02 10:00:00"));
+    backend.on("GET", kOrders, answer(ordersAnswer(many)));
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        root->resize(1200, 650);
+        OrderHistoryScreen *screen = open();
+        auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("ordersScroll"));
+        ASSERT_NE(scroll, nullptr);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        const QRect barRect(bar->mapTo(scroll, QPoint(0, 0)), bar->size());
+        EXPECT_EQ(barRect.left() < scroll->width() / 2, arabic);
+        DetailedOrderItem *first = row(screen, 0);
+        ASSERT_NE(first, nullptr);
+        for (QWidget *part : {static_cast<QWidget *>(first->findChild<QPushButton *>(QStringLiteral("orderDetailsLink"))),
+                              static_cast<QWidget *>(first->findChild<LineDivider *>())}) {
+            ASSERT_NE(part, nullptr);
+            const QRect at(part->mapTo(scroll, QPoint(0, 0)), part->size());
+            if (arabic)
+                EXPECT_GE(at.left() - barRect.right() - 1, OrderHistoryScreen::kScrollBarGap);
+            else
+                EXPECT_GE(barRect.left() - at.right() - 1, OrderHistoryScreen::kScrollBarGap);
+        }
+        navigator()->pop();
+        settle();
+    }
+}
+
+// The unfolded details stand in three columns: the second row's cells start
+// where the first row's do, in every language and both directions, and a
+// long label wraps inside its column.
+TEST_F(OrderHistory, TheDetailsLineUpInColumnsInEveryLanguage)
+{
+    backend.on("GET", kOrders, answer(ordersAnswer({order(kVin.toStdString(), "2026-01-02 10:00:00")})));
+    const sardel::LocaleId locales[] = {{QStringLiteral("en"), QStringLiteral("US")}, {QStringLiteral("fr"), QStringLiteral("FR")},
+                                        {QStringLiteral("ar"), QStringLiteral("AR")}, {QStringLiteral("pt"), QStringLiteral("PT")}};
+    for (const sardel::LocaleId &locale : locales) {
+        SCOPED_TRACE(locale.language.toStdString());
+        sardel::Translations::instance().setLocale(locale);
+        root->resize(1200, 650);
+        OrderHistoryScreen *screen = open();
+        click(row(screen, 0), "orderDetailsLink");
+        settle();
+        DetailedOrderItem *first = row(screen, 0);
+        ASSERT_NE(first, nullptr);
+        const auto rectOf = [first](const char *name) {
+            auto *widget = first->findChild<QWidget *>(QString::fromLatin1(name));
+            return widget ? QRect(widget->mapTo(first, QPoint(0, 0)), widget->size()) : QRect();
+        };
+        const char *const top[] = {"orderGenerated", "reportPackage", "amountPaid"};
+        const char *const bottom[] = {"reportsGenerated", "creditsLeft", "orderNewReportsLink"};
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(c);
+            const QRect above = rectOf(top[c]);
+            const QRect below = rectOf(bottom[c]);
+            ASSERT_FALSE(above.isNull());
+            ASSERT_FALSE(below.isNull());
+            EXPECT_EQ(below.left(), above.left());
+            EXPECT_EQ(below.width(), above.width());
+            EXPECT_GE(below.top(), above.bottom());
+            EXPECT_NEAR(above.width(), rectOf(top[0]).width(), 1);
+        }
+        // Reading order: the first column on the leading side.
+        EXPECT_EQ(rectOf(top[0]).left() < rectOf(top[2]).left(), locale.language != QStringLiteral("ar"));
+        // Every label shows whole: it wraps rather than running past its column.
+        for (QLabel *label : first->findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        }
+        navigator()->pop();
+        settle();
+    }
 }
