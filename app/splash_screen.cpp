@@ -507,44 +507,34 @@ struct SplashPicture
 };
 
 // The smallest rectangle holding every pixel that is not fully transparent.
+// An indexed picture is read through its colour table, without converting it.
 QRect visibleBounds(const QImage &image)
 {
     if (!image.hasAlphaChannel())
         return image.rect();
-    QImage scan = image;
-    std::array<bool, 256> visibleIndex{};
     const bool indexed = image.format() == QImage::Format_Indexed8;
+    const QImage scan = indexed || image.format() == QImage::Format_ARGB32 ? image
+                                                                            : image.convertToFormat(QImage::Format_ARGB32);
+    std::array<bool, 256> visibleIndex{};
     if (indexed) {
-        const QList<QRgb> table = image.colorTable();
+        const QList<QRgb> table = scan.colorTable();
         for (int i = 0; i < int(table.size()) && i < 256; ++i)
             visibleIndex[std::size_t(i)] = qAlpha(table[i]) != 0;
-    } else if (scan.format() != QImage::Format_ARGB32) {
-        scan = image.convertToFormat(QImage::Format_ARGB32);
     }
+    const auto visible = [&](const uchar *row, int x) {
+        return indexed ? visibleIndex[row[x]] : qAlpha(reinterpret_cast<const QRgb *>(row)[x]) != 0;
+    };
     int left = scan.width(), right = -1, top = scan.height(), bottom = -1;
     for (int y = 0; y < scan.height(); ++y) {
-        int first = -1, last = -1;
-        if (indexed) {
-            const uchar *row = scan.constScanLine(y);
-            for (int x = 0; x < scan.width(); ++x) {
-                if (visibleIndex[row[x]]) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                }
-            }
-        } else {
-            const auto *row = reinterpret_cast<const QRgb *>(scan.constScanLine(y));
-            for (int x = 0; x < scan.width(); ++x) {
-                if (qAlpha(row[x]) != 0) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                }
-            }
-        }
-        if (first < 0)
+        const uchar *row = scan.constScanLine(y);
+        int first = 0;
+        while (first < scan.width() && !visible(row, first))
+            ++first;
+        if (first == scan.width())
             continue;
+        int last = scan.width() - 1;
+        while (!visible(row, last))
+            --last;
         left = std::min(left, first);
         right = std::max(right, last);
         top = std::min(top, y);

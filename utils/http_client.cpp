@@ -178,10 +178,7 @@ public:
     {
         auto connection = std::make_shared<QMetaObject::Connection>();
         *connection = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [awaiting, connection] {
-            if (!*connection)
-                return;
             QObject::disconnect(*connection);
-            *connection = {};
             awaiting.resume();
         });
     }

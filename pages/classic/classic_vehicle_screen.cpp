@@ -31,6 +31,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include <cmath>
 
 namespace korvo {
@@ -110,6 +112,11 @@ void showNoAnswer()
 struct ClassicVehicleScreen::Steps
 {
     static QCoro::Task<> getDecode(ClassicVehicleScreen *screen);
+    // Loads one of the picker's lists into `into`; an answer that a newer load
+    // of the same list overtook is dropped.
+    static QCoro::Task<> loadList(ClassicVehicleScreen *screen, unsigned ClassicVehicleScreen::*loads,
+                                  QStringList ClassicVehicleScreen::*into,
+                                  std::function<QCoro::Task<QStringList>()> request);
     static QCoro::Task<> getYears(ClassicVehicleScreen *screen);
     static QCoro::Task<> getMakes(ClassicVehicleScreen *screen);
     static QCoro::Task<> getSeries(ClassicVehicleScreen *screen);
@@ -192,64 +199,50 @@ QCoro::Task<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *scree
     getMakes(screen);
 }
 
-QCoro::Task<> ClassicVehicleScreen::Steps::getYears(ClassicVehicleScreen *screen)
+QCoro::Task<> ClassicVehicleScreen::Steps::loadList(ClassicVehicleScreen *screen, unsigned ClassicVehicleScreen::*loads,
+                                                   QStringList ClassicVehicleScreen::*into,
+                                                   std::function<QCoro::Task<QStringList>()> request)
 {
     QPointer<ClassicVehicleScreen> self(screen);
-    AppProvider &app = screen->m_app;
     screen->markNeedsBuild();
-    const unsigned load = ++screen->m_yearsLoads;
-    QStringList years;
+    const unsigned load = ++(screen->*loads);
+    QStringList list;
     try {
-        years = co_await app.getClassicYears();
+        list = co_await request();
     } catch (const std::exception &) {
         if (self)
             showNoAnswer();
         co_return;
     }
-    if (!self || load != self->m_yearsLoads)
+    // Only the newest load of a list is shown.
+    if (!self || load != self->*loads)
         co_return;
-    screen->m_years = years;
+    screen->*into = list;
     screen->markNeedsBuild();
+}
+
+QCoro::Task<> ClassicVehicleScreen::Steps::getYears(ClassicVehicleScreen *screen)
+{
+    AppProvider &app = screen->m_app;
+    return loadList(screen, &ClassicVehicleScreen::m_yearsLoads, &ClassicVehicleScreen::m_years,
+                    [&app] { return app.getClassicYears(); });
 }
 
 QCoro::Task<> ClassicVehicleScreen::Steps::getMakes(ClassicVehicleScreen *screen)
 {
-    QPointer<ClassicVehicleScreen> self(screen);
     AppProvider &app = screen->m_app;
-    screen->markNeedsBuild();
-    const unsigned load = ++screen->m_makesLoads;
-    QStringList makes;
-    try {
-        makes = co_await app.getClassicMakes(screen->m_year);
-    } catch (const std::exception &) {
-        if (self)
-            showNoAnswer();
-        co_return;
-    }
-    if (!self || load != self->m_makesLoads)
-        co_return;
-    screen->m_makes = makes;
-    screen->markNeedsBuild();
+    const QString year = screen->m_year;
+    return loadList(screen, &ClassicVehicleScreen::m_makesLoads, &ClassicVehicleScreen::m_makes,
+                    [&app, year] { return app.getClassicMakes(year); });
 }
 
 QCoro::Task<> ClassicVehicleScreen::Steps::getSeries(ClassicVehicleScreen *screen)
 {
-    QPointer<ClassicVehicleScreen> self(screen);
     AppProvider &app = screen->m_app;
-    screen->markNeedsBuild();
-    const unsigned load = ++screen->m_seriesLoads;
-    QStringList series;
-    try {
-        series = co_await app.getClassicSeries(screen->m_year, screen->m_make);
-    } catch (const std::exception &) {
-        if (self)
-            showNoAnswer();
-        co_return;
-    }
-    if (!self || load != self->m_seriesLoads)
-        co_return;
-    screen->m_seriesList = series;
-    screen->markNeedsBuild();
+    const QString year = screen->m_year;
+    const QString make = screen->m_make;
+    return loadList(screen, &ClassicVehicleScreen::m_seriesLoads, &ClassicVehicleScreen::m_seriesList,
+                    [&app, year, make] { return app.getClassicSeries(year, make); });
 }
 
 QCoro::Task<> ClassicVehicleScreen::Steps::getModels(ClassicVehicleScreen *screen)
