@@ -64,7 +64,7 @@ QString baseUrl()
 }
 
 // A value of the answer that must be a text when present; none when absent or null.
-std::optional<QString> textAt(const Json &object, const char *key)
+std::optional<QString> purchaseTextAt(const Json &object, const char *key)
 {
     if (!object.is_object())
         throw net::AnswerError(std::string("the answer holds no object where \"") + key + "\" was expected");
@@ -472,9 +472,9 @@ QCoro::Task<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScre
         if (answer.is_object()) {
             const auto user = answer.find("user");
             if (user != answer.end() && !user->is_null())
-                screen->m_trackingId = textAt(*user, "tracking_id").value_or(QString());
+                screen->m_trackingId = purchaseTextAt(*user, "tracking_id").value_or(QString());
         }
-        screen->m_transactionId = textAt(answer, "txn").value_or(QString());
+        screen->m_transactionId = purchaseTextAt(answer, "txn").value_or(QString());
         if (isOnShow(screen))
             db.setUserEmail(email);
         if (screen->m_transactionId == QStringLiteral("exists")) {

@@ -45,13 +45,6 @@ foreach(layer ${KORVO_LAYERS})
 endforeach()
 
 target_compile_definitions(korvo_screens PRIVATE KORVO_VERSION="${KORVO_VERSION_TEXT}")
-# The country dial codes of the support form come from the phone-number
-# library, which ships no CMake package of its own.
-# Its headers are in the compiler's own include path.
-find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
-find_library(PHONENUMBER_LIBRARY NAMES phonenumber REQUIRED)
-target_link_libraries(korvo_controls PRIVATE ${PHONENUMBER_LIBRARY})
-
 # Every unit of the four layers goes into the library, whether or not the
 # program's own start reaches it: the tests and tools link the library too.
 add_library(app SHARED $<TARGET_OBJECTS:korvo_core> $<TARGET_OBJECTS:korvo_state>
@@ -61,8 +54,7 @@ set_target_properties(app PROPERTIES PREFIX "" SUFFIX ".so" LINKER_LANGUAGE CXX 
   BUILD_RPATH "${KORVO_RUNTREE};${KORVO_DATA_DIR}")
 target_link_libraries(app PUBLIC korvo_common sardel sardel_ui kelt quillon
   Qt6::Widgets Qt6::Network Qt6::Svg Qt6::SvgWidgets Qt6::Concurrent
-  QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json OpenSSL::Crypto OpenSSL::SSL ZLIB::ZLIB
-  PRIVATE ${PHONENUMBER_LIBRARY})
+  QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json OpenSSL::Crypto OpenSSL::SSL ZLIB::ZLIB)
 
 # Asset files beside the library, refreshed at every build.
 add_custom_target(korvo_assets ALL
@@ -70,3 +62,7 @@ add_custom_target(korvo_assets ALL
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets ${KORVO_DATA_DIR}/sardel_assets
   COMMENT "Copying asset files")
 add_dependencies(app korvo_assets)
+
+# The country picker's phone-number module, beside the library.
+add_subdirectory(${CMAKE_SOURCE_DIR}/phone_regions ${CMAKE_BINARY_DIR}/phone_regions)
+add_dependencies(app phone_regions)

@@ -6,6 +6,11 @@ target_compile_definitions(korvo_flags INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_FOREACH
   QT_DISABLE_DEPRECATED_UP_TO=0x060400)
+# A unit of a batch is included into it, so GCC takes a type in its unnamed
+# namespace for a header's and warns when a coroutine's frame holds one.
+if(KORVO_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(korvo_flags INTERFACE -Wno-subobject-linkage)
+endif()
 if(KORVO_SANITIZE)
   target_compile_options(korvo_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(korvo_flags INTERFACE -fsanitize=address,undefined)

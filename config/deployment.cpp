@@ -29,7 +29,7 @@ std::unique_ptr<DeploymentSettings> &instance()
     return settings;
 }
 
-fs::path programDir()
+fs::path executableDir()
 {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -50,7 +50,7 @@ std::vector<std::string> deploymentSearchPaths()
         config = fs::path(home) / ".config";
     if (!config.empty())
         paths.push_back((config / "korvo" / "deployment.json").string());
-    if (const fs::path dir = programDir(); !dir.empty())
+    if (const fs::path dir = executableDir(); !dir.empty())
         paths.push_back((dir / "deployment.json").string());
     return paths;
 }

@@ -6,19 +6,19 @@
 namespace korvo {
 
 namespace {
-constexpr std::string_view kRecord = "ClassicVehicle";
+constexpr std::string_view kClassicRecord = "ClassicVehicle";
 }
 
 ClassicVehicle ClassicVehicle::fromJson(const nlohmann::ordered_json &json)
 {
-    record::requireObject(json, kRecord);
+    record::requireObject(json, kClassicRecord);
     ClassicVehicle vehicle;
-    vehicle.vin = record::requireText(json, "vin", kRecord);
-    vehicle.year = record::requireText(json, "year", kRecord);
-    vehicle.make = record::requireText(json, "make", kRecord);
-    vehicle.model = record::requireText(json, "model", kRecord);
-    vehicle.modelId = record::textOr(json, "model_id", kRecord, {});
-    vehicle.series = record::requireText(json, "series", kRecord);
+    vehicle.vin = record::requireText(json, "vin", kClassicRecord);
+    vehicle.year = record::requireText(json, "year", kClassicRecord);
+    vehicle.make = record::requireText(json, "make", kClassicRecord);
+    vehicle.model = record::requireText(json, "model", kClassicRecord);
+    vehicle.modelId = record::textOr(json, "model_id", kClassicRecord, {});
+    vehicle.series = record::requireText(json, "series", kClassicRecord);
     return vehicle;
 }
 

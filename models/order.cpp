@@ -8,13 +8,13 @@ namespace korvo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr std::string_view kRecord = "Order";
+constexpr std::string_view kOrderRecord = "Order";
 
 std::int64_t requireWholeText(const Json &json, const char *key)
 {
-    const auto number = record::wholeNumber(std::string_view(record::requireText(json, key, kRecord)));
+    const auto number = record::wholeNumber(std::string_view(record::requireText(json, key, kOrderRecord)));
     if (!number)
-        record::fail(kRecord, record::keyText(key) + " holds no whole number");
+        record::fail(kOrderRecord, record::keyText(key) + " holds no whole number");
     return *number;
 }
 
@@ -28,15 +28,15 @@ bool Order::isClassicVin(const std::string &vin)
 
 Order Order::fromJson(const Json &json, const Translate &translate)
 {
-    record::requireObject(json, kRecord);
+    record::requireObject(json, kOrderRecord);
     Order order;
-    order.vin = record::requireText(json, "vin", kRecord);
+    order.vin = record::requireText(json, "vin", kOrderRecord);
 
     const Json *decode = record::find(json, "decode");
     if (decode)
-        record::requireObject(*decode, kRecord, "\"decode\"");
+        record::requireObject(*decode, kOrderRecord, "\"decode\"");
     // The logo needs the make as a text, so check it before anything uses it.
-    const auto make = decode ? record::optionalText(*decode, "make", kRecord) : std::nullopt;
+    const auto make = decode ? record::optionalText(*decode, "make", kOrderRecord) : std::nullopt;
 
     if (isClassicVin(order.vin)) {
         order.vehicleName = "Classic Vehicle";
@@ -50,14 +50,14 @@ Order Order::fromJson(const Json &json, const Translate &translate)
             + record::optionalTextForm(*decode, "model").value_or(std::string());
     }
 
-    order.orderStatus = record::requireText(json, "order_status", kRecord);
-    order.orderDate = record::requireText(json, "cdt", kRecord);
-    order.name = record::requireText(json, "name", kRecord);
-    order.price = record::requireText(json, "price", kRecord);
+    order.orderStatus = record::requireText(json, "order_status", kOrderRecord);
+    order.orderDate = record::requireText(json, "cdt", kOrderRecord);
+    order.name = record::requireText(json, "name", kOrderRecord);
+    order.price = record::requireText(json, "price", kOrderRecord);
     const std::int64_t nos = requireWholeText(json, "nos");
     order.used = requireWholeText(json, "used");
     if ((order.used < 0 && nos > INT64_MAX + order.used) || (order.used > 0 && nos < INT64_MIN + order.used))
-        record::fail(kRecord, "\"nos\" minus \"used\" does not fit");
+        record::fail(kOrderRecord, "\"nos\" minus \"used\" does not fit");
     order.remaining = nos - order.used;
 
     if (!decode) {

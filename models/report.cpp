@@ -8,7 +8,7 @@ namespace korvo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr std::string_view kRecord = "Report";
+constexpr std::string_view kReportRecord = "Report";
 
 // The text form of the first candidate present, or `fallback`. A decode, "data" or
 // "Basic" that is present but no object fails the read once the lookup reaches it.
@@ -24,11 +24,11 @@ std::string decodeFact(const Json *decode, const char *lower, const char *upper,
     const Json *data = record::find(*decode, "data");
     if (!data)
         return fallback;
-    record::requireObject(*data, kRecord, "decode \"data\"");
+    record::requireObject(*data, kReportRecord, "decode \"data\"");
     const Json *basic = record::find(*data, "Basic");
     if (!basic)
         return fallback;
-    record::requireObject(*basic, kRecord, "decode \"data\" \"Basic\"");
+    record::requireObject(*basic, kReportRecord, "decode \"data\" \"Basic\"");
     if (const Json *value = record::find(*basic, basicKey))
         return record::textForm(*value);
     return fallback;
@@ -38,27 +38,27 @@ std::string decodeFact(const Json *decode, const char *lower, const char *upper,
 
 Report Report::fromJson(const Json &json)
 {
-    record::requireObject(json, kRecord);
+    record::requireObject(json, kReportRecord);
     Report report;
-    report.vin = record::requireText(json, "vin", kRecord);
+    report.vin = record::requireText(json, "vin", kReportRecord);
 
     const Json *decode = record::find(json, "decode");
     if (decode)
-        record::requireObject(*decode, kRecord, "\"decode\"");
+        record::requireObject(*decode, kReportRecord, "\"decode\"");
     report.year = decodeFact(decode, "year", "Year", "Model Year", "Report generated");
     report.make = decodeFact(decode, "make", "Make", "Make", "ford");
     report.model = decodeFact(decode, "model", "Model", "Model", " ");
 
-    const std::string cdt = record::requireText(json, "cdt", kRecord);
+    const std::string cdt = record::requireText(json, "cdt", kReportRecord);
     if (record::characterCount(cdt) < 10)
-        record::fail(kRecord, "\"cdt\" is shorter than 10 characters");
+        record::fail(kReportRecord, "\"cdt\" is shorter than 10 characters");
     report.date = record::firstCharacters(cdt, 10);
 
     // A missing address stays empty rather than becoming the word "null", which the
     // report list would otherwise open in the browser.
     report.link = record::optionalTextForm(json, "url").value_or(std::string());
-    report.downloadUrl = record::requireText(json, "download_url", kRecord);
-    report.reportType = record::requireText(json, "report_type", kRecord);
+    report.downloadUrl = record::requireText(json, "download_url", kReportRecord);
+    report.reportType = record::requireText(json, "report_type", kReportRecord);
     return report;
 }
 

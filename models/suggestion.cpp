@@ -5,19 +5,19 @@
 namespace korvo {
 
 namespace {
-constexpr std::string_view kRecord = "Suggestion";
+constexpr std::string_view kSuggestionRecord = "Suggestion";
 }
 
 Suggestion Suggestion::fromJson(const nlohmann::ordered_json &json)
 {
-    record::requireObject(json, kRecord);
+    record::requireObject(json, kSuggestionRecord);
     Suggestion suggestion;
-    suggestion.vin = record::textOr(json, "suggestedVin", kRecord, {});
-    suggestion.description = record::textOr(json, "description", kRecord, {});
-    suggestion.year = record::textOr(json, "modelYear", kRecord, {});
-    suggestion.make = record::textOr(json, "makeName", kRecord, {});
-    suggestion.series = record::textOr(json, "seriesName", kRecord, {});
-    suggestion.historyRecords = record::textOr(json, "numOfHistoryRecords", kRecord, {});
+    suggestion.vin = record::textOr(json, "suggestedVin", kSuggestionRecord, {});
+    suggestion.description = record::textOr(json, "description", kSuggestionRecord, {});
+    suggestion.year = record::textOr(json, "modelYear", kSuggestionRecord, {});
+    suggestion.make = record::textOr(json, "makeName", kSuggestionRecord, {});
+    suggestion.series = record::textOr(json, "seriesName", kSuggestionRecord, {});
+    suggestion.historyRecords = record::textOr(json, "numOfHistoryRecords", kSuggestionRecord, {});
     suggestion.vehicleName = suggestion.year + " " + suggestion.make + " " + suggestion.series;
     return suggestion;
 }

@@ -7,9 +7,9 @@ namespace korvo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr std::string_view kRecord = "User";
+constexpr std::string_view kUserRecord = "User";
 
-Json textOrNull(const User::Text &text)
+Json userTextOrNull(const User::Text &text)
 {
     return text ? Json(*text) : Json();
 }
@@ -18,39 +18,39 @@ Json textOrNull(const User::Text &text)
 
 User User::fromJson(const Json &json)
 {
-    record::requireObject(json, kRecord);
+    record::requireObject(json, kUserRecord);
     User user;
     user.name = record::optionalTextForm(json, "first").value_or(std::string()) + " "
         + record::optionalTextForm(json, "last").value_or(std::string());
-    user.email = record::requireText(json, "email", kRecord);
-    user.address = record::textOr(json, "address", kRecord, {});
-    user.city = record::textOr(json, "city", kRecord, {});
-    user.state = record::textOr(json, "state", kRecord, {});
-    user.country = record::textOr(json, "country", kRecord, {});
-    user.phone = record::textOr(json, "phone", kRecord, {});
-    user.accountGenerated = record::optionalText(json, "cdt", kRecord);
+    user.email = record::requireText(json, "email", kUserRecord);
+    user.address = record::textOr(json, "address", kUserRecord, {});
+    user.city = record::textOr(json, "city", kUserRecord, {});
+    user.state = record::textOr(json, "state", kUserRecord, {});
+    user.country = record::textOr(json, "country", kUserRecord, {});
+    user.phone = record::textOr(json, "phone", kUserRecord, {});
+    user.accountGenerated = record::optionalText(json, "cdt", kUserRecord);
     if (const Json *credits = record::find(json, "credits")) {
         const auto number = record::wholeNumber(*credits);
         if (!number)
-            record::fail(kRecord, "\"credits\" holds no whole number");
+            record::fail(kUserRecord, "\"credits\" holds no whole number");
         user.credits = *number;
     }
-    user.uid = record::textOr(json, "uid", kRecord, {});
+    user.uid = record::textOr(json, "uid", kUserRecord, {});
     return user;
 }
 
 Json User::toJson() const
 {
     Json json = Json::object();
-    json["name"] = textOrNull(name);
+    json["name"] = userTextOrNull(name);
     json["email"] = email;
-    json["address"] = textOrNull(address);
-    json["city"] = textOrNull(city);
-    json["country"] = textOrNull(country);
-    json["phone"] = textOrNull(phone);
-    json["accountGenerated"] = textOrNull(accountGenerated);
+    json["address"] = userTextOrNull(address);
+    json["city"] = userTextOrNull(city);
+    json["country"] = userTextOrNull(country);
+    json["phone"] = userTextOrNull(phone);
+    json["accountGenerated"] = userTextOrNull(accountGenerated);
     json["credits"] = credits ? Json(*credits) : Json();
-    json["uid"] = textOrNull(uid);
+    json["uid"] = userTextOrNull(uid);
     return json;
 }
 

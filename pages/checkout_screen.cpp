@@ -63,7 +63,7 @@ const QColor kGrey(0xFF616161);
 const QString kTokenFailure = QStringLiteral("An error occured, try again later.");
 
 // A value of an answer as text: none when absent or null.
-std::optional<QString> textAt(const Json &object, const char *key)
+std::optional<QString> checkoutTextAt(const Json &object, const char *key)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -283,14 +283,14 @@ QCoro::Task<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, QS
         const auto user = answer.find("user");
         if (user == answer.end() || !user->is_object())
             throw net::AnswerError("the registration answer has no user");
-        screen->m_trackingId = textAt(*user, "tracking_id");
-        screen->m_txn = textAt(answer, "txn").value_or(QString());
+        screen->m_trackingId = checkoutTextAt(*user, "tracking_id");
+        screen->m_txn = checkoutTextAt(answer, "txn").value_or(QString());
         printl(QStringLiteral("Transaction ") + *screen->m_txn);
-        screen->m_productType = textAt(answer, "cart_type").value_or(QString());
-        screen->m_itemName = textAt(answer, "plan_name");
+        screen->m_productType = checkoutTextAt(answer, "cart_type").value_or(QString());
+        screen->m_itemName = checkoutTextAt(answer, "plan_name");
         screen->m_discountedPrice = calculateDiscount(screen->m_plan.price, screen->m_discount);
         screen->m_currencySign = QString::fromStdString(screen->m_plan.currencySign);
-        screen->m_userId = textAt(*user, "firebase_uid");
+        screen->m_userId = checkoutTextAt(*user, "firebase_uid");
         screen->setOverlay(false);
         if (!screen->m_userId || screen->m_userId->isEmpty())
             throw net::AnswerError("the registration answer has no user id");
@@ -451,9 +451,9 @@ QCoro::Task<bool> CheckoutScreen::Steps::applyCoupon(CheckoutScreen *screen, QSt
         co_return false;
     const Json answer = net::parseJson(response.body);
     std::optional<double> percent;
-    if (answer.is_object() && textAt(answer, "status") == QStringLiteral("success")) {
+    if (answer.is_object() && checkoutTextAt(answer, "status") == QStringLiteral("success")) {
         const auto data = answer.find("data");
-        if (data != answer.end() && textAt(*data, "coupon_status") == QStringLiteral("valid coupon")
+        if (data != answer.end() && checkoutTextAt(*data, "coupon_status") == QStringLiteral("valid coupon")
             && data->contains("off_on_purchase"))
             percent = percentOf(data->at("off_on_purchase"));
     }
@@ -735,13 +735,13 @@ QCoro::Task<std::optional<QString>> CheckoutScreen::Steps::getCardToken(Checkout
     const Json answer = net::parseJson(response.body);
     if (response.status == 500) {
         if (self && isOnShow(self))
-            Toaster::showToast(textAt(answer, "message").value_or(kTokenFailure), QStringLiteral("error"));
+            Toaster::showToast(checkoutTextAt(answer, "message").value_or(kTokenFailure), QStringLiteral("error"));
         co_return std::nullopt;
     }
     printl(QString::number(response.status));
     if (response.status != 200)
         co_return std::nullopt;
-    const std::optional<QString> id = textAt(answer, "id");
+    const std::optional<QString> id = checkoutTextAt(answer, "id");
     if (!id || id->isEmpty())
         co_return std::nullopt;
     co_return id;
@@ -793,11 +793,11 @@ QCoro::Task<CheckoutScreen::Steps::Charge> CheckoutScreen::Steps::completeStripe
         }
         co_return Charge::Unknown;
     }
-    if (textAt(answer, "status") != QStringLiteral("success")) {
+    if (checkoutTextAt(answer, "status") != QStringLiteral("success")) {
         if (self && isOnShow(self)) {
             self->setLoading(false);
             QPointer<CheckoutScreen> screen = self;
-            screen->showAlertDialog(QStringLiteral("Payment error"), textAt(answer, "msg").value_or(QString()),
+            screen->showAlertDialog(QStringLiteral("Payment error"), checkoutTextAt(answer, "msg").value_or(QString()),
                             dialogAction("tryAnotherCard", sardel::tr("try_another_card"), nullptr, brandBlue(),
                                          [screen] {
                                              if (screen)
@@ -948,10 +948,10 @@ QWidget *CheckoutScreen::buildTrustPilotReviews()
         auto *column = new QVBoxLayout(inner);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
-        column->addWidget(new InterText(textAt(review, "name").value_or(QString()), styled(18, QFont::Medium)));
+        column->addWidget(new InterText(checkoutTextAt(review, "name").value_or(QString()), styled(18, QFont::Medium)));
         column->addWidget(buildReviewStarsRow(int(i)));
-        column->addWidget(new InterText(textAt(review, "status").value_or(QString()), styled(14, QFont::Medium)));
-        auto *message = new InterText(textAt(review, "message").value_or(QString()), styled(14));
+        column->addWidget(new InterText(checkoutTextAt(review, "status").value_or(QString()), styled(14, QFont::Medium)));
+        auto *message = new InterText(checkoutTextAt(review, "message").value_or(QString()), styled(14));
         message->setWordWrap(true);
         column->addWidget(message);
         column->addStretch(1);
@@ -962,9 +962,9 @@ QWidget *CheckoutScreen::buildTrustPilotReviews()
         auto *bottom = new QHBoxLayout;
         bottom->setSpacing(4);
         bottom->addWidget(makeIconLabel(IconGlyph{glyphs::named("map-marker")}, 16, kGrey));
-        bottom->addWidget(new InterText(textAt(review, "location").value_or(QString()), styled(13, QFont::DemiBold)));
+        bottom->addWidget(new InterText(checkoutTextAt(review, "location").value_or(QString()), styled(13, QFont::DemiBold)));
         bottom->addStretch(1);
-        const QString url = textAt(review, "url").value_or(QString());
+        const QString url = checkoutTextAt(review, "url").value_or(QString());
         QPushButton *open = iconTextButton("open-in-new", 16, QStringLiteral("Open in browser"),
                                            styled(13, QFont::Medium, brandBlue()), std::nullopt, [url] {
                                                if (isWebAddress(url))

@@ -19,7 +19,7 @@ namespace korvo {
 
 namespace {
 
-const QColor kGrey200(0xFFEEEEEE);
+const QColor kHomeGrey200(0xFFEEEEEE);
 constexpr int kMaxContentWidth = 1000;
 
 // The page's background: a tap on it (anywhere no control takes the tap)
@@ -32,7 +32,7 @@ public:
         setObjectName(QStringLiteral("homeBackground"));
         setAutoFillBackground(true);
         QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, kGrey200);
+        palette.setColor(QPalette::Window, kHomeGrey200);
         setPalette(palette);
     }
 

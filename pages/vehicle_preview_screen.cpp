@@ -59,12 +59,12 @@ namespace korvo {
 
 namespace {
 
-constexpr int kMaxWidth = 1200;
+constexpr int kPreviewMaxWidth = 1200;
 constexpr int kButtonRowHeight = 70;
 constexpr int kHeaderWithPhoto = 258;
 constexpr int kHeaderWithoutPhoto = 190;
 constexpr int kHeaderRadius = 25;
-constexpr int kLogoWidth = 140;
+constexpr int kPreviewLogoWidth = 140;
 constexpr int kPhotoWidth = 200;
 constexpr int kPhotoHeight = 170;
 constexpr int kPhotoRadius = 15;
@@ -247,7 +247,7 @@ public:
     explicit LogoCard(sardel::NetworkImage *logo)
     {
         setObjectName(QStringLiteral("logoCard"));
-        setFixedSize(kLogoWidth - 20, 90);
+        setFixedSize(kPreviewLogoWidth - 20, 90);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(10, 10, 10, 10);
         layout->addWidget(logo);
@@ -815,7 +815,7 @@ QWidget *VehiclePreviewScreen::build()
     centred->setContentsMargins(0, 0, 0, 0);
     auto *body = new QWidget();
     body->setObjectName(QStringLiteral("previewBody"));
-    body->setMaximumWidth(kMaxWidth);
+    body->setMaximumWidth(kPreviewMaxWidth);
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(0);
@@ -893,7 +893,7 @@ QWidget *VehiclePreviewScreen::_buildVehicleInfoSection(AppProvider &app)
     logoSlot->addWidget(new LogoCard(m_logo), 0, Qt::AlignHCenter | Qt::AlignTop);
     logoSlot->addStretch(1);
     auto *logoBox = new QWidget();
-    logoBox->setFixedWidth(kLogoWidth);
+    logoBox->setFixedWidth(kPreviewLogoWidth);
     logoBox->setLayout(logoSlot);
     logoSlot->setContentsMargins(0, 0, 0, 0);
     firstRow->addWidget(logoBox);

@@ -33,7 +33,7 @@ namespace korvo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Form = std::vector<std::pair<QString, QString>>;
+using AccountForm = std::vector<std::pair<QString, QString>>;
 
 // ---- Addresses and requests
 
@@ -61,7 +61,7 @@ net::Request makeRequest(QByteArray method, QString url, AppProvider::Headers he
     return request;
 }
 
-net::Request makePost(QString url, AppProvider::Headers headers, Form form)
+net::Request makePost(QString url, AppProvider::Headers headers, AccountForm form)
 {
     net::Request request = makeRequest(QByteArrayLiteral("POST"), std::move(url), std::move(headers));
     request.form = std::move(form);
@@ -164,7 +164,7 @@ std::shared_ptr<bool> watchSnackbar(sardel::SnackbarLayer *layer, int id)
     return open;
 }
 
-void goBack()
+void accountGoBack()
 {
     if (sardel::Navigator *navigator = sardel::Navigator::root())
         navigator->goBack();
@@ -173,7 +173,7 @@ void goBack()
 void closeIfOpen(const std::shared_ptr<bool> &open)
 {
     if (open && *open)
-        goBack();
+        accountGoBack();
 }
 
 // Opens a URL with the system's browser; nobody waits for it, so its failures
@@ -383,7 +383,7 @@ QCoro::Task<> AppProvider::updateUserProfile(QString first, QString last, QStrin
     // else showing, it would close the error at once.
     sardel::SnackbarLayer *layer = sardel::SnackbarLayer::root();
     if (layer && layer->isShowing())
-        goBack();
+        accountGoBack();
     if (!layer)
         co_return;
     sardel::SnackbarOptions options;

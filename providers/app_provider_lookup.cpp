@@ -32,7 +32,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Headers = AppProvider::Headers;
-using Form = std::vector<std::pair<QString, QString>>;
+using LookupForm = std::vector<std::pair<QString, QString>>;
 
 constexpr int kPlateAnswerLimitMs = 45000;
 constexpr int kOfflineLookupPauseMs = 400;
@@ -83,7 +83,7 @@ net::Request getRequest(QString url, Headers headers)
     return request;
 }
 
-net::Request postRequest(QString url, Headers headers, Form form)
+net::Request postRequest(QString url, Headers headers, LookupForm form)
 {
     net::Request request;
     request.method = "POST";
@@ -165,7 +165,7 @@ bool isEmptyEntry(const Json &object, const char *key)
 
 // ---- Screens
 
-void goBack()
+void lookupGoBack()
 {
     if (sardel::Navigator *navigator = sardel::Navigator::root())
         navigator->goBack();
@@ -258,9 +258,9 @@ void endReportGenerating(AppProvider &app)
     app.notifyListeners();
 }
 
-Form formOf(const Json &object)
+LookupForm formOf(const Json &object)
 {
-    Form form;
+    LookupForm form;
     for (const auto &[key, value] : object.items())
         form.emplace_back(QString::fromStdString(key), QString::fromStdString(record::textForm(value)));
     return form;
@@ -480,7 +480,7 @@ QCoro::Task<> AppProvider::decodePlate(QString plate)
         const net::Response response = co_await net::send(std::move(request));
         const Json answer = response.status == 200 ? net::parseJson(response.body) : Json();
         if (!hasStatus(answer, "success")) {
-            goBack();
+            lookupGoBack();
             showPlateNotFound();
             loading = false;
             notifyListeners();
@@ -516,7 +516,7 @@ QCoro::Task<> AppProvider::decodePlate(QString plate)
         loading = false;
     } else {
         loading = false;
-        goBack();
+        lookupGoBack();
         showPlateNotFound();
     }
     notifyListeners();
@@ -605,7 +605,7 @@ QCoro::Task<bool> AppProvider::getClassicDecode()
     net::Request request = getRequest(backend("/api/classicdecode?vin=") + net::encodedValue(vin), std::move(headers));
     const net::Response response = co_await net::send(std::move(request));
     if (response.status != 200) {
-        goBack();
+        lookupGoBack();
         Toaster::showToast(sardel::tr("Something went wrong, try again"), QStringLiteral("error"));
         co_return false;
     }
@@ -627,7 +627,7 @@ QCoro::Task<bool> AppProvider::getClassicDecode()
         if (!isUnreadable(failure))
             throw;
     }
-    goBack();
+    lookupGoBack();
     showInvalidVinSnackbar();
     co_return false;
 }
@@ -635,7 +635,7 @@ QCoro::Task<bool> AppProvider::getClassicDecode()
 QCoro::Task<nlohmann::ordered_json> AppProvider::submitManualClassicReport(QString make, QString model, QString vinText,
                                                                            QString year)
 {
-    Form form{{QStringLiteral("year"), year},
+    LookupForm form{{QStringLiteral("year"), year},
               {QStringLiteral("make"), make},
               {QStringLiteral("model"), model},
               {QStringLiteral("vin"), vinText},
@@ -692,7 +692,7 @@ QCoro::Task<OkStatusMessage> AppProvider::generateReport()
         endReportGenerating(*this);
         co_return failed;
     }
-    Form form{{QStringLiteral("vin"), vin}, {QStringLiteral("mileage"), QString()}, {QStringLiteral("report_type"), QStringLiteral("US")}};
+    LookupForm form{{QStringLiteral("vin"), vin}, {QStringLiteral("mileage"), QString()}, {QStringLiteral("report_type"), QStringLiteral("US")}};
     net::Response response;
     try {
         response = co_await net::send(postRequest(backend("/api/generate-report"), getHeadersBearer(), std::move(form)));
@@ -778,7 +778,7 @@ QCoro::Task<OkMessage> AppProvider::upcomingServices(int mileage, QString vinTex
         // A check that could not reach its service says nothing about the VIN.
         if (verdict == VinVerdict::Unchecked)
             co_return noRecords;
-        Form form{{QStringLiteral("vin"), vinText}, {QStringLiteral("mileage"), QString::number(mileage)}};
+        LookupForm form{{QStringLiteral("vin"), vinText}, {QStringLiteral("mileage"), QString::number(mileage)}};
         const net::Response response = co_await net::send(postRequest(backend("/api/glowmoth"), getSimpleHeaders(), std::move(form)));
         if (response.status != 200)
             co_return OkMessage{false, sardel::tr("No Internet connection")};
@@ -839,7 +839,7 @@ QCoro::Task<> AppProvider::searchCar(QString text)
                 setShowingVehicle(found);
             }
         } else {
-            goBack(); // closes the searching screen
+            lookupGoBack(); // closes the searching screen
             sardel::SnackbarOptions options;
             options.title = QStringLiteral("VIN Error");
             options.message = sardel::tr("You have entered an incorrect VIN, enter a correct VIN to continue.");

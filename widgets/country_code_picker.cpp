@@ -1,43 +1,66 @@
 #include "widgets/country_code_picker.h"
 
+#include "utils/helpers.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
-
-#include <phonenumbers/phonenumberutil.h>
+#include "widgets/phone_regions.h"
 
 #include <QAbstractItemView>
 #include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QLocale>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 
+#include <dlfcn.h>
+
 #include <algorithm>
-#include <set>
-#include <string>
 
 namespace korvo {
 
 namespace {
 
+// The module stands beside the library this code is in, wherever that was
+// loaded from (the program's data folder, or a test's runnable tree).
+QString phoneRegionsModulePath()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<const void *>(&countryDialCodes), &info) || !info.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir().filePath(QLatin1String(kPhoneRegionsModule));
+}
+
+void addRegion(void *context, const char *region, int dialCode)
+{
+    auto &codes = *static_cast<std::vector<CountryDialCode> *>(context);
+    CountryDialCode entry;
+    entry.regionCode = QString::fromLatin1(region);
+    const QLocale::Territory territory = QLocale::codeToTerritory(entry.regionCode);
+    // A few regions of the library (Ascension, Tristan da Cunha) have no
+    // name in the toolkit's tables: their code stands in.
+    entry.name = territory == QLocale::AnyTerritory ? entry.regionCode : QLocale::territoryToString(territory);
+    if (dialCode > 0)
+        entry.dialCode = QLatin1Char('+') + QString::number(dialCode);
+    codes.push_back(std::move(entry));
+}
+
 std::vector<CountryDialCode> readDialCodes()
 {
-    using i18n::phonenumbers::PhoneNumberUtil;
-    const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
-    std::set<std::string> regions;
-    util->GetSupportedRegions(&regions);
     std::vector<CountryDialCode> codes;
-    codes.reserve(regions.size());
-    for (const std::string &region : regions) {
-        CountryDialCode entry;
-        entry.regionCode = QString::fromStdString(region);
-        const QLocale::Territory territory = QLocale::codeToTerritory(entry.regionCode);
-        // A few regions of the library (Ascension, Tristan da Cunha) have no
-        // name in the toolkit's tables: their code stands in.
-        entry.name = territory == QLocale::AnyTerritory ? entry.regionCode : QLocale::territoryToString(territory);
-        const int code = util->GetCountryCodeForRegion(region);
-        if (code > 0)
-            entry.dialCode = QLatin1Char('+') + QString::number(code);
-        codes.push_back(std::move(entry));
+    // Stays loaded: the library keeps its tables for the life of the process.
+    QLibrary module(phoneRegionsModulePath());
+    const auto listRegions = reinterpret_cast<decltype(&korvo_phone_regions)>(module.resolve(kPhoneRegionsSymbol));
+    if (!listRegions) {
+        printl(QStringLiteral("The country dial codes are not available: ") + module.errorString(), LogType::error);
+        return codes;
+    }
+    codes.reserve(256);
+    if (listRegions(&addRegion, &codes) < 0) {
+        printl("The country dial codes are not available: the phone-number library failed", LogType::error);
+        codes.clear();
+        return codes;
     }
     QCollator collator{QLocale(QLocale::English)};
     std::sort(codes.begin(), codes.end(), [&collator](const CountryDialCode &a, const CountryDialCode &b) {

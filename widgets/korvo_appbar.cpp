@@ -12,7 +12,7 @@
 namespace korvo {
 
 namespace {
-constexpr int kIconSize = 24;
+constexpr int kAppBarIconSize = 24;
 constexpr int kButtonSize = 48;
 } // namespace
 
@@ -65,7 +65,7 @@ KorvoAppBar::KorvoAppBar(QWidget *context, const QString &title, std::function<v
     titleStyle.color = brandBlue();
     m_title = new InterText(title, titleStyle, Qt::AlignCenter, this);
 
-    m_back = new IconButton(m_onClose ? glyphs::chevronLeft() : glyphs::arrowLeft(), kIconSize, brandBlue(), this);
+    m_back = new IconButton(m_onClose ? glyphs::chevronLeft() : glyphs::arrowLeft(), kAppBarIconSize, brandBlue(), this);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (m_onClose) {
             // The handler may close the screen and this bar with it.

@@ -22,7 +22,7 @@ namespace {
 constexpr const char *kClosedTextColour = "closedTextColour";
 
 
-constexpr int kIconSize = 24;
+constexpr int kDropdownIconSize = 24;
 // Material Design Icons: "web" (the globe that stands for languages) and "menu-down".
 constexpr char16_t kLanguageIcon = 0xF59F;
 constexpr char16_t kArrowIcon = 0xF35D;
@@ -30,7 +30,7 @@ constexpr char16_t kArrowIcon = 0xF35D;
 QFont iconFont()
 {
     QFont font(QStringLiteral("Material Design Icons"));
-    font.setPixelSize(kIconSize);
+    font.setPixelSize(kDropdownIconSize);
     return font;
 }
 
@@ -59,9 +59,9 @@ protected:
         const QRect area = contentsRect();
         const Qt::LayoutDirection direction = layoutDirection();
         const QRect arrowRect = QStyle::visualRect(
-            direction, area, QRect(area.right() - kIconSize + 1, area.top(), kIconSize, area.height()));
+            direction, area, QRect(area.right() - kDropdownIconSize + 1, area.top(), kDropdownIconSize, area.height()));
         const QRect textRect = QStyle::visualRect(
-            direction, area, QRect(area.left(), area.top(), area.width() - kIconSize, area.height()));
+            direction, area, QRect(area.left(), area.top(), area.width() - kDropdownIconSize, area.height()));
 
         const bool hint = currentIndex() < 0;
         const QVariant itemFont = hint ? QVariant() : itemData(currentIndex(), Qt::FontRole);

@@ -16,8 +16,8 @@ namespace korvo {
 namespace {
 
 constexpr int kMargin = 4;
-constexpr int kPadding = 16;
-constexpr qreal kRadius = 4;
+constexpr int kCardPadding = 16;
+constexpr qreal kCardRadius = 4;
 
 // "Doors: 4": the label in w500, the value in the regular weight, both brand blue.
 QWidget *detailRow(const QString &label, const QString &value, QWidget *parent)
@@ -48,8 +48,8 @@ ModelCard::ModelCard(const QString &model, const QString &doors, const QString &
     setText(model);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kMargin + kPadding, kMargin + kPadding, kMargin + kPadding, kMargin + kPadding);
-    row->setSpacing(kPadding);
+    row->setContentsMargins(kMargin + kCardPadding, kMargin + kCardPadding, kMargin + kCardPadding, kMargin + kCardPadding);
+    row->setSpacing(kCardPadding);
 
     m_radio = makeIconLabel(IconGlyph{selected ? glyphs::radioOn() : glyphs::radioOff()}, kRadioSize,
                             selected ? successGreen() : grey(), this);
@@ -81,9 +81,9 @@ void ModelCard::paintEvent(QPaintEvent *)
     // A low card: a faint shadow a pixel below the white face.
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 40));
-    painter.drawRoundedRect(card.translated(0, 1), kRadius, kRadius);
+    painter.drawRoundedRect(card.translated(0, 1), kCardRadius, kCardRadius);
     painter.setBrush(isDown() ? QColor(0xFFF5F5F5) : QColor(Qt::white));
-    painter.drawRoundedRect(card, kRadius, kRadius);
+    painter.drawRoundedRect(card, kCardRadius, kCardRadius);
 }
 
 } // namespace korvo

@@ -8,8 +8,8 @@
 namespace korvo {
 
 namespace {
-constexpr int kPadding = 8;
-constexpr int kMinWidth = 64;
+constexpr int kNavPadding = 8;
+constexpr int kNavMinWidth = 64;
 constexpr int kMinHeight = 36;
 } // namespace
 
@@ -36,7 +36,7 @@ QColor NavButton::textColor() const
 QSize NavButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {std::max(kMinWidth, metrics.horizontalAdvance(text()) + 2 * kPadding),
+    return {std::max(kNavMinWidth, metrics.horizontalAdvance(text()) + 2 * kNavPadding),
             std::max(kMinHeight, metrics.height())};
 }
 

@@ -9,10 +9,10 @@
 namespace korvo {
 
 namespace {
-constexpr int kPadding = 24;
-constexpr int kMinWidth = 280;
+constexpr int kDialogPadding = 24;
+constexpr int kDialogMinWidth = 280;
 constexpr int kMaxWidth = 560;
-constexpr qreal kRadius = 4;
+constexpr qreal kDialogRadius = 4;
 } // namespace
 
 PlatformAwareDialog::PlatformAwareDialog(const QString &title, const QString &message, QWidget *action,
@@ -21,11 +21,11 @@ PlatformAwareDialog::PlatformAwareDialog(const QString &title, const QString &me
     : QWidget(parent)
     , m_action(action)
 {
-    setMinimumWidth(kMinWidth);
+    setMinimumWidth(kDialogMinWidth);
     setMaximumWidth(kMaxWidth);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPadding, kPadding, kPadding, 8);
+    layout->setContentsMargins(kDialogPadding, kDialogPadding, kDialogPadding, 8);
     layout->setSpacing(20);
 
     TextStyle titleStyle;
@@ -71,7 +71,7 @@ void PlatformAwareDialog::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    painter.drawRoundedRect(QRectF(rect()), kDialogRadius, kDialogRadius);
 }
 
 } // namespace korvo

@@ -11,11 +11,11 @@
 namespace korvo {
 
 namespace {
-constexpr int kPadding = 16;
-constexpr qreal kRadius = 8;
+constexpr int kPrimaryPadding = 16;
+constexpr qreal kPrimaryRadius = 8;
 constexpr qreal kStroke = 4;
 constexpr int kFrameMs = 16;
-constexpr qreal kTurnMs = 1333; // one sweep of the arc
+constexpr qreal kPrimaryTurnMs = 1333; // one sweep of the arc
 } // namespace
 
 PrimaryButton::PrimaryButton(std::function<void()> onPressed, std::optional<int> width, std::optional<int> height,
@@ -47,9 +47,9 @@ PrimaryButton::PrimaryButton(std::function<void()> onPressed, std::optional<int>
 QSize PrimaryButton::contentSize() const
 {
     if (m_loading)
-        return {kSpinnerSize + 2 * kPadding, kSpinnerSize};
+        return {kSpinnerSize + 2 * kPrimaryPadding, kSpinnerSize};
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2 * kPadding, metrics.height()};
+    return {metrics.horizontalAdvance(text()) + 2 * kPrimaryPadding, metrics.height()};
 }
 
 QSize PrimaryButton::sizeHint() const
@@ -83,12 +83,12 @@ void PrimaryButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(isDown() ? brandBlue().darker(115) : brandBlue());
-    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    painter.drawRoundedRect(QRectF(rect()), kPrimaryRadius, kPrimaryRadius);
 
     if (!m_loading) {
         painter.setPen(Qt::white);
         painter.setFont(font());
-        painter.drawText(rect().adjusted(kPadding, 0, -kPadding, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
+        painter.drawText(rect().adjusted(kPrimaryPadding, 0, -kPrimaryPadding, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
         return;
     }
 
@@ -100,7 +100,7 @@ void PrimaryButton::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::white, kStroke));
     painter.drawEllipse(ring);
-    const qreal phase = std::fmod(qreal(m_clock.isValid() ? m_clock.elapsed() : 0), kTurnMs) / kTurnMs;
+    const qreal phase = std::fmod(qreal(m_clock.isValid() ? m_clock.elapsed() : 0), kPrimaryTurnMs) / kPrimaryTurnMs;
     const qreal sweep = 20 + 250 * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * phase));
     const qreal start = -360 * phase * 2;
     painter.setPen(QPen(brandBlue(), kStroke, Qt::SolidLine, Qt::FlatCap));

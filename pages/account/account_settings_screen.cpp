@@ -40,7 +40,7 @@ namespace {
 
 const QColor kDeleteRed(0xFFE53935);
 
-QString textOf(const std::optional<std::string> &value)
+QString settingsTextOf(const std::optional<std::string> &value)
 {
     return value ? QString::fromStdString(*value) : QString();
 }
@@ -224,13 +224,13 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("AccountSettingsScreen"));
     const User &profile = m_app.userProfile;
-    const QString name = textOf(profile.name).trimmed();
+    const QString name = settingsTextOf(profile.name).trimmed();
     m_name = name.isEmpty() ? sardel::tr("not_available") : name;
     if (profile.accountGenerated && !profile.accountGenerated->empty())
         m_joined = QString::fromStdString(*profile.accountGenerated);
     m_emailController->setText(QString::fromStdString(profile.email));
     m_nameController->setText(name);
-    m_phoneController->setText(textOf(profile.phone));
+    m_phoneController->setText(settingsTextOf(profile.phone));
 
     auto save = [this] { Steps::editProfileDetails(this); };
     m_emailRow = keep(new AccountDetailRow(sardel::tr("email"), QString(), false, AccountDetailRow::Keyboard::email,

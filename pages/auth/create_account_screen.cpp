@@ -64,9 +64,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QColor kPageBackground(0xFFF5F5F5);
-constexpr int kMaxWidth = 860;
+constexpr int kCreateMaxWidth = 860;
 
-QString textAt(const Json &object, const char *key)
+QString createTextAt(const Json &object, const char *key)
 {
     if (!object.is_object())
         return QString();
@@ -88,7 +88,7 @@ protected:
     }
 };
 
-QPushButton *makeLink(const QString &text, int size, std::function<void()> onTap)
+QPushButton *makeCreateLink(const QString &text, int size, std::function<void()> onTap)
 {
     auto *link = new QPushButton(text);
     link->setFlat(true);
@@ -322,7 +322,7 @@ QWidget *CreateAccountScreen::build()
     layout->addWidget(buildKorvoAppbar(this, QString()));
 
     auto *page = new QWidget;
-    page->setMaximumWidth(kMaxWidth);
+    page->setMaximumWidth(kCreateMaxWidth);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 10, 20, 20);
     column->setSpacing(12);
@@ -381,7 +381,7 @@ QWidget *CreateAccountScreen::buildDescription()
     auto *outer = new QHBoxLayout(block);
     outer->setContentsMargins(20, 20, 20, 30);
     auto *inner = new QWidget;
-    inner->setMaximumWidth(kMaxWidth);
+    inner->setMaximumWidth(kCreateMaxWidth);
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -390,7 +390,7 @@ QWidget *CreateAccountScreen::buildDescription()
     signInRow->setSpacing(4);
     signInRow->addStretch(1);
     signInRow->addWidget(new InterText(sardel::tr("already_have_account"), styled(18)));
-    auto *signIn = makeLink(sardel::tr("signin"), 18, [this] {
+    auto *signIn = makeCreateLink(sardel::tr("signin"), 18, [this] {
         if (sardel::Navigator *navigator = sardel::Navigator::of(this))
             navigator->push(new LoginWidget([] {
                 if (sardel::Navigator *root = sardel::Navigator::root())
@@ -546,17 +546,17 @@ QCoro::Task<CreateAccountScreen::Steps::Outcome> CreateAccountScreen::Steps::get
     QString uid;
     try {
         const Json answer = net::parseJson(response.body);
-        const QString status = textAt(answer, "status");
+        const QString status = createTextAt(answer, "status");
         if (status != QStringLiteral("success")) {
-            const QString message = textAt(answer, "message");
+            const QString message = createTextAt(answer, "message");
             if (message.contains(QStringLiteral("exist")) || status == QStringLiteral("exist"))
                 co_return Outcome{false, sardel::tr("An account with this email already exists")};
             co_return Outcome{false, message.isEmpty() ? sardel::tr("Something went wrong") : message};
         }
         const auto data = answer.find("data");
         if (data != answer.end()) {
-            registeredEmail = textAt(*data, "email");
-            uid = textAt(*data, "firebase_uid");
+            registeredEmail = createTextAt(*data, "email");
+            uid = createTextAt(*data, "firebase_uid");
         }
     } catch (const net::AnswerError &) {
     }

@@ -41,12 +41,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kMaxWidth = 860;
-constexpr int kLogoWidth = 400;
+constexpr int kLoginMaxWidth = 860;
+constexpr int kLoginLogoWidth = 400;
 // Shown for an answer that is not HTTP 200 or cannot be read; a literal, not a key.
 const QString kSomethingWrong = QStringLiteral("Something went wrong.");
 
-QString textAt(const Json &object, const char *key)
+QString loginTextAt(const Json &object, const char *key)
 {
     if (!object.is_object())
         return QString();
@@ -61,7 +61,7 @@ void dropFocus()
 }
 
 // A flat text link in the brand blue.
-QPushButton *makeLink(const QString &text, int size, std::function<void()> onTap)
+QPushButton *makeLoginLink(const QString &text, int size, std::function<void()> onTap)
 {
     auto *link = new QPushButton(text);
     link->setFlat(true);
@@ -249,7 +249,7 @@ QWidget *LoginScreen::build()
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("loginPage"));
-    page->setMaximumWidth(kMaxWidth);
+    page->setMaximumWidth(kLoginMaxWidth);
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(20, 20, 20, 20);
     pageColumn->addWidget(m_forgotPassword ? buildForgot() : buildSignIn());
@@ -280,7 +280,7 @@ QWidget *LoginScreen::buildSignIn()
     logo->setObjectName(QStringLiteral("loginLogo"));
     const QPixmap picture(sardel::AppHost::assetPath(QStringLiteral("images/AppLogo.png")));
     if (!picture.isNull())
-        logo->setPixmap(picture.scaledToWidth(kLogoWidth, Qt::SmoothTransformation));
+        logo->setPixmap(picture.scaledToWidth(kLoginLogoWidth, Qt::SmoothTransformation));
     logo->setAlignment(Qt::AlignCenter);
     column->addWidget(logo);
 
@@ -309,7 +309,7 @@ QWidget *LoginScreen::buildSignIn()
         column->addWidget(message);
     }
 
-    auto *forgot = makeLink(sardel::tr("forgot_pass"), 16, [this] { setForgotPassword(true); });
+    auto *forgot = makeLoginLink(sardel::tr("forgot_pass"), 16, [this] { setForgotPassword(true); });
     forgot->setObjectName(QStringLiteral("forgotPasswordLink"));
     column->addWidget(forgot, 0, Qt::AlignRight);
 
@@ -323,7 +323,7 @@ QWidget *LoginScreen::buildSignIn()
     signUpLine->setSpacing(4);
     signUpLine->addStretch(1);
     signUpLine->addWidget(new InterText(sardel::tr("dont_have_account"), styled(16)));
-    auto *signUp = makeLink(sardel::tr("signup"), 16, [this] {
+    auto *signUp = makeLoginLink(sardel::tr("signup"), 16, [this] {
         if (sardel::Navigator *navigator = sardel::Navigator::of(this))
             navigator->push(new CreateAccountScreen(false, true));
     });
@@ -475,15 +475,15 @@ QCoro::Task<bool> LoginScreen::Steps::signInWithEmail(LoginScreen *screen)
     QString uid;
     try {
         const Json answer = net::parseJson(response.body);
-        if (textAt(answer, "status") != QStringLiteral("success")) {
-            const QString refusal = textAt(answer, "msg");
+        if (loginTextAt(answer, "status") != QStringLiteral("success")) {
+            const QString refusal = loginTextAt(answer, "msg");
             printl(refusal, LogType::error);
             co_return failed(refusal.isEmpty() ? kSomethingWrong : sardel::tr(refusal));
         }
         const auto user = answer.find("user");
         if (user != answer.end()) {
-            email = textAt(*user, "email");
-            uid = textAt(*user, "firebase_uid");
+            email = loginTextAt(*user, "email");
+            uid = loginTextAt(*user, "firebase_uid");
         }
     } catch (const net::AnswerError &) {
     }
@@ -544,10 +544,10 @@ QCoro::Task<> LoginScreen::Steps::sendResetPassword(LoginScreen *screen)
             co_return;
         try {
             const Json answer = net::parseJson(response.body);
-            message = textAt(answer, "msg");
+            message = loginTextAt(answer, "msg");
             // An answer that is not HTTP 200 is no sent mail, whatever it says.
             if (response.status == 200)
-                status = textAt(answer, "status");
+                status = loginTextAt(answer, "status");
         } catch (const net::AnswerError &) {
         }
     } catch (const std::exception &) {

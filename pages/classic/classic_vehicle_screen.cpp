@@ -81,7 +81,7 @@ private:
     double m_phase = 0;
 };
 
-QString textOf(const std::optional<std::string> &value)
+QString classicTextOf(const std::optional<std::string> &value)
 {
     return value ? QString::fromStdString(*value) : QString();
 }
@@ -186,8 +186,8 @@ QCoro::Task<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *scree
         co_return;
     screen->m_opening = false;
     const std::optional<Vehicle> &showing = app.showingVehicle;
-    screen->m_year = showing ? textOf(showing->year) : QString();
-    screen->m_make = showing ? textOf(showing->make) : QString();
+    screen->m_year = showing ? classicTextOf(showing->year) : QString();
+    screen->m_make = showing ? classicTextOf(showing->make) : QString();
     if (load == screen->m_seriesLoads)
         screen->m_seriesList = series;
     const std::optional<ClassicVehicle> &underWork = app.classicVehicle;

@@ -29,7 +29,7 @@ namespace {
 const QColor kFieldFill = QColor::fromRgba(0xE3F0F7FF);
 constexpr int kFieldPadding = 12;
 
-QString textOf(const std::optional<std::string> &value)
+QString submitTextOf(const std::optional<std::string> &value)
 {
     return value ? QString::fromStdString(*value) : QString();
 }
@@ -145,8 +145,8 @@ SubmitClassicVehicleScreen::SubmitClassicVehicleScreen(QWidget *parent)
 void SubmitClassicVehicleScreen::getDecode()
 {
     const std::optional<Vehicle> &vehicle = m_app.showingVehicle;
-    m_year = vehicle ? textOf(vehicle->year) : QString();
-    m_make = vehicle ? textOf(vehicle->make) : QString();
+    m_year = vehicle ? submitTextOf(vehicle->year) : QString();
+    m_make = vehicle ? submitTextOf(vehicle->make) : QString();
     markNeedsBuild();
 }
 

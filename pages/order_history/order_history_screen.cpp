@@ -63,10 +63,10 @@ QPushButton *link(const QString &label, qreal size, QFont::Weight weight, std::f
 
 // A link whose label wraps onto more lines where its column is too narrow
 // for it, instead of pushing the column beside it away.
-class WrappingLink final : public QAbstractButton
+class HistoryWrappingLink final : public QAbstractButton
 {
 public:
-    WrappingLink(const QString &label, qreal size, std::function<void()> onTap)
+    HistoryWrappingLink(const QString &label, qreal size, std::function<void()> onTap)
     {
         setText(label);
         setCursor(Qt::PointingHandCursor);
@@ -248,7 +248,7 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
     place(cell(sardel::tr(QStringLiteral("amount_paid")), m_price), "amountPaid", 2);
     place(cell(sardel::tr(QStringLiteral("reports_generated")), QString::number(m_used)), "reportsGenerated", 3);
     place(cell(sardel::tr(QStringLiteral("credits_left")), QString::number(m_remaining)), "creditsLeft", 4);
-    place(new WrappingLink(sardel::tr(QStringLiteral("order_new_reports")), 18, [this] { orderNewReports(); }),
+    place(new HistoryWrappingLink(sardel::tr(QStringLiteral("order_new_reports")), 18, [this] { orderNewReports(); }),
           "orderNewReportsLink", 5);
     for (int c = 0; c < kColumns; ++c)
         grid->setColumnStretch(c, 1);

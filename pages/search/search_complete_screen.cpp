@@ -24,14 +24,14 @@ namespace korvo {
 
 namespace {
 
-const QString kMontserrat = QStringLiteral("Montserrat");
+const QString kCompleteMontserrat = QStringLiteral("Montserrat");
 
 // One span of rich text in the look of `style`.
 QString span(const QString &text, const TextStyle &asked)
 {
     const TextStyle style = *styleForText(asked, text);
     return QStringLiteral("<span style=\"font-family:'%1'; font-size:%2px; font-weight:%3; color:%4;\">%5</span>")
-        .arg(style.family.value_or(kMontserrat))
+        .arg(style.family.value_or(kCompleteMontserrat))
         .arg(qRound(style.size.value_or(16)))
         .arg(int(style.weight.value_or(QFont::Normal)))
         .arg(style.color.value_or(Qt::black).name(), text.toHtmlEscaped());

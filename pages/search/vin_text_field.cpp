@@ -34,9 +34,9 @@ namespace korvo {
 
 namespace {
 
-const QColor kGrey200(0xFFEEEEEE);
+const QColor kFieldGrey200(0xFFEEEEEE);
 const QColor kGrey300(0xFFE0E0E0);
-constexpr int kIconSize = 28;
+constexpr int kFieldIconSize = 28;
 
 
 // The yes/no question for a possible classic vehicle. Closes its dialog with
@@ -192,7 +192,7 @@ public:
         m_panel->setObjectName(QStringLiteral("vinHelpPanel"));
         m_panel->setAutoFillBackground(true);
         QPalette palette = m_panel->palette();
-        palette.setColor(QPalette::Window, kGrey200);
+        palette.setColor(QPalette::Window, kFieldGrey200);
         m_panel->setPalette(palette);
         addDropShadow(m_panel, 8, QColor(0, 0, 0, 90), 4);
         // The panel asks for its full height; in a window too short for it the
@@ -246,7 +246,7 @@ VinTextField::VinTextField(QLineEdit *controller, std::function<void(bool)> setC
     m_icon->setAutoRaise(true);
     m_icon->setCursor(Qt::PointingHandCursor);
     m_icon->setFocusPolicy(Qt::NoFocus);
-    m_icon->setIconSize(QSize(kIconSize, kIconSize));
+    m_icon->setIconSize(QSize(kFieldIconSize, kFieldIconSize));
     m_icon->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_icon, &QToolButton::clicked, this, [this] {
         if (m_isVinEmpty)
@@ -280,7 +280,7 @@ QWidget *VinTextField::build()
     m_icon->setProperty("showsHelp", empty);
     m_icon->setAccessibleName(empty ? QStringLiteral("where to find the VIN") : QStringLiteral("clear"));
     m_icon->setIcon(QIcon(sardel::IconFont::pixmap(sardel::IconSet::MaterialCommunityIcons,
-                                                   empty ? u"information-outline" : u"close", kIconSize, darkGrey(),
+                                                   empty ? u"information-outline" : u"close", kFieldIconSize, darkGrey(),
                                                    devicePixelRatioF())));
 
     auto *content = new QWidget;

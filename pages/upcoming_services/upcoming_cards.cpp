@@ -36,7 +36,7 @@ public:
 
 namespace {
 
-const QString kMontserrat = QStringLiteral("Montserrat");
+const QString kCardsMontserrat = QStringLiteral("Montserrat");
 const QColor kGreen(0xFF2E7D32);
 const QString kWarranty = QStringLiteral("warranty");
 
@@ -61,10 +61,10 @@ InterText *wrapped(const QString &text, const TextStyle &style, Qt::Alignment al
 // A link-like button whose words wrap when its card is narrow: a long
 // translation ("Ver detalles de la llamada a revisión") never makes the card,
 // and with it the row of cards, wider than the page.
-class WrappingLink final : public QPushButton
+class CardWrappingLink final : public QPushButton
 {
 public:
-    WrappingLink(const QString &text, const TextStyle &style)
+    CardWrappingLink(const QString &text, const TextStyle &style)
     {
         setAccessibleName(text);
         setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
@@ -90,9 +90,9 @@ IssueTitleColumn::IssueTitleColumn(const QString &label, const QString &value, Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    column->addWidget(wrapped(label, styled(16, QFont::Medium, darkGrey(), kMontserrat), Qt::AlignLeading, "issueLabel"));
+    column->addWidget(wrapped(label, styled(16, QFont::Medium, darkGrey(), kCardsMontserrat), Qt::AlignLeading, "issueLabel"));
     if (!value.isEmpty())
-        column->addWidget(wrapped(value, styled(16, std::nullopt, darkGrey(), kMontserrat), Qt::AlignCenter, "issueValue"));
+        column->addWidget(wrapped(value, styled(16, std::nullopt, darkGrey(), kCardsMontserrat), Qt::AlignCenter, "issueValue"));
 }
 
 // ---- IssueItem
@@ -114,15 +114,15 @@ IssueItem::IssueItem(const QString &issueName, const QString &labourCost, const 
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
         row->addStretch();
-        row->addWidget(new InterText(sardel::tr(key) + QLatin1Char(' '), styled(16, std::nullopt, darkGrey(), kMontserrat)));
-        auto *amount = new InterText(value, styled(16, QFont::DemiBold, darkGrey(), kMontserrat));
+        row->addWidget(new InterText(sardel::tr(key) + QLatin1Char(' '), styled(16, std::nullopt, darkGrey(), kCardsMontserrat)));
+        auto *amount = new InterText(value, styled(16, QFont::DemiBold, darkGrey(), kCardsMontserrat));
         amount->setObjectName(QStringLiteral("cost") + QString::fromLatin1(key));
         row->addWidget(amount);
         row->addStretch();
         column->addLayout(row);
     }
     column->addStretch();
-    column->addWidget(wrapped(sardel::tr("repair_difficulty"), styled(16, QFont::Medium, darkGrey(), kMontserrat),
+    column->addWidget(wrapped(sardel::tr("repair_difficulty"), styled(16, QFont::Medium, darkGrey(), kCardsMontserrat),
                               Qt::AlignCenter, "repairDifficulty"));
     auto *picture = new QLabel;
     picture->setObjectName(QStringLiteral("difficultyPicture"));
@@ -228,7 +228,7 @@ RecallCard::RecallCard(Recall recall, QWidget *parent)
     column->addWidget(wrapped(sardel::tr("recall_number"), styled(16, std::nullopt, darkGrey()), Qt::AlignCenter));
     column->addWidget(wrapped(QString::fromStdString(m_recall.recallNumber), styled(18, QFont::Medium, darkGrey()),
                               Qt::AlignCenter, "recallNumber"));
-    auto *details = new WrappingLink(sardel::tr("view_recall_details"), styled(16, QFont::Medium, brandBlue()));
+    auto *details = new CardWrappingLink(sardel::tr("view_recall_details"), styled(16, QFont::Medium, brandBlue()));
     details->setObjectName(QStringLiteral("viewRecallDetails"));
     details->setCursor(Qt::PointingHandCursor);
     connect(details, &QPushButton::clicked, this, &RecallCard::openDetails);

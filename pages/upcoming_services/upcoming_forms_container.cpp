@@ -34,7 +34,7 @@ namespace korvo {
 
 namespace {
 
-constexpr int kIconSize = 28;
+constexpr int kFormsIconSize = 28;
 constexpr int kVinLength = 17;
 constexpr int kMileageDigits = 8;
 
@@ -156,7 +156,7 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
     m_listButton->setAutoRaise(true);
     m_listButton->setCursor(Qt::PointingHandCursor);
     m_listButton->setFocusPolicy(Qt::NoFocus);
-    m_listButton->setIconSize(QSize(kIconSize, kIconSize));
+    m_listButton->setIconSize(QSize(kFormsIconSize, kFormsIconSize));
     m_listButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_listButton, &QToolButton::clicked, this, &UpcomingFormsContainer::toggleList);
     vinRow->addWidget(m_listButton);
@@ -207,7 +207,7 @@ QWidget *UpcomingFormsContainer::build()
     const bool focused = m_vin->hasFocus();
     m_listButton->setProperty("accented", focused);
     m_listButton->setIcon(QIcon(sardel::IconFont::pixmap(sardel::IconSet::MaterialCommunityIcons,
-                                                         m_listShown ? u"chevron-up" : u"chevron-down", kIconSize,
+                                                         m_listShown ? u"chevron-up" : u"chevron-down", kFormsIconSize,
                                                          focused ? brandBlue() : darkGrey(), devicePixelRatioF())));
 
     auto *content = new QWidget;

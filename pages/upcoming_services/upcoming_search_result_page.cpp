@@ -79,7 +79,7 @@ int gridHeight(int count, int rowHeight, int rowGap)
 }
 
 // A value of the answer's lists as the text it shows.
-QString textOf(const nlohmann::ordered_json &value)
+QString resultTextOf(const nlohmann::ordered_json &value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
@@ -331,7 +331,7 @@ QWidget *ServicesMainSection::build()
             lines->setContentsMargins(20, 16, 20, 6);
             lines->setSpacing(0);
             for (const auto &item : report.serviceItems) {
-                auto *line = new InterText(textOf(item), styled(18, std::nullopt, darkGrey()));
+                auto *line = new InterText(resultTextOf(item), styled(18, std::nullopt, darkGrey()));
                 line->setObjectName(QStringLiteral("serviceItem"));
                 line->setWordWrap(true);
                 lines->addWidget(line);
@@ -361,8 +361,8 @@ QWidget *ServicesMainSection::build()
             std::vector<QWidget *> cards;
             for (std::size_t i = 0; i < items.size(); ++i) {
                 // A colour list shorter than the items leaves the rest without a colour word.
-                const QString colour = colours.is_array() && i < colours.size() ? textOf(colours[i]) : QString();
-                cards.push_back(new WarrantyCardItem(textOf(items[i]), colour));
+                const QString colour = colours.is_array() && i < colours.size() ? resultTextOf(colours[i]) : QString();
+                cards.push_back(new WarrantyCardItem(resultTextOf(items[i]), colour));
             }
             add(section(QStringLiteral("warrantySection"), sardel::tr("warranty_status"),
                         QString::fromStdString(report.warrantyStatus.status),

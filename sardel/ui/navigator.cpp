@@ -15,7 +15,7 @@ namespace sardel {
 
 namespace {
 
-QPointer<Navigator> s_root;
+QPointer<Navigator> s_rootNavigator;
 
 std::map<std::string, Navigator::RouteMaker, std::less<>> &routeMakers()
 {
@@ -187,12 +187,12 @@ Navigator::~Navigator()
 
 Navigator *Navigator::root()
 {
-    return s_root;
+    return s_rootNavigator;
 }
 
 void Navigator::setRoot(Navigator *navigator)
 {
-    s_root = navigator;
+    s_rootNavigator = navigator;
 }
 
 void Navigator::setRoute(std::string_view name, RouteMaker maker)
@@ -224,7 +224,7 @@ Navigator *Navigator::of(QWidget *context)
     for (QWidget *w = context; w; w = w->parentWidget())
         if (auto *navigator = qobject_cast<Navigator *>(w))
             return navigator;
-    return s_root;
+    return s_rootNavigator;
 }
 
 QWidget *Navigator::currentScreen() const

@@ -12,7 +12,7 @@ namespace sardel {
 
 namespace {
 
-QPointer<OverlayLayer> s_root;
+QPointer<OverlayLayer> s_rootOverlay;
 
 // Covers the window under an anchored panel: a press outside the panel calls
 // back instead of reaching the screen below. It draws nothing.
@@ -312,12 +312,12 @@ OverlayLayer::~OverlayLayer()
 
 OverlayLayer *OverlayLayer::root()
 {
-    return s_root;
+    return s_rootOverlay;
 }
 
 void OverlayLayer::setRoot(OverlayLayer *layer)
 {
-    s_root = layer;
+    s_rootOverlay = layer;
 }
 
 OverlayEntry *OverlayLayer::add(QWidget *content)

@@ -13,7 +13,7 @@
 namespace sardel {
 
 namespace {
-QPointer<SnackbarLayer> s_root;
+QPointer<SnackbarLayer> s_rootSnackbar;
 
 QLabel *textLabel(const QString &text, const char *name, QWidget *parent)
 {
@@ -36,12 +36,12 @@ SnackbarLayer::SnackbarLayer(QWidget *parent)
 
 SnackbarLayer *SnackbarLayer::root()
 {
-    return s_root;
+    return s_rootSnackbar;
 }
 
 void SnackbarLayer::setRoot(SnackbarLayer *layer)
 {
-    s_root = layer;
+    s_rootSnackbar = layer;
 }
 
 std::optional<SnackbarOptions> SnackbarLayer::current() const

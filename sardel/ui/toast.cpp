@@ -11,7 +11,7 @@
 namespace sardel {
 
 namespace {
-QPointer<ToastLayer> s_root;
+QPointer<ToastLayer> s_rootToast;
 
 constexpr int kPaddingX = 20;
 constexpr int kPaddingY = 10;
@@ -32,12 +32,12 @@ ToastLayer::ToastLayer(QWidget *parent)
 
 ToastLayer *ToastLayer::root()
 {
-    return s_root;
+    return s_rootToast;
 }
 
 void ToastLayer::setRoot(ToastLayer *layer)
 {
-    s_root = layer;
+    s_rootToast = layer;
 }
 
 void ToastLayer::show(const QString &text, const QColor &background, int durationMs)
