@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -45,10 +46,16 @@ std::filesystem::path fixturePath(const std::string &relative)
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
+    // The loop sleeps between events instead of spinning: a spinning wait took
+    // a whole core from the worker threads it waited for, and from the tests
+    // running beside it. The tick wakes it for what ends without an event (a
+    // worker's flag, a file on disk).
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
