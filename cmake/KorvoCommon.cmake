@@ -12,6 +12,10 @@ if(KORVO_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(korvo_flags INTERFACE -Wno-subobject-linkage)
 endif()
 if(KORVO_SANITIZE)
+  # Line tables and function names are all the sanitizers' reports need; the
+  # variables' debug information cost a quarter of each unit's compile time.
+  # The plain debug build keeps it for the debugger.
+  target_compile_options(korvo_flags INTERFACE -g1)
   target_compile_options(korvo_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(korvo_flags INTERFACE -fsanitize=address,undefined)
 endif()

@@ -134,8 +134,13 @@ TEST_F(ClassicPicker, OpensEmptyWithoutAVehicleAndTheYearSearchCountsLetterCase)
     EXPECT_TRUE(screen->year().isEmpty());
     EXPECT_TRUE(screen->logoUrl().isEmpty());
     EXPECT_EQ(screen->findChild<sardel::NetworkImage *>(QStringLiteral("makeLogo"))->isVisible(), false);
-    EXPECT_EQ(requestsTo("/api/get_classic_series?year=&make="), 1u);
-    EXPECT_EQ(requestsTo("/api/get_classic_make?year="), 1u);
+    // Both lists are asked for as the screen opens; on a busy machine the
+    // stand-in reads the second request a moment after the screen is ready.
+    const QByteArray series = "/api/get_classic_series?year=&make=", makesOfNoYear = "/api/get_classic_make?year=";
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(series) + requestsTo(makesOfNoYear) >= 2; }));
+    settle();
+    EXPECT_EQ(requestsTo(series), 1u);
+    EXPECT_EQ(requestsTo(makesOfNoYear), 1u);
 
     // The hints read as written: the make's capitalising is for the makes only.
     EXPECT_EQ(dropdown(screen, "makeDropdown")->fieldText(), QStringLiteral("Select Make"));
