@@ -48,7 +48,7 @@ MyApp::MyApp(QWidget *parent)
     : QWidget(parent)
 {
     auto &translations = sardel::Translations::instance();
-    translations.setTables(LocalizationService::keys());
+    translations.setTableSources(LocalizationService::tableSources());
     translations.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
     translations.setLocale({QStringLiteral("en"), QStringLiteral("US")});
 

@@ -1,6 +1,7 @@
 #include "app/splash_screen.h"
 
 #include "app/main_page.h"
+#include "app/splash_picture.h"
 #include "config/deployment.h"
 #include "models/decode_brain.h"
 #include "providers/app_provider.h"
@@ -33,7 +34,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -495,76 +495,13 @@ void SplashScreen::setCaptionVisible()
 
 namespace {
 
-// The splash picture is a small mark on a wide transparent canvas. Only the
-// part that holds the mark is kept, scaled and drawn, at the place that fitting
-// the whole canvas into the window gives it: converting, scaling and blending
-// the whole canvas took a good part of the time to the first frame.
-struct SplashPicture
-{
-    QSize canvas;
-    QRect content; // the kept part, in canvas pixels
-    QImage image;  // that part, premultiplied
-};
-
-// The smallest rectangle holding every pixel that is not fully transparent.
-// An indexed picture is read through its colour table, without converting it.
-QRect visibleBounds(const QImage &image)
-{
-    if (!image.hasAlphaChannel())
-        return image.rect();
-    const bool indexed = image.format() == QImage::Format_Indexed8;
-    const QImage scan = indexed || image.format() == QImage::Format_ARGB32 ? image
-                                                                            : image.convertToFormat(QImage::Format_ARGB32);
-    std::array<bool, 256> visibleIndex{};
-    if (indexed) {
-        const QList<QRgb> table = scan.colorTable();
-        for (int i = 0; i < int(table.size()) && i < 256; ++i)
-            visibleIndex[std::size_t(i)] = qAlpha(table[i]) != 0;
-    }
-    const auto visible = [&](const uchar *row, int x) {
-        return indexed ? visibleIndex[row[x]] : qAlpha(reinterpret_cast<const QRgb *>(row)[x]) != 0;
-    };
-    int left = scan.width(), right = -1, top = scan.height(), bottom = -1;
-    for (int y = 0; y < scan.height(); ++y) {
-        const uchar *row = scan.constScanLine(y);
-        int first = 0;
-        while (first < scan.width() && !visible(row, first))
-            ++first;
-        if (first == scan.width())
-            continue;
-        int last = scan.width() - 1;
-        while (!visible(row, last))
-            --last;
-        left = std::min(left, first);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = y;
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-SplashPicture loadSplashPicture(const QString &path)
-{
-    SplashPicture picture;
-    const QImage image(path);
-    if (image.isNull())
-        return picture;
-    picture.canvas = image.size();
-    // A margin of transparent pixels keeps the smoothing at the mark's edges as
-    // it is when the whole canvas is scaled.
-    picture.content = visibleBounds(image).adjusted(-2, -2, 2, 2) & image.rect();
-    if (!picture.content.isEmpty())
-        picture.image = image.copy(picture.content).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return picture;
-}
-
 // Brand blue over the whole window with the splash picture fitted inside it;
 // the spinner and the caption keep their places above the bottom edge.
 class SplashContent final : public QWidget
 {
 public:
     SplashContent(QWidget *spinner, QWidget *caption)
-        : m_picture(loadSplashPicture(sardel::AppHost::assetPath(QStringLiteral("images/splash.png"))))
+        : m_picture(splashPicture(sardel::AppHost::assetPath(QStringLiteral("images/splash.png"))))
         , m_spinner(spinner)
         , m_caption(caption)
     {
@@ -613,7 +550,7 @@ protected:
 private:
     bool isEmpty() const { return width() <= 0 || height() <= 0; }
 
-    const SplashPicture m_picture;
+    const SplashPicture &m_picture;
     QImage m_fitted;
     QPoint m_fittedAt;
     QWidget *m_spinner;

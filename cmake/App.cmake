@@ -16,6 +16,12 @@ set(KORVO_LAYER_state providers services)
 set(KORVO_LAYER_controls widgets stripe)
 set(KORVO_LAYER_screens pages app)
 
+# OpenSSL's headers only: the crypto library is loaded at its first use
+# (utils/crypto_library.h), not with the app, and the TLS back end of Qt loads
+# its own.
+add_library(korvo_openssl_headers INTERFACE)
+target_include_directories(korvo_openssl_headers INTERFACE ${OPENSSL_INCLUDE_DIR})
+
 set(below)
 foreach(layer ${KORVO_LAYERS})
   set(sources)
@@ -33,7 +39,7 @@ foreach(layer ${KORVO_LAYERS})
   korvo_include_root(${target} ${layer} ${KORVO_LAYER_${layer}})
   target_link_libraries(${target} PUBLIC korvo_flags sardel sardel_ui kelt quillon
     Qt6::Widgets Qt6::Network Qt6::Svg Qt6::SvgWidgets Qt6::Concurrent
-    QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json OpenSSL::Crypto OpenSSL::SSL ZLIB::ZLIB
+    QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json korvo_openssl_headers ZLIB::ZLIB ${CMAKE_DL_LIBS}
     PRIVATE ${below})
   # One precompiled header for the four: made by the core, reused by the others.
   if(layer STREQUAL "core")
@@ -49,12 +55,17 @@ target_compile_definitions(korvo_screens PRIVATE KORVO_VERSION="${KORVO_VERSION_
 # program's own start reaches it: the tests and tools link the library too.
 add_library(app SHARED $<TARGET_OBJECTS:korvo_core> $<TARGET_OBJECTS:korvo_state>
   $<TARGET_OBJECTS:korvo_controls> $<TARGET_OBJECTS:korvo_screens>)
+# The library's calls to its own functions bind inside it when it is linked,
+# so loading it (which the first frame waits for) looks up only what it takes
+# from other libraries. Data stays interposable: a test program may hold a copy
+# of a class's static data, and the library must use that one.
+target_link_options(app PRIVATE -Wl,-Bsymbolic-functions)
 set_target_properties(app PROPERTIES PREFIX "" SUFFIX ".so" LINKER_LANGUAGE CXX AUTOMOC OFF
   LIBRARY_OUTPUT_DIRECTORY ${KORVO_DATA_DIR}
   BUILD_RPATH "${KORVO_RUNTREE};${KORVO_DATA_DIR}")
 target_link_libraries(app PUBLIC korvo_common sardel sardel_ui kelt quillon
   Qt6::Widgets Qt6::Network Qt6::Svg Qt6::SvgWidgets Qt6::Concurrent
-  QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json OpenSSL::Crypto OpenSSL::SSL ZLIB::ZLIB)
+  QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json korvo_openssl_headers ZLIB::ZLIB ${CMAKE_DL_LIBS})
 
 # Asset files beside the library, refreshed at every build.
 add_custom_target(korvo_assets ALL

@@ -2,8 +2,7 @@
 
 #include "utils/helpers.h"
 #include "utils/address_rules.h"
-
-#include <openssl/evp.h>
+#include "utils/crypto_library.h"
 
 #include <array>
 #include <memory>
@@ -232,11 +231,12 @@ std::string encodeHex(const std::string &bytes)
 
 std::string aesCtr(const std::string &key, const std::string &iv, const std::string &data)
 {
+    const crypto::Library &ssl = crypto::library();
     const EVP_CIPHER *cipher = nullptr;
     switch (key.size()) {
-    case 16: cipher = EVP_aes_128_ctr(); break;
-    case 24: cipher = EVP_aes_192_ctr(); break;
-    case 32: cipher = EVP_aes_256_ctr(); break;
+    case 16: cipher = ssl.EVP_aes_128_ctr(); break;
+    case 24: cipher = ssl.EVP_aes_192_ctr(); break;
+    case 32: cipher = ssl.EVP_aes_256_ctr(); break;
     default: throw std::runtime_error("AES key of " + std::to_string(key.size()) + " bytes");
     }
     if (iv.size() > 16)
@@ -244,17 +244,17 @@ std::string aesCtr(const std::string &key, const std::string &iv, const std::str
     unsigned char counter[16] = {};
     std::copy(iv.begin(), iv.end(), counter);
 
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char *>(key.data()), counter) != 1)
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(ssl.EVP_CIPHER_CTX_new(), ssl.EVP_CIPHER_CTX_free);
+    if (!ctx || ssl.EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char *>(key.data()), counter) != 1)
         throw std::runtime_error("AES-CTR set-up failed");
     std::string out(data.size(), '\0');
     int written = 0;
     if (!data.empty()
-        && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &written,
-                             reinterpret_cast<const unsigned char *>(data.data()), int(data.size())) != 1)
+        && ssl.EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &written,
+                                 reinterpret_cast<const unsigned char *>(data.data()), int(data.size())) != 1)
         throw std::runtime_error("AES-CTR failed");
     int tail = 0;
-    EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + written, &tail);
+    ssl.EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + written, &tail);
     out.resize(std::size_t(written + tail));
     return out;
 }

@@ -4,13 +4,18 @@
 #include "host/sardel_window.h"
 #include "host/utils.h"
 #include "plugins/deep_links/deep_links_plugin.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/platform/instance_channel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QPixmap>
 
 #include <iostream>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 int main(int argc, char **argv)
 {
@@ -26,11 +31,17 @@ int main(int argc, char **argv)
     if (!StartedFromConsole() && DebuggerPresent())
         AttachDebugConsole();
 
+    // The font configuration (fontconfig's files and caches) is read on a worker
+    // while Qt connects to the display: the first text laid out, the splash
+    // screen's caption, would otherwise wait for it, and the first frame with it.
+    // fontconfig takes the finished configuration from whichever thread is first.
+    std::jthread fontConfiguration([] { FcInit(); });
+
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(KORVO_VERSION));
     QIcon icon;
-    icon.addFile(QStringLiteral(":/korvo/app_icon.png"));
-    icon.addFile(QStringLiteral(":/korvo/app_icon_256.png"));
+    for (const auto &file : {QStringLiteral(":/korvo/app_icon.png"), QStringLiteral(":/korvo/app_icon_256.png")})
+        icon.addPixmap(QPixmap::fromImage(sardel::readImageFile(file)));
     QApplication::setWindowIcon(icon);
     // Relative paths of the project description are relative to the program's folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());

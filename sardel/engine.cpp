@@ -232,7 +232,10 @@ SardelViewControllerRef SardelViewControllerCreate(int width, int height, Sardel
     std::unique_ptr<SardelEngine> owned(engine);
 
     dlerror();
-    void *library = dlopen(owned->appLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy binding: the first frame waits for this load, and most of the
+    // library's calls into Qt are first made well after it, or never. A library
+    // whose dependencies are missing still fails here.
+    void *library = dlopen(owned->appLibraryPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
         const char *why = dlerror();
         std::cerr << "Cannot load the app library " << owned->appLibraryPath << ": " << (why ? why : "unknown error")

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svgwidgets6 qt6-qpa-plugins qcoro-qt6-dev
-  nlohmann-json3-dev libssl-dev openssl zlib1g-dev libsqlite3-dev libphonenumber-dev libxcb1-dev libxcb-xtest0-dev
+  nlohmann-json3-dev libssl-dev openssl zlib1g-dev libfontconfig-dev libsqlite3-dev libphonenumber-dev libxcb1-dev libxcb-xtest0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-dejavu-core fonts-tlwg-loma-otf fonts-wqy-microhei
   fonts-font-awesome fonts-materialdesignicons-webfont

@@ -57,14 +57,23 @@ const std::array<sardel::LocaleId, 8> &LocalizationService::locales()
     return codes;
 }
 
+std::vector<std::pair<QString, sardel::Translations::TableSource>> LocalizationService::tableSources()
+{
+    const auto from = [](lang::Table entries) { return [entries] { return toTable(entries); }; };
+    return {
+        {QStringLiteral("en_US"), from(lang::enUS)}, {QStringLiteral("de_GE"), from(lang::deGE)},
+        {QStringLiteral("es_ES"), from(lang::esES)}, {QStringLiteral("fr_FR"), from(lang::frFR)},
+        {QStringLiteral("ar_AR"), from(lang::arAR)}, {QStringLiteral("ch_ZH"), from(lang::chZH)},
+        {QStringLiteral("pt_PT"), from(lang::ptPT)}, {QStringLiteral("th_TH"), from(lang::thTH)},
+    };
+}
+
 std::vector<std::pair<QString, sardel::Translations::Table>> LocalizationService::keys()
 {
-    return {
-        {QStringLiteral("en_US"), toTable(lang::enUS)}, {QStringLiteral("de_GE"), toTable(lang::deGE)},
-        {QStringLiteral("es_ES"), toTable(lang::esES)}, {QStringLiteral("fr_FR"), toTable(lang::frFR)},
-        {QStringLiteral("ar_AR"), toTable(lang::arAR)}, {QStringLiteral("ch_ZH"), toTable(lang::chZH)},
-        {QStringLiteral("pt_PT"), toTable(lang::ptPT)}, {QStringLiteral("th_TH"), toTable(lang::thTH)},
-    };
+    std::vector<std::pair<QString, sardel::Translations::Table>> tables;
+    for (const auto &[key, make] : tableSources())
+        tables.emplace_back(key, make());
+    return tables;
 }
 
 sardel::LocaleId LocalizationService::_getLocaleFromLanguage(const QString &name)

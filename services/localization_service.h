@@ -25,8 +25,10 @@ public:
     static const std::array<QString, 8> &langs();
     static const std::array<sardel::LocaleId, 8> &locales();
 
-    // Table key to table, in the order of the language list.
+    // Table key to table, in the order of the language list; the sources make
+    // each table when it is first needed.
     static std::vector<std::pair<QString, sardel::Translations::Table>> keys();
+    static std::vector<std::pair<QString, sardel::Translations::TableSource>> tableSources();
 
     // Stores "lang" = name when `store` (visible to later reads at once) and
     // switches the app to that language; a name that is no language (such as

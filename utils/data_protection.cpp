@@ -1,10 +1,7 @@
 #include "utils/data_protection.h"
 
 #include "config/config.h"
-
-#include <openssl/evp.h>
-#include <openssl/kdf.h>
-#include <openssl/rand.h>
+#include "utils/crypto_library.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +25,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kMagic[4] = {'K', 'D', 'P', '1'};
+
+// The crypto library, or the reason it is missing as a protection error.
+const crypto::Library &cryptoLibrary()
+{
+    try {
+        return crypto::library();
+    } catch (const std::runtime_error &error) {
+        throw DataProtectionError(error.what());
+    }
+}
 constexpr std::size_t kKeySize = 32;
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
@@ -124,8 +131,9 @@ Key userKey()
 
         // Make a key: write it to a private temporary file, then link it into
         // place, so that two processes starting at once agree on one key.
+        const crypto::Library &ssl = cryptoLibrary();
         Key key{};
-        if (RAND_bytes(key.data(), static_cast<int>(kKeySize)) != 1)
+        if (ssl.RAND_bytes(key.data(), static_cast<int>(kKeySize)) != 1)
             throw DataProtectionError("no random bytes for the key");
         std::string temp = (folder / "data-protection.key.XXXXXX").string();
         const int out = ::mkstemp(temp.data());
@@ -156,16 +164,17 @@ Key derivedKey()
     const Key user = userKey();
     const std::string machine = machineId(s.machineIdFile);
     const std::string info = "machine-id:" + machine;
+    const crypto::Library &ssl = cryptoLibrary();
 
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
-                                                                     &EVP_PKEY_CTX_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(ssl.EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
+                                                                     ssl.EVP_PKEY_CTX_free);
     Key out{};
     std::size_t outLength = out.size();
-    if (!ctx || EVP_PKEY_derive_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_hkdf_md(ctx.get(), EVP_sha256()) <= 0
-        || EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), reinterpret_cast<const unsigned char *>(kSalt), sizeof kSalt - 1) <= 0
-        || EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), user.data(), static_cast<int>(user.size())) <= 0
-        || EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char *>(info.data()), static_cast<int>(info.size())) <= 0
-        || EVP_PKEY_derive(ctx.get(), out.data(), &outLength) <= 0 || outLength != out.size())
+    if (!ctx || ssl.EVP_PKEY_derive_init(ctx.get()) <= 0 || ssl.EVP_PKEY_CTX_set_hkdf_md(ctx.get(), ssl.EVP_sha256()) <= 0
+        || ssl.EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), reinterpret_cast<const unsigned char *>(kSalt), sizeof kSalt - 1) <= 0
+        || ssl.EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), user.data(), static_cast<int>(user.size())) <= 0
+        || ssl.EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char *>(info.data()), static_cast<int>(info.size())) <= 0
+        || ssl.EVP_PKEY_derive(ctx.get(), out.data(), &outLength) <= 0 || outLength != out.size())
         throw DataProtectionError("key derivation failed");
     s.derived = out;
     return out;
@@ -180,24 +189,25 @@ std::string protect(std::string_view plain)
     if (plain.size() > static_cast<std::size_t>(INT32_MAX) - 64)
         throw DataProtectionError("too many bytes to protect");
     const Key key = derivedKey();
+    const crypto::Library &ssl = cryptoLibrary();
     std::string out(sizeof kMagic + kNonceSize + plain.size() + kTagSize, '\0');
     auto *bytes = reinterpret_cast<unsigned char *>(out.data());
     std::memcpy(bytes, kMagic, sizeof kMagic);
     unsigned char *nonce = bytes + sizeof kMagic;
     unsigned char *cipher = nonce + kNonceSize;
     unsigned char *tag = cipher + plain.size();
-    if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1)
+    if (ssl.RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1)
         throw DataProtectionError("no random bytes for the nonce");
 
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    CipherCtx ctx(ssl.EVP_CIPHER_CTX_new(), ssl.EVP_CIPHER_CTX_free);
     int n = 0;
-    const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
-        && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1
-        && EVP_EncryptUpdate(ctx.get(), nullptr, &n, bytes, sizeof kMagic) == 1
-        && EVP_EncryptUpdate(ctx.get(), cipher, &n, reinterpret_cast<const unsigned char *>(plain.data()), static_cast<int>(plain.size())) == 1
-        && EVP_EncryptFinal_ex(ctx.get(), cipher + n, &n) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) == 1;
+    const bool ok = ctx && ssl.EVP_EncryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
+        && ssl.EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1
+        && ssl.EVP_EncryptUpdate(ctx.get(), nullptr, &n, bytes, sizeof kMagic) == 1
+        && ssl.EVP_EncryptUpdate(ctx.get(), cipher, &n, reinterpret_cast<const unsigned char *>(plain.data()), static_cast<int>(plain.size())) == 1
+        && ssl.EVP_EncryptFinal_ex(ctx.get(), cipher + n, &n) == 1
+        && ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) == 1;
     if (!ok)
         throw DataProtectionError("encryption failed");
     return out;
@@ -209,11 +219,14 @@ std::optional<std::string> unprotect(std::string_view protectedBytes)
         || std::memcmp(protectedBytes.data(), kMagic, sizeof kMagic) != 0)
         return std::nullopt;
     Key key;
+    const crypto::Library *library = nullptr;
     try {
         key = derivedKey();
+        library = &cryptoLibrary();
     } catch (const DataProtectionError &) {
         return std::nullopt;
     }
+    const crypto::Library &ssl = *library;
     const auto *bytes = reinterpret_cast<const unsigned char *>(protectedBytes.data());
     const unsigned char *nonce = bytes + sizeof kMagic;
     const unsigned char *cipher = nonce + kNonceSize;
@@ -223,17 +236,17 @@ std::optional<std::string> unprotect(std::string_view protectedBytes)
         return std::nullopt;
 
     std::string plain(cipherLength, '\0');
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    CipherCtx ctx(ssl.EVP_CIPHER_CTX_new(), ssl.EVP_CIPHER_CTX_free);
     int n = 0;
-    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
-        && EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1
-        && EVP_DecryptUpdate(ctx.get(), nullptr, &n, bytes, sizeof kMagic) == 1
-        && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &n, cipher, static_cast<int>(cipherLength)) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), const_cast<unsigned char *>(tag)) == 1
-        && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + n, &n) == 1;
+    const bool ok = ctx && ssl.EVP_DecryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
+        && ssl.EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1
+        && ssl.EVP_DecryptUpdate(ctx.get(), nullptr, &n, bytes, sizeof kMagic) == 1
+        && ssl.EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &n, cipher, static_cast<int>(cipherLength)) == 1
+        && ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), const_cast<unsigned char *>(tag)) == 1
+        && ssl.EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + n, &n) == 1;
     if (!ok) {
-        OPENSSL_cleanse(plain.data(), plain.size());
+        ssl.OPENSSL_cleanse(plain.data(), plain.size());
         return std::nullopt;
     }
     return plain;

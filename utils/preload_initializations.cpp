@@ -44,7 +44,12 @@ public:
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *data) override
     {
-        applyTlsDefaults();
+        // A plain request to this computer (the stand-in services, a local
+        // deployment) needs no TLS back end at all. A plain address that Qt
+        // upgrades for a host's strict-transport policy gets Qt's own client
+        // defaults, which verify the peer as these do.
+        if (request.url().scheme() == QLatin1String("https"))
+            applyTlsDefaults();
         return QNetworkAccessManager::createRequest(operation, request, data);
     }
 };

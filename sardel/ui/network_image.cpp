@@ -2,6 +2,7 @@
 
 #include "sardel/ui/animation.h"
 #include "sardel/ui/app_host.h"
+#include "sardel/ui/image_file.h"
 
 #include <QHash>
 #include <QNetworkReply>
@@ -70,7 +71,7 @@ NetworkImage::Picture NetworkImage::loadAsset(const QString &name)
             picture.image = *found;
         } else {
             // Painted in the format the painter draws without converting each time.
-            picture.image = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            picture.image = readImageFile(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
             if (!picture.image.isNull())
                 decoded.insert(path, picture.image);
         }

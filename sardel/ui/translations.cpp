@@ -12,23 +12,44 @@ Translations &Translations::instance()
 
 void Translations::setTables(std::vector<std::pair<QString, Table>> tables)
 {
-    m_tables = std::move(tables);
+    m_tables.clear();
+    for (auto &[key, table] : tables)
+        m_tables.push_back({std::move(key), {}, std::move(table)});
     Q_EMIT localeChanged();
+}
+
+void Translations::setTableSources(std::vector<std::pair<QString, TableSource>> sources)
+{
+    m_tables.clear();
+    for (auto &[key, make] : sources)
+        m_tables.push_back({std::move(key), std::move(make), std::nullopt});
+    Q_EMIT localeChanged();
+}
+
+const Translations::Table &Translations::Entry::get() const
+{
+    if (!table)
+        table = make ? make() : Table();
+    return *table;
 }
 
 void Translations::setLocale(const LocaleId &locale)
 {
+    const bool changed = locale != m_locale;
     m_locale = locale;
     if (qGuiApp)
         QGuiApplication::setLayoutDirection(direction());
-    Q_EMIT localeChanged();
+    // Every screen rebuilds on the signal: the start sets the language it already
+    // shows, and rebuilding the splash screen for that cost the start a frame.
+    if (changed)
+        Q_EMIT localeChanged();
 }
 
 const Translations::Table *Translations::find(const QString &tableKey) const
 {
-    for (const auto &[key, table] : m_tables)
-        if (key == tableKey)
-            return &table;
+    for (const Entry &entry : m_tables)
+        if (entry.key == tableKey)
+            return &entry.get();
     return nullptr;
 }
 
@@ -39,9 +60,10 @@ QString Translations::tr(const QString &key) const
             return *it;
     }
     const QString prefix = m_locale.language + QLatin1Char('_');
-    for (const auto &[tableKey, table] : m_tables) {
-        if (!tableKey.startsWith(prefix))
+    for (const Entry &entry : m_tables) {
+        if (!entry.key.startsWith(prefix))
             continue;
+        const Table &table = entry.get();
         if (const auto it = table.constFind(key); it != table.constEnd())
             return *it;
         break;

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,13 +30,21 @@ public:
 
     static Translations &instance();
 
+    // Makes a table when it is first looked in.
+    using TableSource = std::function<Table()>;
+
     // The tables by table key ("en_US"), in order.
     void setTables(std::vector<std::pair<QString, Table>> tables);
+    // The same, each table made when a lookup first needs it: the start shows
+    // one language of eight, and making them all took milliseconds the first
+    // frame waited for.
+    void setTableSources(std::vector<std::pair<QString, TableSource>> sources);
     void setFallbackLocale(const LocaleId &locale) { m_fallback = locale; }
 
     LocaleId locale() const { return m_locale; }
     LocaleId fallbackLocale() const { return m_fallback; }
     // Switches at run time: every screen rebuilds with the new texts and direction.
+    // Setting the current locale again changes nothing.
     void setLocale(const LocaleId &locale);
 
     // The current table, then the first table of the same language, then the
@@ -50,10 +60,19 @@ Q_SIGNALS:
     void localeChanged();
 
 private:
+    struct Entry
+    {
+        QString key;
+        TableSource make;
+        mutable std::optional<Table> table;
+        const Table &get() const;
+    };
+
     Translations() = default;
     const Table *find(const QString &tableKey) const;
 
-    std::vector<std::pair<QString, Table>> m_tables;
+    // Read and filled on the UI thread only.
+    std::vector<Entry> m_tables;
     LocaleId m_locale{QStringLiteral("en"), QStringLiteral("US")};
     LocaleId m_fallback{QStringLiteral("en"), QStringLiteral("US")};
 };

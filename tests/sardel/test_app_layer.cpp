@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
+
+#include <map>
 
 using namespace sardel;
 
@@ -164,6 +167,38 @@ TEST(Translations, ArabicMirrorsAndEveryViewRebuilds)
     t.setLocale({QStringLiteral("en"), QStringLiteral("US")});
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     ASSERT_TRUE(korvo::test::waitUntil([&] { return view.builds == 3; }));
+
+    // The locale it already has: nothing to rebuild (the start sets it again).
+    t.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+    QTest::qWait(20);
+    EXPECT_EQ(view.builds, 3);
+}
+
+// Tables given as sources are made when a lookup first needs them, once.
+TEST(Translations, TableSourcesAreMadeOnlyWhenLookedIn)
+{
+    auto &t = Translations::instance();
+    std::map<QString, int> made;
+    const auto source = [&made](const QString &key, const QString &hello) {
+        return std::pair<QString, Translations::TableSource>(key, [&made, key, hello] {
+            ++made[key];
+            return Translations::Table{{QStringLiteral("hello"), hello}};
+        });
+    };
+    t.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
+    t.setLocale({QStringLiteral("de"), QStringLiteral("GE")});
+    t.setTableSources({source(QStringLiteral("en_US"), QStringLiteral("Hello")),
+                       source(QStringLiteral("de_GE"), QStringLiteral("Hallo")),
+                       source(QStringLiteral("fr_FR"), QStringLiteral("Bonjour"))});
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(t.tr(QStringLiteral("hello")), QStringLiteral("Hallo"));
+    EXPECT_EQ(t.tr(QStringLiteral("missing")), QStringLiteral("missing"));
+    EXPECT_EQ(t.tr(QStringLiteral("hello")), QStringLiteral("Hallo"));
+    EXPECT_EQ(made, (std::map<QString, int>{{QStringLiteral("de_GE"), 1}, {QStringLiteral("en_US"), 1}}));
+    t.setLocale({QStringLiteral("fr"), QStringLiteral("FR")});
+    EXPECT_EQ(t.tr(QStringLiteral("hello")), QStringLiteral("Bonjour"));
+    EXPECT_EQ(made[QStringLiteral("fr_FR")], 1);
+    t.setLocale({QStringLiteral("en"), QStringLiteral("US")});
 }
 
 TEST(Views, ABurstOfChangesRebuildsOnce)

@@ -2,6 +2,7 @@
 // account, local lists and account summary, always ending on the main page.
 
 #include "app/main_page.h"
+#include "app/splash_picture.h"
 #include "app/splash_screen.h"
 #include "config/deployment.h"
 #include "database/database.h"
@@ -440,64 +441,128 @@ TEST_F(StartupLoading, AStartAgainstAServiceThatNeverAnswersStillReachesTheMainP
 
 // The splash picture is drawn from the part of its canvas that holds the mark;
 // what reaches the window must be the whole canvas fitted into it, as a plain
-// scale of the picture gives it, at the window's default and smallest sizes.
+// scale of the picture gives it, at the window's default and smallest sizes:
+// from the mark file the build cuts (the program's assets) and from the canvas
+// itself (the source assets, which have no mark file).
 TEST_F(StartupLoading, TheSplashShowsItsPictureFittedInsideTheWindow)
 {
     Answer never;
     never.hang = true;
     backend.setFallback(never);
-    const QString assets = QString::fromStdString((korvo::test::sourceDir() / "assets").string());
-    sardel::AppHost::initForTests(nullptr, nullptr, assets);
-    const auto noAssets = qScopeGuard([] { sardel::AppHost::initForTests(nullptr, nullptr, QString()); });
-    QImage canvas(assets + QStringLiteral("/images/splash.png"));
-    ASSERT_FALSE(canvas.isNull());
-    canvas = canvas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    makeRoot();
-    ASSERT_TRUE(korvo::test::waitUntil(
-        [&] { return qobject_cast<SplashScreen *>(root->navigator()->currentScreen()) != nullptr; }));
-    for (const QSize size : {QSize(1280, 900), QSize(1200, 650)}) {
-        SCOPED_TRACE(size.width());
-        root->resize(size);
-        QCoreApplication::processEvents();
-        const QImage shown = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), size);
+    const QString programAssets = QStringLiteral(KORVO_RUNTREE_DIR "/data/sardel_assets");
+    ASSERT_TRUE(QFile::exists(programAssets + QStringLiteral("/images/splash_mark.png")));
+    for (const QString &assets :
+         {programAssets, QString::fromStdString((korvo::test::sourceDir() / "assets").string())}) {
+        SCOPED_TRACE(assets.toStdString());
+        sardel::AppHost::initForTests(nullptr, nullptr, assets);
+        const auto noAssets = qScopeGuard([] { sardel::AppHost::initForTests(nullptr, nullptr, QString()); });
+        QImage canvas(assets + QStringLiteral("/images/splash.png"));
+        ASSERT_FALSE(canvas.isNull());
+        canvas = canvas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        makeRoot();
+        ASSERT_TRUE(korvo::test::waitUntil(
+            [&] { return qobject_cast<SplashScreen *>(root->navigator()->currentScreen()) != nullptr; }));
+        for (const QSize size : {QSize(1280, 900), QSize(1200, 650)}) {
+            SCOPED_TRACE(size.width());
+            root->resize(size);
+            QCoreApplication::processEvents();
+            const QImage shown = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), size);
 
-        QImage expected(size, QImage::Format_RGB32);
-        expected.fill(brandBlue());
-        const QImage fitted = canvas.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QPainter(&expected).drawImage(QPoint((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2),
-                                      fitted);
-        // Above the spinner and the caption, the white of the mark covers the
-        // same pixels but for the smoothing at its edges, which may fall a
-        // fraction of a pixel apart.
-        const auto white = [&](const QImage &image) {
-            struct Ink { qint64 count = 0; double x = 0, y = 0; QRect bounds; } ink;
-            for (int y = 0; y < size.height() - 120; ++y)
-                for (int x = 0; x < size.width(); ++x)
-                    if (qRed(image.pixel(x, y)) > 240) {
-                        ++ink.count;
-                        ink.x += x;
-                        ink.y += y;
-                        ink.bounds |= QRect(x, y, 1, 1);
-                    }
-            if (ink.count) {
-                ink.x /= double(ink.count);
-                ink.y /= double(ink.count);
-            }
-            return ink;
-        };
-        const auto got = white(shown), want = white(expected);
-        ASSERT_GT(want.count, 10000);
-        EXPECT_NEAR(double(got.count), double(want.count), want.count * 0.02);
-        EXPECT_NEAR(got.x, want.x, 1.0);
-        EXPECT_NEAR(got.y, want.y, 1.0);
-        for (const auto &[a, b] : {std::pair{got.bounds.left(), want.bounds.left()},
-                                   {got.bounds.right(), want.bounds.right()},
-                                   {got.bounds.top(), want.bounds.top()},
-                                   {got.bounds.bottom(), want.bounds.bottom()}})
-            EXPECT_NEAR(a, b, 2);
+            QImage expected(size, QImage::Format_RGB32);
+            expected.fill(brandBlue());
+            const QImage fitted = canvas.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QPainter(&expected).drawImage(
+                QPoint((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2), fitted);
+            // Above the spinner and the caption, the white of the mark covers the
+            // same pixels but for the smoothing at its edges, which may fall a
+            // fraction of a pixel apart.
+            const auto white = [&](const QImage &image) {
+                struct Ink { qint64 count = 0; double x = 0, y = 0; QRect bounds; } ink;
+                for (int y = 0; y < size.height() - 120; ++y)
+                    for (int x = 0; x < size.width(); ++x)
+                        if (qRed(image.pixel(x, y)) > 240) {
+                            ++ink.count;
+                            ink.x += x;
+                            ink.y += y;
+                            ink.bounds |= QRect(x, y, 1, 1);
+                        }
+                if (ink.count) {
+                    ink.x /= double(ink.count);
+                    ink.y /= double(ink.count);
+                }
+                return ink;
+            };
+            const auto got = white(shown), want = white(expected);
+            ASSERT_GT(want.count, 10000);
+            EXPECT_NEAR(double(got.count), double(want.count), want.count * 0.02);
+            EXPECT_NEAR(got.x, want.x, 1.0);
+            EXPECT_NEAR(got.y, want.y, 1.0);
+            for (const auto &[a, b] : {std::pair{got.bounds.left(), want.bounds.left()},
+                                       {got.bounds.right(), want.bounds.right()},
+                                       {got.bounds.top(), want.bounds.top()},
+                                       {got.bounds.bottom(), want.bounds.bottom()}})
+                EXPECT_NEAR(a, b, 2);
+        }
+        net::cancelPendingRequests();
+        root.reset();
     }
 }
+
+// The mark file holds exactly the part of the canvas the splash would cut
+// itself; a mark that is not the cut of the picture beside it (the picture
+// was changed, the mark is damaged or missing) is not used.
+TEST_F(StartupLoading, TheSplashMarkIsTheCanvasCutAndOnlyForItsOwnPicture)
+{
+    const QString picture = QStringLiteral(KORVO_RUNTREE_DIR "/data/sardel_assets/images/splash.png");
+    const std::optional<SplashPicture> mark = readSplashMark(picture);
+    ASSERT_TRUE(mark.has_value());
+    const SplashPicture canvas = readSplashCanvas(picture);
+    EXPECT_EQ(mark->canvas, QSize(1600, 1000));
+    EXPECT_FALSE(canvas.image.isNull());
+    EXPECT_TRUE(*mark == canvas);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("splash.png"));
+    QImage changed(QSize(800, 500), QImage::Format_ARGB32);
+    changed.fill(Qt::transparent);
+    QPainter(&changed).fillRect(QRect(300, 100, 200, 250), Qt::white);
+    ASSERT_TRUE(changed.save(copy, "PNG"));
+    QString why;
+    ASSERT_TRUE(writeSplashMark(copy, splashMarkPath(copy), &why)) << why.toStdString();
+    const std::optional<SplashPicture> own = readSplashMark(copy);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->content, QRect(298, 98, 204, 254));
+    EXPECT_TRUE(*own == readSplashCanvas(copy));
+
+    // Another picture's mark in its place: not used, and the splash draws the
+    // picture from its canvas.
+    QFile::remove(splashMarkPath(copy));
+    ASSERT_TRUE(QFile::copy(splashMarkPath(picture), splashMarkPath(copy)));
+    EXPECT_FALSE(readSplashMark(copy).has_value());
+    EXPECT_TRUE(splashPicture(copy) == readSplashCanvas(copy));
+    // A damaged mark: its texts and the first half of its bytes.
+    ASSERT_TRUE(writeSplashMark(copy, splashMarkPath(copy), &why));
+    QFile mine(splashMarkPath(copy));
+    ASSERT_TRUE(mine.open(QIODevice::ReadWrite));
+    const QByteArray whole = mine.readAll();
+    mine.resize(0);
+    mine.write(whole.left(whole.size() / 2));
+    mine.close();
+    EXPECT_FALSE(readSplashMark(copy).has_value());
+    // No mark at all.
+    QFile::remove(splashMarkPath(copy));
+    EXPECT_FALSE(readSplashMark(copy).has_value());
+    // The picture changed after its mark was cut.
+    ASSERT_TRUE(writeSplashMark(copy, splashMarkPath(copy), &why));
+    ASSERT_TRUE(readSplashMark(copy).has_value());
+    QPainter(&changed).fillRect(QRect(0, 0, 10, 10), Qt::white);
+    ASSERT_TRUE(changed.save(copy, "PNG"));
+    EXPECT_FALSE(readSplashMark(copy).has_value());
+}
+
+
 
 TEST_F(StartupLoading, EveryFaultOfTheBackEndEndsOnTheMainPageWithTheStoreKept)
 {
