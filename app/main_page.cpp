@@ -15,6 +15,7 @@
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/clock.h"
 #include "sardel/ui/icon_font.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/overlay.h"
 #include "sardel/ui/providers.h"
@@ -402,7 +403,8 @@ QWidget *MainPage::buildTopBar()
             // Read and scaled once, not at every rebuild.
             auto *logo = new QLabel();
             logo->setObjectName(QStringLiteral("appLogo"));
-            const QPixmap picture(sardel::AppHost::assetPath(QStringLiteral("images/AppLogo.png")));
+            const QPixmap picture =
+                sardel::readPixmapFile(sardel::AppHost::assetPath(QStringLiteral("images/AppLogo.png")));
             if (!picture.isNull()) {
                 const qreal ratio = devicePixelRatioF();
                 QPixmap scaled = picture.scaledToWidth(qRound(240 * ratio), Qt::SmoothTransformation);

@@ -513,27 +513,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override
     {
-        // Scaled once per size: the spinner repaints this screen many times a second.
-        m_fitted = QImage();
-        if (!m_picture.image.isNull() && !isEmpty()) {
-            const qreal ratio = devicePixelRatioF();
-            const QSizeF target = QSizeF(size()) * ratio;
-            const QSizeF canvas(m_picture.canvas);
-            const qreal scale = std::min(target.width() / canvas.width(), target.height() / canvas.height());
-            const QPointF canvasAt((target.width() - canvas.width() * scale) / 2,
-                                   (target.height() - canvas.height() * scale) / 2);
-            // Whole device pixels for the kept part's edges, each within half a
-            // pixel of where the scaled canvas puts it.
-            const QRectF exact(canvasAt + QPointF(m_picture.content.topLeft()) * scale,
-                               QSizeF(m_picture.content.size()) * scale);
-            const QPoint topLeft(qRound(exact.left()), qRound(exact.top()));
-            const QSize scaled(qRound(exact.right()) - topLeft.x(), qRound(exact.bottom()) - topLeft.y());
-            if (!scaled.isEmpty()) {
-                m_fitted = m_picture.image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                m_fitted.setDevicePixelRatio(ratio);
-                m_fittedAt = QPointF(QPointF(topLeft) / ratio).toPoint();
-            }
-        }
         m_spinner->move((width() - m_spinner->width()) / 2, height() - 50 - m_spinner->height());
         const int captionHeight = m_caption->sizeHint().height();
         m_caption->setGeometry(0, height() - 25 - captionHeight, width(), captionHeight);
@@ -543,16 +522,50 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), brandBlue());
+        fit();
         if (!m_fitted.isNull())
             painter.drawImage(m_fittedAt, m_fitted);
     }
 
 private:
+    // Scaled once per size, when it is first painted at that size: the spinner
+    // repaints this screen many times a second, and the first layout passes
+    // through sizes that are never painted.
+    void fit()
+    {
+        const qreal ratio = devicePixelRatioF();
+        if (m_fittedFor == size() && m_fittedRatio == ratio)
+            return;
+        m_fittedFor = size();
+        m_fittedRatio = ratio;
+        m_fitted = QImage();
+        if (m_picture.image.isNull() || isEmpty())
+            return;
+        const QSizeF target = QSizeF(size()) * ratio;
+        const QSizeF canvas(m_picture.canvas);
+        const qreal scale = std::min(target.width() / canvas.width(), target.height() / canvas.height());
+        const QPointF canvasAt((target.width() - canvas.width() * scale) / 2,
+                               (target.height() - canvas.height() * scale) / 2);
+        // Whole device pixels for the kept part's edges, each within half a
+        // pixel of where the scaled canvas puts it.
+        const QRectF exact(canvasAt + QPointF(m_picture.content.topLeft()) * scale,
+                           QSizeF(m_picture.content.size()) * scale);
+        const QPoint topLeft(qRound(exact.left()), qRound(exact.top()));
+        const QSize scaled(qRound(exact.right()) - topLeft.x(), qRound(exact.bottom()) - topLeft.y());
+        if (scaled.isEmpty())
+            return;
+        m_fitted = m_picture.image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_fitted.setDevicePixelRatio(ratio);
+        m_fittedAt = QPointF(QPointF(topLeft) / ratio).toPoint();
+    }
+
     bool isEmpty() const { return width() <= 0 || height() <= 0; }
 
     const SplashPicture &m_picture;
     QImage m_fitted;
     QPoint m_fittedAt;
+    QSize m_fittedFor;
+    qreal m_fittedRatio = 0;
     QWidget *m_spinner;
     QWidget *m_caption;
 };

@@ -4,13 +4,10 @@
 #include "host/sardel_window.h"
 #include "host/utils.h"
 #include "plugins/deep_links/deep_links_plugin.h"
-#include "sardel/ui/image_file.h"
 #include "sardel/platform/instance_channel.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
-#include <QPixmap>
 
 #include <iostream>
 #include <thread>
@@ -39,10 +36,6 @@ int main(int argc, char **argv)
 
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(KORVO_VERSION));
-    QIcon icon;
-    for (const auto &file : {QStringLiteral(":/korvo/app_icon.png"), QStringLiteral(":/korvo/app_icon_256.png")})
-        icon.addPixmap(QPixmap::fromImage(sardel::readImageFile(file)));
-    QApplication::setWindowIcon(icon);
     // Relative paths of the project description are relative to the program's folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 

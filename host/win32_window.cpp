@@ -2,9 +2,13 @@
 
 #include "sardel/platform/desktop_theme.h"
 #include "sardel/platform/instance_channel.h"
+#include "sardel/ui/image_file.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -204,9 +208,14 @@ bool Win32Window::Show()
     m_windowHandle->setWindowState(m_windowHandle->windowState()
                                  & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     m_windowHandle->show();
-    // The theme hint is set once the window is mapped (its first frame is what
-    // the user waits for); a window manager takes the hint at any time.
-    QTimer::singleShot(0, m_windowHandle, [window = m_windowHandle] { window->followDesktopTheme(); });
+    // The theme hint and the program's icon go on once the window is mapped
+    // (its first frame is what the user waits for, and handing the icon to the
+    // display took a good millisecond of it); a window manager takes either at
+    // any time.
+    QTimer::singleShot(0, m_windowHandle, [window = m_windowHandle] {
+        window->followDesktopTheme();
+        SetProgramIcon();
+    });
     return true;
 }
 
@@ -222,6 +231,19 @@ bool Win32Window::OnCreated()
 
 void Win32Window::OnDestroyed()
 {
+}
+
+void Win32Window::SetProgramIcon()
+{
+    static bool set = false;
+    if (set)
+        return;
+    set = true;
+    QIcon icon;
+    for (const auto &file : {QStringLiteral(":/korvo/app_icon.png"), QStringLiteral(":/korvo/app_icon_256.png")})
+        icon.addPixmap(QPixmap::fromImage(sardel::readImageFile(file)));
+    // For every window of the program, as the window class's icon is.
+    QApplication::setWindowIcon(icon);
 }
 
 void Win32Window::ApplySystemTheme(QWidget *window)

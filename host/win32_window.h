@@ -46,6 +46,8 @@ public:
 
     static intptr_t WindowProcedure(QWidget *window, unsigned message, uintptr_t wparam, intptr_t lparam);
     static void ApplySystemTheme(QWidget *window);
+    // The program's icon on its windows (from the program's own resources), once.
+    static void SetProgramIcon();
     static int ActiveWindowCount();
     static const char *WindowClassName();
 

@@ -12,6 +12,7 @@
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/clock.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/scroll_area.h"
@@ -616,7 +617,7 @@ QWidget *CheckoutScreen::_buildPayButton()
     layout->addWidget(pay, 1);
     auto *cards = new QLabel;
     cards->setObjectName(QStringLiteral("cardBrands"));
-    const QPixmap picture(sardel::AppHost::assetPath(QStringLiteral("images/cards.png")));
+    const QPixmap picture = sardel::readPixmapFile(sardel::AppHost::assetPath(QStringLiteral("images/cards.png")));
     if (!picture.isNull())
         cards->setPixmap(picture.scaledToHeight(50, Qt::SmoothTransformation));
     cards->setAlignment(Qt::AlignCenter);

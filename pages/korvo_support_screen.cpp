@@ -5,6 +5,7 @@
 #include "pages/screen_support.h"
 #include "providers/app_provider.h"
 #include "sardel/ui/app_host.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/scroll_area.h"
 #include "sardel/ui/snackbar.h"
@@ -204,7 +205,8 @@ QWidget *KorvoSupportScreen::build()
     column->setSpacing(kGap);
     auto *picture = new QLabel;
     picture->setObjectName(QStringLiteral("supportPicture"));
-    const QPixmap image(sardel::AppHost::assetPath(QStringLiteral("images/korvo_support.png")));
+    const QPixmap image =
+        sardel::readPixmapFile(sardel::AppHost::assetPath(QStringLiteral("images/korvo_support.png")));
     if (!image.isNull()) {
         const qreal ratio = devicePixelRatioF();
         QPixmap scaled = image.scaledToWidth(qRound(185 * ratio), Qt::SmoothTransformation);

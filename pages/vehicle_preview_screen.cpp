@@ -15,6 +15,7 @@
 #include "providers/db_provider.h"
 #include "sardel/ui/animation.h"
 #include "sardel/ui/app_host.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/network_image.h"
 #include "sardel/ui/providers.h"
@@ -347,7 +348,7 @@ public:
         setObjectName(QStringLiteral("recordIcon"));
         setFixedSize(70, 68);
         const QString path = sardel::AppHost::assetPath(QStringLiteral("images/icons/") + iconKey + QStringLiteral(".png"));
-        m_picture.load(path);
+        m_picture = sardel::readImageFile(path);
         setAccessibleName(iconKey);
     }
     bool hasPicture() const { return !m_picture.isNull(); }
@@ -569,7 +570,7 @@ PreviewPhoto::PreviewPhoto(QWidget *parent)
 {
     setObjectName(QStringLiteral("photoCard"));
     setFixedSize(kPhotoWidth, kPhotoHeight);
-    m_mark.load(sardel::AppHost::assetPath(QStringLiteral("images/mainLogo.png")));
+    m_mark = sardel::readImageFile(sardel::AppHost::assetPath(QStringLiteral("images/mainLogo.png")));
     // The loader only fetches; the card draws the picture with its round corners.
     m_loader->hide();
     m_loader->setFadeDuration(0);

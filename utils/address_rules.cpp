@@ -21,6 +21,15 @@ bool isAllowedAddress(const QUrl &url)
     return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && isLoopbackHost(url.host());
 }
 
+bool isNeverResolvedHost(const QString &host)
+{
+    QStringView name(host);
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name.compare(QLatin1String("invalid"), Qt::CaseInsensitive) == 0
+        || name.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive);
+}
+
 bool refusesPlainHttpSetting(const std::string &key, const std::string &address)
 {
     const QUrl url(QString::fromStdString(address));

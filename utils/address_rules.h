@@ -16,6 +16,10 @@ namespace korvo::net {
 // Every other address must be https.
 bool isLoopbackHost(const QString &host);
 bool isAllowedAddress(const QUrl &url);
+// A name under the top-level "invalid", which never resolves (RFC 6761): the
+// placeholder deployment shipped with the sources names such hosts. Requests to
+// them fail at once as "host not found", without a query to the name service.
+bool isNeverResolvedHost(const QString &host);
 // Prints the one console line that names a deployment setting whose address
 // is plain http to another host (send() refuses its requests); true when it did.
 bool refusesPlainHttpSetting(const std::string &key, const std::string &address);

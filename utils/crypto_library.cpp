@@ -14,6 +14,23 @@ namespace {
 #define KORVO_CRYPTO_TEXT(x) #x
 #define KORVO_CRYPTO_SONAME(version) "libcrypto.so." KORVO_CRYPTO_TEXT(version)
 
+// The library binds all its symbols when it loads, most of them its own
+// functions, each looked up through every library of the process before
+// itself (a few milliseconds on the UI thread). Bound to itself first, it
+// finds them at once. The sanitizers' allocator must stay in front of every
+// library, so their builds bind it the usual way.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCryptoBinding = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kCryptoBinding = 0;
+#else
+constexpr int kCryptoBinding = RTLD_DEEPBIND;
+#endif
+#else
+constexpr int kCryptoBinding = RTLD_DEEPBIND;
+#endif
+
 struct Loaded
 {
     Library functions;
@@ -25,7 +42,7 @@ Loaded load()
     Loaded loaded;
     // The library the headers were built against; local, so that nothing else
     // in the process binds to it through this handle. Never closed.
-    void *handle = ::dlopen(KORVO_CRYPTO_SONAME(OPENSSL_SHLIB_VERSION), RTLD_NOW | RTLD_LOCAL);
+    void *handle = ::dlopen(KORVO_CRYPTO_SONAME(OPENSSL_SHLIB_VERSION), RTLD_NOW | RTLD_LOCAL | kCryptoBinding);
     if (!handle) {
         const char *error = ::dlerror();
         loaded.why = std::string("OpenSSL's crypto library cannot be loaded: ") + (error ? error : "unknown error");

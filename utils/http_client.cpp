@@ -297,7 +297,7 @@ void keepToRules(QNetworkReply *reply, int rowLimitMs, AnswerKind kind)
 
 QNetworkReply *startPicture(const QUrl &url)
 {
-    if (s_cancelling || s_shutDown || !url.isValid() || !isAllowedAddress(url))
+    if (s_cancelling || s_shutDown || !url.isValid() || !isAllowedAddress(url) || isNeverResolvedHost(url.host()))
         return nullptr;
     QNetworkReply *reply = MyHttpOverrides::createHttpClient().get(prepared(url));
     keepToRules(reply, 0, AnswerKind::Picture);
@@ -313,6 +313,8 @@ QCoro::Task<Response> send(Request request)
         throw std::invalid_argument("the request address is not a valid web address");
     if (!isAllowedAddress(url))
         throw SocketError("plain http is refused for a host other than this computer");
+    if (isNeverResolvedHost(url.host()))
+        throw SocketError(transportFailure(QNetworkReply::HostNotFoundError));
 
     QNetworkRequest networkRequest = prepared(keepLeadingSlashes(url));
     for (const auto &[name, value] : request.headers)

@@ -12,8 +12,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QtMath>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace korvo {
 
@@ -81,6 +85,29 @@ protected:
         painter.setPen(accentColour());
         painter.drawText(arrowRect, Qt::AlignCenter, QString(QChar(kArrowIcon)));
     }
+
+    // As wide as the widest item or the hint, as Qt sizes a box that adjusts
+    // to its contents, but never wider than the box may be: the items are
+    // measured only until one fills it. The names written in other scripts
+    // need fonts of their own, whose loading took milliseconds of the main
+    // page's first showing, while the first item alone usually fills the box.
+    QSize sizeHint() const override
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QFontMetrics metrics = fontMetrics();
+        const auto styled = [&](int textWidth) {
+            const QSize text(textWidth, std::max(qCeil(QFontMetricsF(metrics).height()), 14) + 2);
+            return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+        };
+        int widest = placeholderText().isEmpty() ? 0 : metrics.boundingRect(placeholderText()).width();
+        if (count() == 0)
+            widest = std::max(widest, 7 * metrics.horizontalAdvance(QLatin1Char('x')));
+        for (int i = 0; i < count() && styled(widest).width() < maximumWidth(); ++i)
+            widest = std::max(widest, metrics.boundingRect(itemText(i)).width());
+        return styled(widest);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     // The language changes only by picking from the opened menu or the keys,
     // never by scrolling past the control.

@@ -9,6 +9,7 @@
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/scroll_area.h"
@@ -221,7 +222,7 @@ BenefitItem::BenefitItem(const QString &text, const QString &picture, QWidget *p
     auto *image = new QLabel;
     image->setObjectName(QStringLiteral("benefitPicture"));
     image->setFixedSize(60, 60);
-    QPixmap pixmap(sardel::AppHost::assetPath(assetFor(picture)));
+    QPixmap pixmap = sardel::readPixmapFile(sardel::AppHost::assetPath(assetFor(picture)));
     if (!pixmap.isNull()) {
         const qreal ratio = qApp->devicePixelRatio();
         pixmap = pixmap.scaled(QSize(60, 60) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -8,6 +8,7 @@
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/icon_font.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/scroll_area.h"
@@ -278,7 +279,7 @@ QWidget *LoginScreen::buildSignIn()
 
     auto *logo = new QLabel;
     logo->setObjectName(QStringLiteral("loginLogo"));
-    const QPixmap picture(sardel::AppHost::assetPath(QStringLiteral("images/AppLogo.png")));
+    const QPixmap picture = sardel::readPixmapFile(sardel::AppHost::assetPath(QStringLiteral("images/AppLogo.png")));
     if (!picture.isNull())
         logo->setPixmap(picture.scaledToWidth(kLoginLogoWidth, Qt::SmoothTransformation));
     logo->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,7 @@
 #include "providers/app_provider.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/icon_font.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/overlay.h"
 #include "sardel/ui/providers.h"
@@ -447,7 +448,7 @@ QWidget *VinTextField::buildHelpRow(const QString &text)
     layout->setSpacing(12);
     auto *pointer = new QLabel;
     pointer->setObjectName(QStringLiteral("vinHelpPointer"));
-    QPixmap picture(sardel::AppHost::assetPath(QStringLiteral("images/pointer.png")));
+    QPixmap picture = sardel::readPixmapFile(sardel::AppHost::assetPath(QStringLiteral("images/pointer.png")));
     // The bullet points at its text, which stands to its left right to left.
     if (!picture.isNull() && isRightToLeft())
         picture = QPixmap::fromImage(picture.toImage().mirrored(true, false));

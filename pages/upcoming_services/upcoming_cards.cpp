@@ -5,6 +5,7 @@
 #include "pages/upcoming_services/recall_screen.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/icon_font.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
 #include "utils/palette.h"
@@ -128,7 +129,8 @@ IssueItem::IssueItem(const QString &issueName, const QString &labourCost, const 
     picture->setObjectName(QStringLiteral("difficultyPicture"));
     picture->setAlignment(Qt::AlignCenter);
     if (!difficulty.isEmpty()) {
-        QPixmap image(sardel::AppHost::assetPath(QStringLiteral("images/") + difficulty + QStringLiteral(".png")));
+        QPixmap image = sardel::readPixmapFile(
+            sardel::AppHost::assetPath(QStringLiteral("images/") + difficulty + QStringLiteral(".png")));
         if (!image.isNull()) {
             const qreal ratio = devicePixelRatioF();
             QPixmap scaled = image.scaledToHeight(qRound(70 * ratio), Qt::SmoothTransformation);

@@ -7,6 +7,7 @@
 #include "providers/app_provider.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/icon_font.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/scroll_area.h"
 #include "sardel/ui/translations.h"
@@ -414,7 +415,7 @@ QWidget *UpcomingSearchResultPage::build()
     row->setSpacing(16);
     auto *picture = new QLabel;
     picture->setObjectName(QStringLiteral("resultPicture"));
-    QPixmap image(sardel::AppHost::assetPath(QStringLiteral("images/2.png")));
+    QPixmap image = sardel::readPixmapFile(sardel::AppHost::assetPath(QStringLiteral("images/2.png")));
     if (!image.isNull()) {
         const qreal ratio = devicePixelRatioF();
         QPixmap scaled = image.scaled(QSize(qRound(240 * ratio), qRound(120 * ratio)), Qt::KeepAspectRatio,

@@ -8,6 +8,7 @@
 #include "providers/data_validator.h"
 #include "sardel/ui/animation.h"
 #include "sardel/ui/app_host.h"
+#include "sardel/ui/image_file.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
@@ -134,7 +135,8 @@ QWidget *feature(const char *picture, const QString &label)
     badge->setFixedSize(kBadgeSize, kBadgeSize);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: %1px; }").arg(kBadgeSize / 2));
-    QPixmap image(sardel::AppHost::assetPath(QStringLiteral("images/icons/%1_records.png").arg(QLatin1String(picture))));
+    QPixmap image = sardel::readPixmapFile(
+        sardel::AppHost::assetPath(QStringLiteral("images/icons/%1_records.png").arg(QLatin1String(picture))));
     if (!image.isNull()) {
         const qreal ratio = badge->devicePixelRatioF();
         QPixmap scaled = image.scaledToHeight(qRound(26 * ratio), Qt::SmoothTransformation);
@@ -275,7 +277,8 @@ void UpcomingServicesBanner::paintEvent(QPaintEvent *)
     painter.setBrush(gradient);
     painter.drawRoundedRect(card, 16, 16);
 
-    const QImage picture(sardel::AppHost::assetPath(QStringLiteral("images/recall-upsell.png")));
+    const QImage picture =
+        sardel::readImageFile(sardel::AppHost::assetPath(QStringLiteral("images/recall-upsell.png")));
     if (picture.isNull())
         return;
     const QSizeF size = QSizeF(picture.size()).scaled(QSizeF(width() * 0.45, height()), Qt::KeepAspectRatio);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPixmap>
 #include <QString>
 
 namespace sardel {
@@ -24,6 +25,11 @@ inline QImage readImageFile(const QString &path)
             return image;
     }
     return QImage(path);
+}
+
+inline QPixmap readPixmapFile(const QString &path)
+{
+    return QPixmap::fromImage(readImageFile(path));
 }
 
 } // namespace sardel

@@ -265,3 +265,40 @@ TEST_F(LanguageChoice, ItemsAreTheLanguagesUntranslatedAndAnUnknownStoredValueSh
         EXPECT_EQ(combo->itemData(i, Qt::FontRole).value<QFont>().family(), QStringLiteral("Inter"));
     }
 }
+
+// The closed box is as wide as a box that adjusts to its contents, up to its
+// maximum, in every language (the hint is translated) and with a font small
+// enough that no item fills the box (every item measured), although it stops
+// measuring once an item fills it.
+TEST_F(LanguageChoice, TheBoxIsAsWideAsItsWidestTextUpToItsMaximum)
+{
+    auto dropdown = openDropdown();
+    QComboBox *combo = dropdown->comboBox();
+    const QFont usual = combo->font();
+    QFont small = usual;
+    small.setPixelSize(7);
+    for (const QFont &font : {usual, small}) {
+        for (const sardel::LocaleId &locale : LocalizationService::locales()) {
+            SCOPED_TRACE((locale.tableKey() + QStringLiteral(" ") + QString::number(font.pixelSize())).toStdString());
+            sardel::Translations::instance().setLocale(locale);
+            combo->setFont(font);
+            QCoreApplication::processEvents();
+            QComboBox reference;
+            reference.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            reference.setFont(font);
+            reference.setMaximumWidth(combo->maximumWidth());
+            reference.setPlaceholderText(combo->placeholderText());
+            for (int i = 0; i < combo->count(); ++i)
+                reference.addItem(combo->itemText(i));
+            const auto laidOut = [](const QComboBox &box) {
+                const QSize most = box.maximumSize();
+                return box.sizeHint().boundedTo(most).expandedTo(box.minimumSizeHint().boundedTo(most));
+            };
+            EXPECT_EQ(laidOut(*combo), laidOut(reference));
+            if (font.pixelSize() == 7) {
+                EXPECT_LT(reference.sizeHint().width(), combo->maximumWidth());
+            }
+        }
+    }
+    combo->setFont(usual);
+}

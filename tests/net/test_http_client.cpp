@@ -510,6 +510,24 @@ TEST(HttpClient, PlainHttpGoesOnlyToThisComputer)
     EXPECT_EQ(socketFailure(*outcome), "SocketError: plain http is refused for a host other than this computer");
 }
 
+// Names under "invalid" never resolve: the request fails as a host that was
+// not found, before a query goes to the name service.
+TEST(HttpClient, AHostUnderInvalidIsNotFoundAtOnce)
+{
+    const std::pair<const char *, bool> hosts[] = {
+        {"api.korvo.invalid", true}, {"invalid", true},          {"IMG.Invalid.", true},
+        {"invalid.example.com", false}, {"example.invalidx", false}, {"127.0.0.1", false},
+    };
+    for (const auto &[host, never] : hosts)
+        EXPECT_EQ(korvo::net::isNeverResolvedHost(QString::fromLatin1(host)), never) << host;
+
+    const auto outcome = start(get(QStringLiteral("https://api.korvo.invalid/api/site_settings")));
+    // Settled on the spot, not after a round to the name service.
+    ASSERT_TRUE(outcome->done);
+    EXPECT_EQ(socketFailure(*outcome), "SocketError: host not found");
+    EXPECT_EQ(korvo::net::startPicture(QUrl(QStringLiteral("https://images.korvo.invalid/a.png"))), nullptr);
+}
+
 TEST(HttpClient, APlainHttpSettingIsNamedOnceOnTheConsole)
 {
     static std::vector<std::string> lines;
