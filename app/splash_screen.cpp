@@ -306,6 +306,7 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
     DBProvider &db = *dbPtr;
 
     co_await LocalizationService::loadStartupLanguage(app);
+    DecodeBrain::setBuildsInBackground(true);
     DecodeBrain::initialize();
 
     QString email = preference(QStringLiteral("email"));

@@ -14,9 +14,12 @@
 
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -827,7 +830,35 @@ struct InitializingScope
     InitializingScope &operator=(const InitializingScope &) = delete;
 };
 
+bool s_buildsInBackground = false;
+
+// The models' own worker, owned by the application: going with it, it waits
+// for the model being built, which a quit has cancelled by then.
+QThreadPool &modelBuilder()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
+// Nice 10 for the calling thread only (a thread of modelBuilder(), which does
+// nothing else): it gets about a tenth of a processor it shares with the UI
+// thread, the requests or the services answering them, and all of it while
+// they wait.
+void yieldToTheWindow()
+{
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+}
+
 } // namespace
+
+void DecodeBrain::setBuildsInBackground(bool background)
+{
+    s_buildsInBackground = background;
+}
 
 bool DecodeBrain::isInitializing()
 {
@@ -857,14 +888,15 @@ QCoro::Task<void> DecodeBrain::initialize()
     const InitializingScope scope;
     loadingStop() = std::stop_source();
     const std::stop_token stop = loadingStop().get_token();
-    // Quitting must not wait for the models: the application's thread pool
-    // waits for the model being built when the application goes.
+    // Quitting must not wait for the models: the models' worker waits for the
+    // model being built when the application goes.
     static bool cancelsOnQuit = false;
     if (QCoreApplication *app = QCoreApplication::instance(); app && !cancelsOnQuit) {
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { cancelInitialization(); });
         cancelsOnQuit = true;
     }
     printl("Initializing Decoder...", LogType::warning);
+    const bool inBackground = s_buildsInBackground;
     for (int n = 1; n <= kSlotCount; ++n) {
         if (stop.stop_requested())
             co_return;
@@ -882,7 +914,9 @@ QCoro::Task<void> DecodeBrain::initialize()
             bool cancelled = false;
         };
         // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-        QFuture<Built> building = QtConcurrent::run([cipher, path, n, stop]() -> Built {
+        QFuture<Built> building = QtConcurrent::run(&modelBuilder(), [cipher, path, n, stop, inBackground]() -> Built {
+            if (inBackground)
+                yieldToTheWindow();
             try {
                 auto holder =
                     std::make_shared<std::unique_ptr<quillon::Classifier>>(classifierFrom(cipher, path, n, stop));

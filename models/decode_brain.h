@@ -61,6 +61,10 @@ public:
     static void cancelInitialization();
     // Whether initialize() is still filling the slots.
     static bool isInitializing();
+    // The program's start builds the models behind everything else: their
+    // worker yields the processor to the window, the requests and the services
+    // answering them. Off (the usual priority) unless the start turns it on.
+    static void setBuildsInBackground(bool background);
     // Completes once initialize() has ended (filled every slot or stopped at a
     // failure); at once when it is not running. A lookup that needs the models
     // waits here instead of decoding with empty slots.

@@ -9,13 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -205,6 +212,47 @@ TEST_F(DecodeBrainTest, InitializeFillsTwelveSlotsInOrderWithTwoConsoleLines)
     EXPECT_NE(logLines()[0].find(korvo::logSign(korvo::LogType::warning)), std::string::npos);
     EXPECT_NE(logLines()[1].find("Model Initialization Complete ..."), std::string::npos);
     EXPECT_NE(logLines()[1].find(korvo::logSign(korvo::LogType::success)), std::string::npos);
+}
+
+// The nice value of each thread of this process, read from /proc.
+std::vector<int> threadNiceValues()
+{
+    std::vector<int> values;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        // Field 19 is the nice value; the text after the name starts at field 3.
+        for (int i = 3; i <= 19 && fields >> field; ++i)
+            if (i == 19)
+                values.push_back(std::stoi(field));
+    }
+    return values;
+}
+
+// The program's start builds the models on a worker that yields to the rest;
+// otherwise they are built at the usual priority. Either way the slots fill.
+TEST_F(DecodeBrainTest, TheStartBuildsTheModelsAtALowerPriority)
+{
+    const auto lowered = [] {
+        const auto values = threadNiceValues();
+        return std::count(values.begin(), values.end(), 10);
+    };
+    runInitialize();
+    EXPECT_EQ(lowered(), 0);
+    EXPECT_NE(DecodeBrain::classifier(12), nullptr);
+    DecodeBrain::setBuildsInBackground(true);
+    const auto usual = qScopeGuard([] { DecodeBrain::setBuildsInBackground(false); });
+    runInitialize();
+    EXPECT_EQ(lowered(), 1);
+    EXPECT_NE(DecodeBrain::classifier(12), nullptr);
+    // The UI thread keeps its priority.
+    errno = 0;
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), 0);
 }
 
 TEST_F(DecodeBrainTest, ACancelStopsInsideTheModelBeingBuiltAndLeavesWholeSlots)
