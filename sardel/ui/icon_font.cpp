@@ -9,8 +9,6 @@
 #include <QPainter>
 #include <QSet>
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 
 namespace sardel {
@@ -39,7 +37,8 @@ struct SetState
     QString family;
     bool mapTried = false;
     bool mapMissingWarned = false;
-    QHash<QString, char32_t> glyphs;
+    QByteArray map;                  // the glyph map file, a JSON object of names and code points
+    QHash<QString, char32_t> glyphs; // the names looked up so far; 0 for a name not in the map
     QSet<QString> warned;
 };
 
@@ -54,32 +53,57 @@ const SetFiles &files(IconSet set)
     return kSets[size_t(set)];
 }
 
-const QHash<QString, char32_t> &glyphs(IconSet set)
+// The glyph map as read, or null when it cannot be read (again at the next
+// lookup: the asset folder may not be known yet) or is no JSON object.
+const QByteArray *glyphMap(IconSet set)
 {
     SetState &s = state(set);
     if (s.mapTried)
-        return s.glyphs;
+        return s.map.isEmpty() ? nullptr : &s.map;
     const QString path = AppHost::assetPath(QString::fromLatin1(files(set).glyphMap));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        // Tried again at the next lookup: the asset folder may not be known yet.
         if (!s.mapMissingWarned)
             qWarning("The %s icon names cannot be read from %s", files(set).name, qPrintable(path));
         s.mapMissingWarned = true;
-        return s.glyphs;
+        return nullptr;
     }
     s.mapTried = true;
-    const QByteArray text = file.readAll();
-    const auto map = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (!map.is_object()) {
+    const QByteArray text = file.readAll().trimmed();
+    if (!text.startsWith('{') || !text.endsWith('}')) {
         qWarning("The %s icon names in %s are not a JSON object", files(set).name, qPrintable(path));
-        return s.glyphs;
+        return nullptr;
     }
-    s.glyphs.reserve(qsizetype(map.size()));
-    for (const auto &[name, code] : map.items())
-        if (code.is_number_unsigned())
-            s.glyphs.insert(QString::fromStdString(name), code.get<char32_t>());
-    return s.glyphs;
+    s.map = text;
+    return &s.map;
+}
+
+// A screen asks for a handful of names, so each is found in the map's text
+// when first asked for: parsing the whole map (thousands of names) took a
+// good millisecond of the main page's first showing. A name is a key: quoted,
+// then a colon and the code point.
+char32_t findInMap(const QByteArray &map, QStringView name)
+{
+    const QByteArray key = '"' + name.toUtf8() + '"';
+    if (name.isEmpty() || key.count('"') != 2 || key.contains('\\'))
+        return 0;
+    const auto skipSpace = [&map](qsizetype at) {
+        while (at < map.size() && (map[at] == ' ' || map[at] == '\n' || map[at] == '\r' || map[at] == '\t'))
+            ++at;
+        return at;
+    };
+    for (qsizetype at = map.indexOf(key); at >= 0; at = map.indexOf(key, at + key.size())) {
+        qsizetype next = skipSpace(at + key.size());
+        if (next >= map.size() || map[next] != ':')
+            continue; // the text of a value, not a key
+        next = skipSpace(next + 1);
+        char32_t code = 0;
+        qsizetype digits = 0;
+        for (; next < map.size() && map[next] >= '0' && map[next] <= '9'; ++next, ++digits)
+            code = digits < 8 ? code * 10 + char32_t(map[next] - '0') : 0x110000;
+        return digits > 0 && code <= 0x10FFFF ? code : 0;
+    }
+    return 0;
 }
 
 } // namespace
@@ -119,7 +143,14 @@ QFont IconFont::font(IconSet set, int pixelSize)
 
 char32_t IconFont::codePoint(IconSet set, QStringView name)
 {
-    return glyphs(set).value(name.toString(), 0);
+    SetState &s = state(set);
+    const QString key = name.toString();
+    if (const auto found = s.glyphs.constFind(key); found != s.glyphs.constEnd())
+        return *found;
+    const QByteArray *map = glyphMap(set);
+    if (!map)
+        return 0;
+    return *s.glyphs.insert(key, findInMap(*map, name));
 }
 
 QString IconFont::glyph(IconSet set, QStringView name)

@@ -6,12 +6,15 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QRawFont>
+
+#include <fstream>
 
 using namespace sardel;
 
@@ -73,6 +76,32 @@ TEST_F(IconFonts, NamesResolveToGlyphsTheFontDraws)
         EXPECT_TRUE(QRawFont::fromFont(font).supportsCharacter(c.code));
     }
     EXPECT_EQ(IconFont::family(IconSet::AntDesign), QStringLiteral("anticon"));
+}
+
+// Names are found in the maps' text when first asked for: every name of every
+// shipped map gives the code point a JSON reader gives, a name that is only
+// the start of others finds its own, and text that is no key finds nothing.
+TEST_F(IconFonts, EveryNameOfTheShippedMapsResolvesAsTheMapSays)
+{
+    const std::pair<IconSet, const char *> maps[] = {
+        {IconSet::FontAwesome, "FontAwesome.json"},
+        {IconSet::AntDesign, "AntDesign.json"},
+        {IconSet::Ionicons, "Ionicons.json"},
+        {IconSet::MaterialCommunityIcons, "MaterialDesignIcons.json"},
+    };
+    for (const auto &[set, file] : maps) {
+        SCOPED_TRACE(file);
+        std::ifstream in(korvo::test::sourceDir() / "assets" / "fonts" / "icons" / file);
+        const auto map = nlohmann::json::parse(in);
+        ASSERT_TRUE(map.is_object());
+        ASSERT_GT(map.size(), 100u);
+        for (const auto &[name, code] : map.items())
+            ASSERT_EQ(IconFont::codePoint(set, QString::fromStdString(name)), code.get<char32_t>()) << name;
+    }
+    EXPECT_EQ(IconFont::codePoint(IconSet::MaterialCommunityIcons, u"account"), 61444u);
+    EXPECT_EQ(IconFont::codePoint(IconSet::MaterialCommunityIcons, u"account-box"), 61446u);
+    for (const char16_t *notAKey : {u"", u"ccount", u"account\"", u": 61444", u"61444"})
+        EXPECT_EQ(IconFont::codePoint(IconSet::MaterialCommunityIcons, notAKey), 0u);
 }
 
 TEST_F(IconFonts, AnUnknownNameGivesNoTextAndOneWarning)
