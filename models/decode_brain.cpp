@@ -844,13 +844,23 @@ QThreadPool &modelBuilder()
     return *pool;
 }
 
-// Nice 10 for the calling thread only (a thread of modelBuilder(), which does
-// nothing else): it gets about a tenth of a processor it shares with the UI
-// thread, the requests or the services answering them, and all of it while
-// they wait.
-void yieldToTheWindow()
+// The nice value of the calling thread; `fallback` when it cannot be read.
+int threadNice(int fallback)
 {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    return errno == 0 ? nice : fallback;
+}
+
+// Ten steps nicer than the UI thread (`uiNice`) for the calling thread only, a
+// thread of modelBuilder(), which does nothing else: it gets about a tenth of
+// a processor it shares with the UI thread, the requests or the services
+// answering them, and all of it while they wait. Never less nice than it is.
+void yieldToTheWindow(int uiNice)
+{
+    const int target = std::min(19, uiNice + 10);
+    if (threadNice(target) < target)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), target);
 }
 
 } // namespace
@@ -897,6 +907,7 @@ QCoro::Task<void> DecodeBrain::initialize()
     }
     printl("Initializing Decoder...", LogType::warning);
     const bool inBackground = s_buildsInBackground;
+    const int uiNice = threadNice(0);
     for (int n = 1; n <= kSlotCount; ++n) {
         if (stop.stop_requested())
             co_return;
@@ -913,10 +924,9 @@ QCoro::Task<void> DecodeBrain::initialize()
             std::string error;
             bool cancelled = false;
         };
-        // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-        QFuture<Built> building = QtConcurrent::run(&modelBuilder(), [cipher, path, n, stop, inBackground]() -> Built {
+        const auto build = [cipher, path, n, stop, inBackground, uiNice]() -> Built {
             if (inBackground)
-                yieldToTheWindow();
+                yieldToTheWindow(uiNice);
             try {
                 auto holder =
                     std::make_shared<std::unique_ptr<quillon::Classifier>>(classifierFrom(cipher, path, n, stop));
@@ -930,7 +940,9 @@ QCoro::Task<void> DecodeBrain::initialize()
                 releaseFreedMemory();
                 return {nullptr, error.what()};
             }
-        });
+        };
+        // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+        QFuture<Built> building = QtConcurrent::run(&modelBuilder(), build);
         const Built built = co_await building;
         if (built.cancelled || stop.stop_requested()) {
             // A model finished just as the stop came is not put in its slot

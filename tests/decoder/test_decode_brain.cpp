@@ -234,25 +234,32 @@ std::vector<int> threadNiceValues()
     return values;
 }
 
-// The program's start builds the models on a worker that yields to the rest;
-// otherwise they are built at the usual priority. Either way the slots fill.
+// The program's start builds the models on a worker that yields to the rest
+// (ten steps nicer than the program, as far as that goes); otherwise they are
+// built at the program's priority. Either way the slots fill.
 TEST_F(DecodeBrainTest, TheStartBuildsTheModelsAtALowerPriority)
 {
-    const auto lowered = [] {
+    errno = 0;
+    const int program = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    ASSERT_EQ(errno, 0);
+    const int yielding = std::min(19, program + 10);
+    const auto at = [](int nice) {
         const auto values = threadNiceValues();
-        return std::count(values.begin(), values.end(), 10);
+        return std::count(values.begin(), values.end(), nice);
     };
     runInitialize();
-    EXPECT_EQ(lowered(), 0);
     EXPECT_NE(DecodeBrain::classifier(12), nullptr);
+    const auto before = at(yielding);
+    if (yielding != program)
+        EXPECT_EQ(before, 0);
     DecodeBrain::setBuildsInBackground(true);
     const auto usual = qScopeGuard([] { DecodeBrain::setBuildsInBackground(false); });
     runInitialize();
-    EXPECT_EQ(lowered(), 1);
     EXPECT_NE(DecodeBrain::classifier(12), nullptr);
+    if (yielding != program)
+        EXPECT_EQ(at(yielding), 1);
     // The UI thread keeps its priority.
-    errno = 0;
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), 0);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), program);
 }
 
 TEST_F(DecodeBrainTest, ACancelStopsInsideTheModelBeingBuiltAndLeavesWholeSlots)
