@@ -2,8 +2,9 @@
 # found" when it cannot. Only the include itself is looked up (-MG: the
 # header's own includes may be missing), so the answer does not
 # depend on Qt or on the header compiling alone.
-string(REPLACE "/" "_" probe "${HEADER}")
-set(source ${CMAKE_CURRENT_BINARY_DIR}/layer_probe_${probe}.cpp)
+# One probe file per test: the tests run side by side, and several look up the
+# same header from different layers.
+set(source ${CMAKE_CURRENT_BINARY_DIR}/layer_probe_${NAME}.cpp)
 file(WRITE ${source} "#include \"${HEADER}\"\n")
 execute_process(COMMAND ${COMPILER} -std=c++20 -M -MG ${FLAGS} ${source}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
