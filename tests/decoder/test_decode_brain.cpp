@@ -250,14 +250,16 @@ TEST_F(DecodeBrainTest, TheStartBuildsTheModelsAtALowerPriority)
     runInitialize();
     EXPECT_NE(DecodeBrain::classifier(12), nullptr);
     const auto before = at(yielding);
-    if (yielding != program)
+    if (yielding != program) {
         EXPECT_EQ(before, 0);
+    }
     DecodeBrain::setBuildsInBackground(true);
     const auto usual = qScopeGuard([] { DecodeBrain::setBuildsInBackground(false); });
     runInitialize();
     EXPECT_NE(DecodeBrain::classifier(12), nullptr);
-    if (yielding != program)
+    if (yielding != program) {
         EXPECT_EQ(at(yielding), 1);
+    }
     // The UI thread keeps its priority.
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), program);
 }
