@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -241,7 +240,7 @@ void Win32Window::SetProgramIcon()
     set = true;
     QIcon icon;
     for (const auto &file : {QStringLiteral(":/korvo/app_icon.png"), QStringLiteral(":/korvo/app_icon_256.png")})
-        icon.addPixmap(QPixmap::fromImage(sardel::readImageFile(file)));
+        icon.addPixmap(sardel::readPixmapFile(file));
     // For every window of the program, as the window class's icon is.
     QApplication::setWindowIcon(icon);
 }
