@@ -20,8 +20,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
+#include "utils/bench_hooks.h"
 namespace korvo {
 
 namespace {
@@ -48,7 +52,135 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// `bytes` as the whole new content of `path`: a new file beside the old one
+// (mode 0600: it holds e-mail addresses), written through to the disk and
+// renamed over the old one. Empty when it worked, else why not.
+QString writeWhole(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    // The folder is made for its owner only, as the file is.
+    try {
+        kelt::createPrivateFolder(QFile::encodeName(folder).toStdString());
+    } catch (const kelt::Error &) {
+        return QStringLiteral("cannot create the folder %1").arg(folder);
+    }
+    QByteArray tempPath = QFile::encodeName(path) + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(tempPath.data());
+    if (fd < 0)
+        return errnoText();
+    QString error;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (!ok)
+        error = errnoText();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errnoText();
+    }
+    if (ok && ::rename(tempPath.constData(), QFile::encodeName(path).constData()) != 0) {
+        ok = false;
+        error = errnoText();
+    }
+    if (!ok) {
+        ::unlink(tempPath.constData());
+        return error;
+    }
+    // Make the rename itself durable.
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return {};
+}
+
 } // namespace
+
+struct Preferences::Outcome
+{
+    quint64 write = 0;   // which hand-over
+    quint64 changes = 0; // the changes its content held
+    QString error;       // empty: written
+};
+
+// One thread that writes the newest content it was given; content handed over
+// while it writes replaces any older content still waiting, which then needs
+// no write of its own.
+class Preferences::Writer
+{
+public:
+    Writer(Preferences *owner, QString path)
+        : m_owner(owner)
+        , m_path(std::move(path))
+        , m_thread([this] { run(); })
+    {
+    }
+
+    ~Writer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    void give(quint64 write, quint64 changes, QByteArray bytes)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_waiting = Job{write, changes, std::move(bytes)};
+        }
+        m_wake.notify_all();
+    }
+
+    // Blocks until write number `write` (or a later one) is done.
+    Outcome waitFor(quint64 write)
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_done.write >= write; });
+        return m_done;
+    }
+
+private:
+    struct Job
+    {
+        quint64 write = 0;
+        quint64 changes = 0;
+        QByteArray bytes;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_waiting; });
+            if (!m_waiting)
+                return; // stopping, and nothing left to write
+            Job job = std::move(*m_waiting);
+            m_waiting.reset();
+            lock.unlock();
+            Outcome outcome{job.write, job.changes, writeWhole(m_path, job.bytes)};
+            lock.lock();
+            m_done = outcome;
+            m_wake.notify_all();
+            // The owner hears of it on its own thread; a write that flush()
+            // already took is ignored there.
+            QMetaObject::invokeMethod(m_owner, [owner = m_owner, outcome] { owner->apply(outcome); },
+                                      Qt::QueuedConnection);
+        }
+    }
+
+    Preferences *m_owner;
+    const QString m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Job> m_waiting;
+    Outcome m_done;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts running at once
+};
 
 QString Preferences::defaultFilePath()
 {
@@ -58,7 +190,13 @@ QString Preferences::defaultFilePath()
 
 Preferences &Preferences::instance()
 {
-    static Preferences *preferences = new Preferences(defaultFilePath()); // lives for the run
+    static Preferences *preferences = [] {
+        auto *made = new Preferences(defaultFilePath()); // lives for the run
+        // What was changed last is on disk before the program ends.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, made, [made] { made->flush(); });
+        return made;
+    }();
     return *preferences;
 }
 
@@ -71,6 +209,7 @@ Preferences::~Preferences()
 {
     if (m_dirty)
         flush();
+    m_writer.reset(); // joins the thread before the members it reads go
 }
 
 void Preferences::load()
@@ -155,6 +294,7 @@ void Preferences::clear()
 void Preferences::schedule()
 {
     m_dirty = true;
+    ++m_changes;
     // Without an event loop in this thread nothing would run a timer: write now.
     if (!QCoreApplication::instance() || thread() != QThread::currentThread()) {
         flush();
@@ -167,68 +307,43 @@ void Preferences::schedule()
     QTimer::singleShot(0, this, [this] {
         m_scheduled = false;
         if (m_dirty)
-            flush();
+            handOver();
     });
+}
+
+quint64 Preferences::handOver()
+{
+    if (!m_writer)
+        m_writer = std::make_unique<Writer>(this, m_filePath);
+    m_writer->give(++m_handed, m_changes, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    return m_handed;
+}
+
+void Preferences::apply(const Outcome &outcome)
+{
+    if (outcome.write <= m_reported)
+        return;
+    m_reported = outcome.write;
+    const bool ok = outcome.error.isEmpty();
+    if (ok) {
+        m_lastError.clear();
+        // Changes made after this content was taken are still to be written.
+        if (outcome.changes == m_changes)
+            m_dirty = false;
+    } else {
+        m_lastError = outcome.error;
+        printl(QStringLiteral("Preferences: cannot write %1: %2").arg(m_filePath, m_lastError), LogType::error);
+    }
+    Q_EMIT written(ok);
 }
 
 bool Preferences::flush()
 {
     if (!m_dirty)
         return m_lastError.isEmpty();
-    const bool ok = writeFile();
-    if (ok) {
-        m_dirty = false;
-        m_lastError.clear();
-    } else {
-        printl(QStringLiteral("Preferences: cannot write %1: %2").arg(m_filePath, m_lastError), LogType::error);
-    }
-    Q_EMIT written(ok);
-    return ok;
-}
-
-bool Preferences::writeFile()
-{
-    const QFileInfo info(m_filePath);
-    const QString folder = info.absolutePath();
-    // The folder is made for its owner only, as the file is.
-    try {
-        kelt::createPrivateFolder(QFile::encodeName(folder).toStdString());
-    } catch (const kelt::Error &) {
-        m_lastError = QStringLiteral("cannot create the folder %1").arg(folder);
-        return false;
-    }
-    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-
-    // A new file beside the old one (mode 0600: it holds e-mail addresses),
-    // written through to the disk and renamed over the old one.
-    QByteArray tempPath = QFile::encodeName(m_filePath) + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(tempPath.data());
-    if (fd < 0) {
-        m_lastError = errnoText();
-        return false;
-    }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    if (!ok)
-        m_lastError = errnoText();
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        m_lastError = errnoText();
-    }
-    if (ok && ::rename(tempPath.constData(), QFile::encodeName(m_filePath).constData()) != 0) {
-        ok = false;
-        m_lastError = errnoText();
-    }
-    if (!ok) {
-        ::unlink(tempPath.constData());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    const quint64 write = handOver();
+    apply(m_writer->waitFor(write));
+    return !m_dirty;
 }
 
 } // namespace korvo

@@ -16,12 +16,18 @@
 // content and never truncated or empty. The file thus follows the calls in the
 // order they were made. A file that cannot be parsed is taken as empty (with an
 // error line) and left as it is until the next write replaces it.
+//
+// The file is written on a thread of its own: two fsyncs take a millisecond on
+// a quick disk and far longer on a slow one, which the window must not wait
+// for. Only flush() waits, and the user's preferences are flushed when the
+// program quits.
 
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace korvo {
@@ -57,8 +63,8 @@ public:
 
     // True while a change has not reached the file yet.
     bool hasPendingWrites() const { return m_dirty; }
-    // Writes pending changes now; true when the file holds every change made
-    // so far. Tests call it to wait until the writes are on disk.
+    // Writes pending changes now and waits for them; true when the file holds
+    // every change made so far. Tests call it to wait until the writes are on disk.
     bool flush();
     // The last write failure, empty after a successful write.
     QString lastError() const { return m_lastError; }
@@ -68,15 +74,24 @@ Q_SIGNALS:
     void written(bool ok);
 
 private:
+    class Writer;
+    struct Outcome;
+
     void load();
     void schedule();
-    bool writeFile();
+    // Gives the writer the whole content as it is now; the number of that write.
+    quint64 handOver();
+    void apply(const Outcome &outcome);
 
     QString m_filePath;
     QJsonObject m_values;
     bool m_dirty = false;
     bool m_scheduled = false;
     QString m_lastError;
+    quint64 m_changes = 0;  // changes made so far
+    quint64 m_handed = 0;   // writes handed to the writer
+    quint64 m_reported = 0; // the newest write whose outcome was taken
+    std::unique_ptr<Writer> m_writer; // made at the first write
 };
 
 } // namespace korvo
