@@ -14,6 +14,8 @@
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "services/toaster.h"
+#include "utils/app_fonts.h"
+#include "utils/crypto_library.h"
 #include "utils/helpers.h"
 #include "utils/http_client.h"
 #include "utils/palette.h"
@@ -29,6 +31,7 @@
 #include <QPropertyAnimation>
 #include <QScopeGuard>
 #include <QSysInfo>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -166,6 +169,13 @@ SplashScreen::SplashScreen(QWidget *parent)
 
 void SplashScreen::setUp()
 {
+    // Neither is needed for the first frame and both are for what follows it:
+    // OpenSSL (loading it and its set-up, some 10 ms) gets ready on a worker
+    // while this thread registers the bundled fonts, so that the first request
+    // of the loading waits for neither, and the main page is never laid out
+    // before its font is there, however quickly the loading ends.
+    QThreadPool::globalInstance()->start([] { crypto::prepare(); });
+    loadAppFonts();
     QCoro::Task<> connectivity = Steps::startConnectivityWatch();
     _handleIncomingLinks();
     Steps::_handleInitialUri(this);

@@ -13,7 +13,8 @@
 //   bench_startup [--runs N | N] [--against PROGRAM]      (default 21 runs)
 //
 // --against times another build of the program (an earlier commit's, say)
-// offline in the same rounds, so that a change is measured under one load.
+// offline and signed in, in the same rounds, so that a change is measured
+// under one load.
 
 #include "tests/support/x_display.h"
 #include "tests/support/x_server.h"
@@ -353,6 +354,9 @@ int main(int argc, char **argv)
             return 1;
         }
         scenarios.push_back({"stand-ins, signed in", program, true, wiredNet, deployment, signedInHome, {}});
+        if (!options->against.isEmpty())
+            scenarios.push_back(
+                {"other build, signed in", options->against, true, wiredNet, deployment, signedInHome, {}});
     }
 
     // One untimed round first: the first start after a build reads everything
@@ -397,8 +401,10 @@ int main(int argc, char **argv)
                    1.3);
         printRatio((name + ": MainPage").c_str(), figures(scenarios[i].samples, &Sample::mainMs).median, yardstick, 2.0);
     }
-    if (scenarios.size() > 2)
+    const auto signedIn = std::count_if(scenarios.begin(), scenarios.end(),
+                                        [](const Scenario &s) { return !s.deployment.isEmpty(); });
+    if (signedIn > 0)
         std::printf("\nsigned-in runs that asked the stand-in back end for the account summary: %d of %d\n",
-                    searchPages, runs);
+                    searchPages, runs * int(signedIn));
     return 0;
 }

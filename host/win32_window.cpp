@@ -16,6 +16,11 @@
 namespace {
 
 constexpr const char kWindowClassName[] = "SARDEL_RUNNER_WIN32_WINDOW";
+// Decoding the icon's pictures and handing them to the display takes 4 to 6 ms
+// of the UI thread. Right after the first frame that time came out of the start
+// the user waits for (it held up the answer to its first request); a second
+// later the start has shown its first page.
+constexpr int kProgramIconDelayMs = 1000;
 
 int activeWindowCount = 0;
 // The "class" here is the instance channel's name and the window properties;
@@ -207,14 +212,11 @@ bool Win32Window::Show()
     m_windowHandle->setWindowState(m_windowHandle->windowState()
                                  & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     m_windowHandle->show();
-    // The theme hint and the program's icon go on once the window is mapped
-    // (its first frame is what the user waits for, and handing the icon to the
-    // display took a good millisecond of it); a window manager takes either at
-    // any time.
-    QTimer::singleShot(0, m_windowHandle, [window = m_windowHandle] {
-        window->followDesktopTheme();
-        SetProgramIcon();
-    });
+    // The theme hint goes on once the window is mapped (its first frame is what
+    // the user waits for), the program's icon once the start is over; a window
+    // manager takes either at any time.
+    QTimer::singleShot(0, m_windowHandle, [window = m_windowHandle] { window->followDesktopTheme(); });
+    QTimer::singleShot(kProgramIconDelayMs, m_windowHandle, [] { SetProgramIcon(); });
     return true;
 }
 

@@ -215,6 +215,16 @@ void AppProvider::setUserEmail(const QString &email)
 void AppProvider::setFirebaseUid(const QString &uid)
 {
     firebaseUid = uid;
+    // The start hands back the id it has just read: protecting it again would
+    // only swap the nonce and write the preferences once more each start. An id
+    // kept in the clear by an earlier build still gets its protected form.
+    if (!uid.isEmpty()) {
+        const std::optional<QString> kept = Preferences::instance().getString(QStringLiteral("firebase_uid"));
+        if (kept && dataprotection::unprotectFromBase64(kept->toStdString()) == uid.toStdString()) {
+            notifyListeners();
+            return;
+        }
+    }
     // The user id is the credential the back end takes as "bearer": it is kept
     // only in its protected form.
     QString stored;

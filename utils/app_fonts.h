@@ -1,6 +1,7 @@
 #pragma once
 // The fonts the app ships itself. Inter is a system font; Montserrat is bundled
-// with the assets and registered once, before the first screen.
+// with the assets and registered once, as the splash starts its loading (the
+// splash names no font of its own).
 
 #include <QString>
 

@@ -70,4 +70,26 @@ const Library &library()
     return loaded.functions;
 }
 
+void prepare() noexcept
+{
+    try {
+        const Library &ssl = library();
+        // Nothing secret goes through here: a zero key, one random byte.
+        const unsigned char zeros[32] = {};
+        if (EVP_CIPHER_CTX *ctx = ssl.EVP_CIPHER_CTX_new()) {
+            ssl.EVP_DecryptInit_ex(ctx, ssl.EVP_aes_256_ctr(), nullptr, zeros, zeros);
+            ssl.EVP_DecryptInit_ex(ctx, ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
+            ssl.EVP_CIPHER_CTX_free(ctx);
+        }
+        unsigned char byte = 0;
+        ssl.RAND_bytes(&byte, 1);
+        if (EVP_PKEY_CTX *kdf = ssl.EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr)) {
+            ssl.EVP_PKEY_derive_init(kdf);
+            ssl.EVP_PKEY_CTX_free(kdf);
+        }
+    } catch (const std::exception &) {
+        // library() throws the same again where the app needs it.
+    }
+}
+
 } // namespace korvo::crypto

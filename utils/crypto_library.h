@@ -49,4 +49,11 @@ struct Library
 // std::runtime_error, saying why, when it cannot be loaded or lacks a function.
 const Library &library();
 
+// Loads the library and runs its one-time set-up (its default provider, the
+// random generator, the ciphers and key derivation the app uses), so that the
+// first decipher or protection finds them ready. For a worker thread: costs
+// some 10 ms. A library that cannot be loaded is left for the first real use
+// to report.
+void prepare() noexcept;
+
 } // namespace korvo::crypto

@@ -1,9 +1,7 @@
 #include "utils/preload_initializations.h"
 
 #include "database/store_folder.h"
-#include "sardel/ui/app_host.h"
 #include "sardel/ui/network_image.h"
-#include "utils/app_fonts.h"
 #include "utils/http_client.h"
 
 #include <QCoreApplication>
@@ -103,9 +101,6 @@ void MyHttpOverrides::closeHttpClient()
 QCoro::Task<> preloadInitilizations()
 {
     MyHttpOverrides::install();
-    // The text styles of the screens after the splash name Montserrat; the splash
-    // itself names none, so its first frame does not wait for the font files.
-    sardel::AppHost::afterFirstFrame(QCoreApplication::instance(), [] { loadAppFonts(); });
     co_await initStoreFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What runs before the first screen: the process-wide HTTPS client settings, the
-// bundled fonts and the store's folder.
+// What runs before the first screen: the process-wide HTTPS client settings and
+// the store's folder.
 
 #include <QCoroTask>
 

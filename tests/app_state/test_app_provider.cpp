@@ -250,6 +250,36 @@ TEST_F(AppProviderTest, EmailAndUidAreMirroredInThePreferences)
     EXPECT_EQ(AppProvider::storedFirebaseUid(), QStringLiteral("uid-plain"));
 }
 
+TEST_F(AppProviderTest, TheSameUidAgainKeepsItsProtectedFormAndAClearOneIsProtected)
+{
+    auto &preferences = Preferences::instance();
+    app.setFirebaseUid(QStringLiteral("uid-1"));
+    const QString kept = preferences.getString(QStringLiteral("firebase_uid")).value_or(QString());
+    ASSERT_FALSE(kept.isEmpty());
+    ASSERT_TRUE(preferences.flush()) << preferences.lastError().toStdString();
+    const int before = notified.count();
+
+    // What every signed-in start does: the id it has just read, handed back.
+    app.setFirebaseUid(AppProvider::storedFirebaseUid());
+    EXPECT_EQ(preferences.getString(QStringLiteral("firebase_uid")), kept);
+    EXPECT_FALSE(preferences.hasPendingWrites());
+    EXPECT_EQ(notified.count(), before + 1);
+    EXPECT_EQ(app.firebaseUid, QStringLiteral("uid-1"));
+
+    // Another id is protected anew.
+    app.setFirebaseUid(QStringLiteral("uid-2"));
+    EXPECT_NE(preferences.getString(QStringLiteral("firebase_uid")), kept);
+    EXPECT_EQ(AppProvider::storedFirebaseUid(), QStringLiteral("uid-2"));
+
+    // An id an earlier build kept in the clear goes out of the clear, though it is the same id.
+    preferences.setString(QStringLiteral("firebase_uid"), QStringLiteral("uid-plain"));
+    app.setFirebaseUid(AppProvider::storedFirebaseUid());
+    const QString reprotected = preferences.getString(QStringLiteral("firebase_uid")).value_or(QString());
+    EXPECT_FALSE(reprotected.contains(QStringLiteral("uid-plain")));
+    EXPECT_TRUE(dataprotection::looksProtectedBase64(reprotected.toStdString()));
+    EXPECT_EQ(AppProvider::storedFirebaseUid(), QStringLiteral("uid-plain"));
+}
+
 TEST_F(AppProviderTest, AStoredUidThatCannotBeUnprotectedIsNoUserId)
 {
     auto &preferences = Preferences::instance();

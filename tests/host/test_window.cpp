@@ -79,6 +79,12 @@ TEST(HostWindow, StaysHiddenUntilTheFirstFrameThenKeepsItsViewSizedAndFocused)
     EXPECT_EQ(view->parentWidget(), native);
     native->resize(1400, 1000);
     ASSERT_TRUE(korvo::test::waitUntil([&] { return view->size() == QSize(1400, 1000); }));
+    // The program's icon follows the first frame, in both of its sizes.
+    ASSERT_TRUE(korvo::test::waitUntil([] { return !QApplication::windowIcon().isNull(); }, 10000));
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(48, 48))) << sizes.size();
+    EXPECT_TRUE(sizes.contains(QSize(256, 256))) << sizes.size();
+    EXPECT_FALSE(native->windowIcon().isNull());
 }
 
 TEST(HostWindow, AWindowLeftMaximisedOrMinimisedComesBackNormalCentredAndAtLeastMinimumSize)
