@@ -30,7 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QChildEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -389,6 +391,35 @@ TEST_F(StartupLoading, EveryStartEndsOnTheMainPageShownEvenWhenNothingPauses)
     ASSERT_TRUE(start());
     EXPECT_EQ(root->navigator()->depth(), 1);
     EXPECT_EQ(root->navigator()->currentScreen()->objectName(), q("MainPage"));
+}
+
+// A start with nothing to wait for builds the main page within the splash's
+// first turn of the event loop: the bundled font must be there before it.
+TEST_F(StartupLoading, TheMainPageIsMadeWithItsBundledFontAlreadyThere)
+{
+    qputenv("KORVO_DEPLOYMENT", QByteArray("/nonexistent/deployment.json"));
+    DeploymentSettings::reload();
+    sardel::AppHost::initForTests(nullptr, nullptr, QStringLiteral(KORVO_RUNTREE_DIR "/data/sardel_assets"));
+    const auto noAssets = qScopeGuard([] { sardel::AppHost::initForTests(nullptr, nullptr, QString()); });
+    ASSERT_FALSE(QFontDatabase::hasFamily(q("Montserrat"))) << "registered before the start";
+
+    struct MadeWatch : QObject
+    {
+        std::optional<bool> fontThere;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::ChildAdded && !fontThere)
+                if (qobject_cast<MainPage *>(static_cast<QChildEvent *>(event)->child()))
+                    fontThere = QFontDatabase::hasFamily(QStringLiteral("Montserrat"));
+            return QObject::eventFilter(watched, event);
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const bool started = start();
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(watch.fontThere.has_value());
+    EXPECT_TRUE(*watch.fontThere);
 }
 
 TEST_F(StartupLoading, AReportListThatWasNotFetchedLeavesTheStoredCopy)
