@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -80,6 +81,23 @@ TEST(Preferences, DefaultFileIsInTheUsersDataFolder)
     prefs.setString(QStringLiteral("lang"), QStringLiteral("de"));
     ASSERT_TRUE(prefs.flush());
     EXPECT_EQ(fileObject(expected).value(QStringLiteral("lang")).toString(), QStringLiteral("de"));
+}
+
+TEST(Preferences, TheUsersPreferencesAreOnDiskWhenTheProgramQuits)
+{
+    Preferences &prefs = Preferences::instance();
+    // Changed in the program's last turn: the write goes to the writer thread
+    // then, and quitting must not leave it on its way.
+    QTimer::singleShot(0, [&prefs] {
+        prefs.setString(QStringLiteral("lang"), QStringLiteral("Deutsch"));
+        prefs.setInt(QStringLiteral("ann@example.com-limit"), 4);
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    EXPECT_FALSE(prefs.hasPendingWrites());
+    const QJsonObject file = fileObject(Preferences::defaultFilePath());
+    EXPECT_EQ(file.value(QStringLiteral("lang")).toString(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(file.value(QStringLiteral("ann@example.com-limit")).toInt(), 4);
 }
 
 TEST(Preferences, ReadsSeeWritesAtOnce)
