@@ -25,7 +25,6 @@
 #include <mutex>
 #include <thread>
 
-#include "utils/bench_hooks.h"
 namespace korvo {
 
 namespace {
