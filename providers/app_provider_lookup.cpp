@@ -41,8 +41,6 @@ constexpr int kVinErrorSnackbarMs = 10000;
 constexpr int kVinErrorNotifyMs = 1000;
 constexpr int kErrorSnackbarMs = 5000;
 constexpr double kKilometresPerMile = 1.609;
-constexpr const char *kDecipherPath = "/vindecipher/vin-decode/";
-constexpr const char *kVpicPath = "/vpic/vin-decode/";
 // The VIN decodeVIN gives back for a VIN that failed validation.
 constexpr const char *kIncorrectVin = "incorrect";
 
@@ -54,19 +52,6 @@ QString backend(const char *path)
 QString middleware(const char *path)
 {
     return QString::fromStdString(configValue("middleware")) + QLatin1String(path);
-}
-
-// What goes into a request address as a VIN: letters and digits only, from a
-// classic vehicle's 5 characters to a full VIN's 17. Anything else (an answer
-// naming "../x?steal=1") is no VIN and sends nothing.
-bool isVinShape(const QString &text)
-{
-    if (text.size() < 5 || text.size() > 17)
-        return false;
-    for (const QChar c : text)
-        if (!(c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
-            return false;
-    return true;
 }
 
 QString vinSegment(const QString &vinText)
@@ -266,110 +251,9 @@ LookupForm formOf(const Json &object)
     return form;
 }
 
-// One VIN check's answer: its status and its JSON (none when it is not JSON).
-struct CheckAnswer
-{
-    int status = 0;
-    std::optional<Json> json;
-};
-
-// Asks the middleware's check at `path` about the VIN; none offline, for a text
-// that is no VIN, and when no answer came.
-QCoro::Task<std::optional<CheckAnswer>> askCheck(AppProvider &app, const char *path, QString vinText)
-{
-    const QString trimmed = vinText.trimmed();
-    if (!app.isOnline || !isVinShape(trimmed))
-        co_return std::nullopt;
-    net::Request request = getRequest(middleware(path) + vinSegment(trimmed), app.getMiddlewareKeyHeaders());
-    net::Response response;
-    try {
-        response = co_await net::send(std::move(request));
-    } catch (const net::SocketError &) {
-        co_return std::nullopt;
-    }
-    CheckAnswer answer;
-    answer.status = response.status;
-    try {
-        answer.json = net::parseJson(response.body);
-    } catch (const net::AnswerError &) {
-    }
-    co_return answer;
-}
-
-// No answer, an unreadable one or a failing service: no verdict.
-bool judged(const std::optional<CheckAnswer> &answer)
-{
-    return answer && answer->json && answer->status < 500;
-}
-
-QCoro::Task<VinVerdict> decipherVerdict(AppProvider &app, QString vinText)
-{
-    const std::optional<CheckAnswer> answer = co_await askCheck(app, kDecipherPath, vinText);
-    if (!judged(answer))
-        co_return VinVerdict::Unchecked;
-    co_return answer->status == 200 && hasStatus(*answer->json, "success") ? VinVerdict::Valid : VinVerdict::Invalid;
-}
-
-QCoro::Task<VinVerdict> vpicVerdict(AppProvider &app, QString vinText)
-{
-    const std::optional<CheckAnswer> answer = co_await askCheck(app, kVpicPath, vinText);
-    const Json *data = judged(answer) && answer->json->is_object() ? record::find(*answer->json, "data") : nullptr;
-    if (!data || !data->is_object())
-        co_return VinVerdict::Unchecked;
-    printl("decode data " + data->dump(-1, ' ', false, Json::error_handler_t::replace));
-    const Json *code = record::find(*data, "Error Code");
-    co_return code && *code == "0" ? VinVerdict::Valid : VinVerdict::Invalid;
-}
-
 } // namespace
 
 // ---- Validation and decode (middleware)
-
-QCoro::Task<VinVerdict> checkVin(AppProvider &app, QString vinText)
-{
-    // Not letters and digits of a VIN's length: no service needs to judge it.
-    if (!isVinShape(vinText.trimmed()))
-        co_return VinVerdict::Invalid;
-    const VinVerdict middlewareSays = co_await decipherVerdict(app, vinText);
-    if (middlewareSays == VinVerdict::Valid)
-        co_return VinVerdict::Valid;
-    printl("validating vpic");
-    const VinVerdict vpicSays = co_await vpicVerdict(app, vinText);
-    printl(vpicSays == VinVerdict::Valid ? "true" : "false", LogType::important);
-    if (vpicSays == VinVerdict::Valid)
-        co_return VinVerdict::Valid;
-    // A check that could not reach its service has not judged the VIN.
-    co_return middlewareSays == VinVerdict::Invalid && vpicSays == VinVerdict::Invalid ? VinVerdict::Invalid
-                                                                                        : VinVerdict::Unchecked;
-}
-
-QCoro::Task<bool> AppProvider::validateVIN(QString vinText)
-{
-    co_return co_await checkVin(*this, vinText) == VinVerdict::Valid;
-}
-
-QCoro::Task<bool> AppProvider::decipherValidate(QString vinText)
-{
-    const std::optional<CheckAnswer> answer = co_await askCheck(*this, kDecipherPath, vinText);
-    co_return answer && answer->json && answer->status == 200 && hasStatus(*answer->json, "success");
-}
-
-QCoro::Task<bool> AppProvider::validateVpic(QString vinText)
-{
-    printl("validating vpic");
-    const Json data = co_await rawVinDecode(vinText);
-    printl("decode data " + data.dump(-1, ' ', false, Json::error_handler_t::replace));
-    const Json *code = record::find(data, "Error Code");
-    co_return code && *code == "0";
-}
-
-QCoro::Task<nlohmann::ordered_json> AppProvider::rawVinDecode(QString vinText)
-{
-    const std::optional<CheckAnswer> answer = co_await askCheck(*this, kVpicPath, vinText);
-    if (!answer || !answer->json)
-        co_return errorStatus();
-    co_return answer->json->at("data");
-}
 
 QCoro::Task<nlohmann::ordered_json> AppProvider::getUserDecodeReport(QString vinText)
 {

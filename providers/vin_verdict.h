@@ -18,4 +18,9 @@ enum class VinVerdict { Valid, Invalid, Unchecked };
 // A text that is not letters and digits of a VIN's length is Invalid at once.
 QCoro::Task<VinVerdict> checkVin(AppProvider &app, QString vin);
 
+// What goes into a request address as a VIN: letters and digits only, from a
+// classic vehicle's 5 characters to a full VIN's 17. Anything else (an answer
+// naming "../x?steal=1") is no VIN and sends nothing.
+bool isVinShape(const QString &text);
+
 } // namespace korvo
