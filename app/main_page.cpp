@@ -1,4 +1,5 @@
 #include "app/main_page.h"
+#include "app/start_notices.h"
 
 #include "pages/about/about_screen.h"
 #include "pages/about/privacy_policy_screen.h"
@@ -365,6 +366,7 @@ void MainPage::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         reportMainPageShownForBenchmark();
+        showStartNotices();
     }
 }
 

@@ -437,6 +437,7 @@ static constexpr Entry arAREntries[] = {
     {"store_unavailable_here", "عمليات الشراء من المتجر غير متاحة على هذا الكمبيوتر. يمكنك الدفع بالبطاقة بدلاً من ذلك."},
     {"pay_by_card", "الدفع بالبطاقة"},
     {"store_payment_unconfirmed", "لقد استلم المتجر دفعتك، لكننا لم نتمكن من تأكيدها بعد. يرجى التواصل معنا عبر الدردشة المباشرة لنضيف أرصدتك."},
+    {"protection_key_replaced", "تعذّرت قراءة تسجيل الدخول المحفوظ على هذا الجهاز. يرجى تسجيل الدخول مرة أخرى."},
 };
 
 constinit const Table arAR{arAREntries};

@@ -437,6 +437,7 @@ static constexpr Entry chZHEntries[] = {
     {"store_unavailable_here", "此电脑不支持应用商店购买。您可以改用银行卡支付。"},
     {"pay_by_card", "银行卡支付"},
     {"store_payment_unconfirmed", "商店已收到您的付款，但我们暂时无法确认。请通过在线聊天联系我们，以便为您添加点数。"},
+    {"protection_key_replaced", "无法在此电脑上读取您保存的登录信息。请重新登录。"},
 };
 
 constinit const Table chZH{chZHEntries};

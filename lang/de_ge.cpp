@@ -438,6 +438,7 @@ static constexpr Entry deGEEntries[] = {
     {"store_unavailable_here", "Käufe über den Store sind auf diesem Computer nicht verfügbar. Sie können stattdessen mit Karte bezahlen."},
     {"pay_by_card", "Mit Karte bezahlen"},
     {"store_payment_unconfirmed", "Der Store hat Ihre Zahlung erhalten, aber wir konnten sie noch nicht bestätigen. Bitte kontaktieren Sie uns über den Live-Chat, damit wir Ihre Guthaben gutschreiben können."},
+    {"protection_key_replaced", "Ihre gespeicherte Anmeldung konnte auf diesem Computer nicht gelesen werden. Bitte melden Sie sich erneut an."},
 };
 
 constinit const Table deGE{deGEEntries};

@@ -349,6 +349,7 @@ static constexpr Entry enUSEntries[] = {
     {"store_unavailable_here", "Store purchases are not available on this computer. You can pay by card instead."},
     {"pay_by_card", "Pay by card"},
     {"store_payment_unconfirmed", "The store has taken your payment, but we could not confirm it yet. Please contact us through live chat so we can add your credits."},
+    {"protection_key_replaced", "Your saved sign-in could not be read on this computer. Please sign in again."},
 };
 
 constinit const Table enUS{enUSEntries};

@@ -438,6 +438,7 @@ static constexpr Entry esESEntries[] = {
     {"store_unavailable_here", "Las compras en la tienda no están disponibles en este ordenador. Puedes pagar con tarjeta en su lugar."},
     {"pay_by_card", "Pagar con tarjeta"},
     {"store_payment_unconfirmed", "La tienda ha recibido su pago, pero aún no hemos podido confirmarlo. Contáctenos por el chat en vivo para que podamos añadir sus créditos."},
+    {"protection_key_replaced", "No se pudo leer su inicio de sesión guardado en este equipo. Inicie sesión de nuevo."},
 };
 
 constinit const Table esES{esESEntries};

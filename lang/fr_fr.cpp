@@ -437,6 +437,7 @@ static constexpr Entry frFREntries[] = {
     {"store_unavailable_here", "Les achats via la boutique ne sont pas disponibles sur cet ordinateur. Vous pouvez payer par carte à la place."},
     {"pay_by_card", "Payer par carte"},
     {"store_payment_unconfirmed", "La boutique a encaissé votre paiement, mais nous n'avons pas encore pu le confirmer. Veuillez nous contacter via le chat en direct afin que nous ajoutions vos crédits."},
+    {"protection_key_replaced", "Votre connexion enregistrée n'a pas pu être lue sur cet ordinateur. Veuillez vous reconnecter."},
 };
 
 constinit const Table frFR{frFREntries};

@@ -433,6 +433,7 @@ static constexpr Entry ptPTEntries[] = {
     {"store_unavailable_here", "As compras na loja não estão disponíveis neste computador. Pode pagar com cartão em alternativa."},
     {"pay_by_card", "Pagar com cartão"},
     {"store_payment_unconfirmed", "A loja recebeu o seu pagamento, mas ainda não conseguimos confirmá-lo. Contacte-nos através do chat ao vivo para que possamos adicionar os seus créditos."},
+    {"protection_key_replaced", "Não foi possível ler a sua sessão guardada neste computador. Inicie sessão novamente."},
 };
 
 constinit const Table ptPT{ptPTEntries};

@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "utils/crypto_library.h"
+#include "utils/helpers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -101,7 +103,85 @@ bool readExactly(int fd, unsigned char *into, std::size_t n)
     return true;
 }
 
-// The user's random key: read from its file, or made and kept there.
+// Set when this run found the user's key unusable and put a new one in its
+// place; what the old key protected can no longer be read.
+std::atomic<bool> s_keyReplaced{false};
+
+// The key file as it stands: the key, nothing when there is no file, or the
+// reason it cannot be the key (wrong size, another user's, no plain file).
+struct KeyFile
+{
+    std::optional<Key> key;
+    bool present = false;
+    std::string fault;
+};
+
+KeyFile readKeyFile(const fs::path &file)
+{
+    KeyFile result;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return result;
+        // Only what says the file itself is wrong; a passing failure (no
+        // descriptor left, an I/O error) must not cost the user a good key.
+        if (err != EACCES && err != EPERM && err != ELOOP && err != ENXIO)
+            throw DataProtectionError("cannot read " + file.string() + ": " + std::strerror(err));
+        result.present = true;
+        result.fault = std::strerror(err);
+        return result;
+    }
+    result.present = true;
+    struct stat st {};
+    Key key{};
+    if (::fstat(fd, &st) != 0) {
+        const std::string reason = errnoText();
+        ::close(fd);
+        throw DataProtectionError("cannot read " + file.string() + ": " + reason);
+    }
+    if (!S_ISREG(st.st_mode))
+        result.fault = "not a plain file";
+    else if (st.st_uid != ::geteuid())
+        result.fault = "owned by another user";
+    else if (st.st_size != static_cast<off_t>(kKeySize) || !readExactly(fd, key.data(), kKeySize))
+        result.fault = std::to_string(st.st_size) + " bytes, not " + std::to_string(kKeySize);
+    if (result.fault.empty()) {
+        if (st.st_mode & 077)
+            ::fchmod(fd, 0600); // someone widened it: narrow it again
+        result.key = key;
+    }
+    ::close(fd);
+    return result;
+}
+
+// Moves an unusable key file aside, beside it and under a name of its own, so
+// that a new key can take its place and the old one is still there to look at.
+void keepAside(const fs::path &file, const std::string &fault)
+{
+    for (int n = 0; n < 1000; ++n) {
+        fs::path aside = file;
+        aside += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+        // An earlier copy is never written over.
+        struct stat st {};
+        if (::lstat(aside.c_str(), &st) == 0)
+            continue;
+        if (::rename(file.c_str(), aside.c_str()) == 0 || errno == ENOENT) {
+            printl("The data-protection key " + file.string() + " could not be used (" + fault + "); it was kept as "
+                       + aside.string() + " and a new key made",
+                   LogType::warning);
+            return;
+        }
+        throw DataProtectionError("the key file " + file.string() + " cannot be used (" + fault
+                                  + ") nor moved aside: " + errnoText());
+    }
+    throw DataProtectionError("the key file " + file.string() + " cannot be used (" + fault + ") nor moved aside");
+}
+
+// The user's random key: read from its file, or made and kept there. A file
+// that cannot be the key (left by another user's run, cut short) is moved aside
+// and replaced: what it protected cannot be read either way, and keeping it
+// would lose every later sign-in too.
 Key userKey()
 {
     const fs::path folder = configFolder();
@@ -112,22 +192,15 @@ Key userKey()
         throw DataProtectionError("cannot create " + folder.string() + ": " + ec.message());
     ::chmod(folder.c_str(), 0700);
 
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd >= 0) {
-            struct stat st {};
-            Key key{};
-            const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-                && st.st_size == static_cast<off_t>(kKeySize) && readExactly(fd, key.data(), kKeySize);
-            if (ok && (st.st_mode & 077))
-                ::fchmod(fd, 0600); // someone widened it: narrow it again
-            ::close(fd);
-            if (ok)
-                return key;
-            throw DataProtectionError("the key file " + file.string() + " is not a 32-byte file of this user");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        KeyFile found = readKeyFile(file);
+        if (found.key)
+            return *found.key;
+        if (found.present) {
+            keepAside(file, found.fault);
+            s_keyReplaced = true;
+            continue;
         }
-        if (errno != ENOENT)
-            throw DataProtectionError("cannot read " + file.string() + ": " + errnoText());
 
         // Make a key: write it to a private temporary file, then link it into
         // place, so that two processes starting at once agree on one key.
@@ -291,6 +364,11 @@ std::optional<std::string> unprotectUserId(std::string_view stored)
     if (!plainId)
         return std::nullopt;
     return std::string(stored);
+}
+
+bool takeKeyReplaced()
+{
+    return s_keyReplaced.exchange(false);
 }
 
 std::string keyFilePath()

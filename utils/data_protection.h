@@ -7,8 +7,9 @@
 // a per-user random 32-byte key and the machine id (/etc/machine-id, else
 // /var/lib/dbus/machine-id). The user's key lives in
 // XDG_CONFIG_HOME/korvo/data-protection.key (folder 0700, file 0600) and is
-// made at the first protect(); a key file that is not 32 bytes owned by this
-// user is refused (DataProtectionError), never replaced. Another user (another key), another computer
+// made at the first protect(). A key file that is not 32 bytes owned by this
+// user is moved aside (data-protection.key.damaged) and a new key made: what
+// it protected is lost either way. Another user (another key), another computer
 // (another machine id) or a changed byte makes unprotect() give nothing.
 //
 // Protected bytes: "KDP1", a 12-byte random nonce, the cipher text and the
@@ -49,6 +50,10 @@ std::string protectUserId(std::string_view uid);
 // plainly is an id. Nothing when it was protected under a key this user no
 // longer has (key file lost, machine id changed), or is no id.
 std::optional<std::string> unprotectUserId(std::string_view stored);
+
+// Whether this run has replaced an unusable key file since the last call: what
+// was protected before (the sign-in, a waiting account's password) is gone.
+bool takeKeyReplaced();
 
 // Where the user's key is kept.
 std::string keyFilePath();

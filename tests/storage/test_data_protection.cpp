@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace dp = korvo::dataprotection;
@@ -130,13 +132,65 @@ TEST_F(DataProtection, KeyFileIsPrivate)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(DataProtection, ABrokenKeyFileIsRefusedNotReplaced)
+TEST_F(DataProtection, AKeyFileThatCannotBeTheKeyIsKeptAsideAndReplaced)
 {
-    const std::string sealed = dp::protect("password");
+    struct Case
+    {
+        const char *what;
+        std::function<void(const fs::path &)> damage;
+    };
+    const Case cases[] = {
+        {"too short", [](const fs::path &key) { std::ofstream(key, std::ios::trunc | std::ios::binary) << "short"; }},
+        {"too long", [](const fs::path &key) { std::ofstream(key, std::ios::app | std::ios::binary) << "x"; }},
+        {"another user's",
+         [](const fs::path &key) {
+             // As a run under another account leaves it: theirs, and readable by them only.
+             ASSERT_EQ(::chown(key.c_str(), 4242, 4242), 0) << "the tests run as root";
+             ::chmod(key.c_str(), 0600);
+         }},
+        {"a folder",
+         [](const fs::path &key) {
+             fs::remove(key);
+             fs::create_directory(key);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path key = dp::keyFilePath();
+        fs::remove_all(key.parent_path());
+        dp::testing::forgetCachedKey();
+        const std::string sealed = dp::protect("password");
+        c.damage(key);
+        dp::testing::forgetCachedKey();
+        EXPECT_FALSE(dp::takeKeyReplaced());
+
+        EXPECT_FALSE(dp::unprotect(sealed)); // what the old key protected is gone
+        EXPECT_TRUE(dp::takeKeyReplaced());
+        EXPECT_FALSE(dp::takeKeyReplaced()); // told once
+        EXPECT_EQ(dp::unprotect(dp::protect("again")), "again");
+        struct stat st {};
+        ASSERT_EQ(::stat(key.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_size, 32);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        // The old file is kept beside the new one, as it was.
+        fs::path aside = key;
+        aside += ".damaged";
+        EXPECT_TRUE(fs::exists(aside));
+        // The next run reads the new key.
+        dp::testing::forgetCachedKey();
+        const std::string kept = dp::protect("kept");
+        dp::testing::forgetCachedKey();
+        EXPECT_EQ(dp::unprotect(kept), "kept");
+        EXPECT_FALSE(dp::takeKeyReplaced());
+    }
+    // A second damage keeps the first copy too.
     const fs::path key = dp::keyFilePath();
-    std::ofstream(key, std::ios::trunc | std::ios::binary) << "short";
+    std::ofstream(key, std::ios::trunc | std::ios::binary) << "again";
     dp::testing::forgetCachedKey();
-    EXPECT_THROW(dp::protect("again"), dp::DataProtectionError);
-    EXPECT_FALSE(dp::unprotect(sealed));
-    EXPECT_EQ(fs::file_size(key), 5u);
+    dp::protect("x");
+    fs::path second = key;
+    second += ".damaged.1";
+    EXPECT_EQ(fs::file_size(second), 5u);
+    EXPECT_TRUE(dp::takeKeyReplaced());
 }
