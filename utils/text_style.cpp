@@ -47,7 +47,12 @@ bool hasJoiningScript(const QString &text)
 
 std::optional<TextStyle> styleForText(const std::optional<TextStyle> &style, const QString &text)
 {
-    if (!style || !hasJoiningScript(text))
+    return hasJoiningScript(text) ? styleForAnyScript(style) : style;
+}
+
+std::optional<TextStyle> styleForAnyScript(const std::optional<TextStyle> &style)
+{
+    if (!style)
         return style;
     TextStyle suited = *style;
     suited.letterSpacing.reset();

@@ -37,6 +37,11 @@ bool hasJoiningScript(const QString &text);
 // text keeps the style as it is.
 std::optional<TextStyle> styleForText(const std::optional<TextStyle> &style, const QString &text);
 
+// `style` as it suits a text in any script: what would pull joined letters
+// apart is left out. For a text not known when its font is made (typed, or
+// set later), which may be in the joining script of the language shown.
+std::optional<TextStyle> styleForAnyScript(const std::optional<TextStyle> &style);
+
 // A text style of the given values (Inter unless `family` says otherwise).
 TextStyle styled(qreal size, std::optional<QFont::Weight> weight = std::nullopt,
                  std::optional<QColor> colour = std::nullopt, std::optional<QString> family = std::nullopt);

@@ -94,7 +94,7 @@ CountryCodePicker::CountryCodePicker(const QString &initialDialCode, std::functi
 {
     setObjectName(QStringLiteral("countryCodePicker"));
     setCursor(Qt::PointingHandCursor);
-    setFont(InterText::fontFor(TextStyle{16, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    setFont(InterText::fontFor(styled(16)));
     setMaxVisibleItems(12);
     // Nothing is picked until the user picks: the closed picker shows the
     // initial dial code meanwhile.

@@ -33,7 +33,7 @@ QWidget *priceLine(InterText *sign, InterText *amount, int spacing)
     return line;
 }
 
-QFont InterText::fontFor(const std::optional<TextStyle> &style)
+QFont InterText::latinFontFor(const std::optional<TextStyle> &style)
 {
     QFont font(style && style->family ? *style->family : QStringLiteral("Inter"));
     // Sizes are logical pixels, as everywhere in the app's look.
@@ -49,7 +49,12 @@ QFont InterText::fontFor(const std::optional<TextStyle> &style)
 
 QFont InterText::fontFor(const std::optional<TextStyle> &style, const QString &text)
 {
-    return fontFor(styleForText(style, text));
+    return latinFontFor(styleForText(style, text));
+}
+
+QFont InterText::fontFor(const std::optional<TextStyle> &style)
+{
+    return latinFontFor(styleForAnyScript(style));
 }
 
 InterText::InterText(const QString &text, const std::optional<TextStyle> &style,
@@ -58,7 +63,8 @@ InterText::InterText(const QString &text, const std::optional<TextStyle> &style,
 {
     setTextFormat(Qt::PlainText);
     setText(text);
-    setFont(fontFor(style, text));
+    // A text that comes later may be in any script.
+    setFont(text.isEmpty() ? fontFor(style) : fontFor(style, text));
     // Its own text role even inside a button, whose text role the theme makes white.
     setForegroundRole(QPalette::WindowText);
     if (style && style->color) {

@@ -35,10 +35,16 @@ public:
     explicit InterText(const QString &text, const std::optional<TextStyle> &style = std::nullopt,
                        std::optional<Qt::Alignment> alignment = std::nullopt, QWidget *parent = nullptr);
 
-    // The font of an InterText with `style`, for texts drawn by item views.
-    static QFont fontFor(const std::optional<TextStyle> &style = std::nullopt);
-    // The same for drawing `text`: its script may set parts of the style aside.
+    // The font of `style` for drawing `text`: its script may set parts of the
+    // style aside.
     static QFont fontFor(const std::optional<TextStyle> &style, const QString &text);
+    // The same for a text not known when the font is made (typed, or set
+    // later): it may be in any script, so nothing that would pull joined
+    // letters apart is kept (see styleForAnyScript).
+    static QFont fontFor(const std::optional<TextStyle> &style = std::nullopt);
+    // The style whole, for a field that takes only Latin letters and digits
+    // (a VIN, a plate, a number).
+    static QFont latinFontFor(const std::optional<TextStyle> &style);
 
     static constexpr qreal kDefaultSize = 16;
 

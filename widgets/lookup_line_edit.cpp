@@ -17,7 +17,8 @@ LookupLineEdit::LookupLineEdit(const QString &hint, const TextStyle &hintStyle, 
     , m_hintColour(hintStyle.color.value_or(QColor(0xFF9E9E9E)))
 {
     setFrame(false);
-    setFont(InterText::fontFor(textStyle));
+    // What is typed here is a VIN, a plate or a number: its spacing stays.
+    setFont(InterText::latinFontFor(textStyle));
     QPalette palette = this->palette();
     // The cursor takes the text colour.
     palette.setColor(QPalette::Text, textStyle.color.value_or(QColor(Qt::black)));

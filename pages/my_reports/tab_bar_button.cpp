@@ -33,7 +33,7 @@ TabBarButton::TabBarButton(const QString &text, bool selected, std::function<voi
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
-    setFont(InterText::fontFor(TextStyle{22, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    setFont(InterText::fontFor(styled(22)));
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {

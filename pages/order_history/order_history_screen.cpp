@@ -52,7 +52,7 @@ QPushButton *link(const QString &label, qreal size, QFont::Weight weight, std::f
     auto *button = new QPushButton(label);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    QFont font = InterText::fontFor(styled(size, weight));
+    QFont font = InterText::fontFor(styled(size, weight), label);
     font.setUnderline(true);
     button->setFont(font);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; }")
@@ -71,7 +71,7 @@ public:
         setText(label);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
-        QFont font = InterText::fontFor(styled(size, QFont::Normal, brandBlue()));
+        QFont font = InterText::fontFor(styled(size, QFont::Normal, brandBlue()), label);
         font.setUnderline(true);
         auto *text = new InterText(label, styled(size, QFont::Normal, brandBlue()), startAligned());
         text->setFont(font);
@@ -93,7 +93,7 @@ class ShrinkToFit final : public QLabel
 {
 public:
     ShrinkToFit(const QString &text, const TextStyle &style)
-        : m_font(InterText::fontFor(style))
+        : m_font(InterText::fontFor(style, text))
     {
         // The line shows the order's VIN as the back end sent it.
         setTextFormat(Qt::PlainText);

@@ -85,7 +85,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setFixedHeight(UpcomingFormsContainer::kRowHeight);
-        setFont(InterText::fontFor(LookupLineEdit::lookupTextStyle()));
+        setFont(InterText::fontFor(LookupLineEdit::lookupTextStyle(), vin));
         connect(this, &QAbstractButton::clicked, this, [onChoose = std::move(onChoose)] { onChoose(); });
     }
 

@@ -37,6 +37,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include "tests/support/joined_letters.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -559,4 +561,22 @@ TEST_F(Frame, TheNamedRoutesMakeTheirScreensAndAnUnknownNameLeavesTheStack)
     EXPECT_EQ(navigator->depth(), 1);
     ASSERT_NE(navigator->pushNamedAndRemoveAll(route::kFrame), nullptr);
     EXPECT_TRUE(korvo::test::waitUntil([&] { return page() != nullptr && navigator->depth() == 1; }));
+}
+
+// Every page of the frame, the open menu with it, shows its Arabic texts with
+// their letters joined, none in a light or letter-spaced face.
+TEST_F(Frame, EveryPageKeepsItsArabicLettersJoined)
+{
+    signIn(3, "Ann Lee");
+    MainPage *frame = openIn(true);
+    ASSERT_NE(frame, nullptr);
+    for (int index = 0; index < 8; ++index) {
+        SCOPED_TRACE(index);
+        app().setSelectedIndex(index);
+        settle();
+        frame->openMenu();
+        settle();
+        EXPECT_EQ(korvo::test::joinedTextsPulledApart(root.get()), QStringList());
+        frame->closeMenu();
+    }
 }

@@ -3,6 +3,7 @@
 // back to the home page, the logo sizes by window size, and the frame's page 5.
 
 #include "tests/search_flow/flow_support.h"
+#include "tests/support/joined_letters.h"
 
 #include "app/main_page.h"
 #include "pages/order_history/align_container.h"
@@ -164,6 +165,39 @@ TEST_F(OrderHistory, OneRowUnfoldsAtATimeAndShowLessFoldsAll)
     EXPECT_EQ(screen->expandedIndex(), DetailedOrderItem::kFoldAll);
     for (DetailedOrderItem *item : rows(screen))
         EXPECT_FALSE(item->isExpanded());
+}
+
+// In Arabic the links, the credit line and the unfolded cells keep their
+// letters joined; in English the same texts keep their light weight.
+TEST_F(OrderHistory, ArabicTextsKeepTheirLettersJoined)
+{
+    backend.on("GET", kOrders,
+               answer(ordersAnswer({order(kVin.toStdString(), "2026-01-02 10:00:00"),
+                                    order("CREDIT", "2026-01-03 10:00:00", "1", false)})));
+    for (const bool arabic : {true, false}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        OrderHistoryScreen *screen = open();
+        click(row(screen, 1), "orderDetailsLink");
+        settle();
+        DetailedOrderItem *credit = row(screen, 1);
+        ASSERT_NE(credit, nullptr);
+        ASSERT_TRUE(credit->isExpanded());
+        auto *link = credit->findChild<QPushButton *>(QStringLiteral("orderDetailsLink"));
+        auto *vinLine = credit->findChild<QLabel *>(QStringLiteral("orderVin"));
+        ASSERT_NE(link, nullptr);
+        ASSERT_NE(vinLine, nullptr);
+        EXPECT_EQ(hasJoiningScript(link->text()), arabic);
+        EXPECT_EQ(hasJoiningScript(vinLine->text()), arabic);
+        EXPECT_EQ(joinedTextsPulledApart(screen), QStringList());
+        if (!arabic) {
+            EXPECT_EQ(link->font().weight(), QFont::Light);
+            EXPECT_EQ(vinLine->font().weight(), QFont::Light);
+        }
+        navigator()->pop();
+        settle();
+    }
 }
 
 TEST_F(OrderHistory, OrderNewReportsLeadsToTheHomePage)
