@@ -1,5 +1,8 @@
 #include "app/start_notices.h"
 
+#include "database/database.h"
+#include "providers/db_provider.h"
+#include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 #include "utils/data_protection.h"
@@ -29,6 +32,13 @@ void showStartNotices()
 {
     if (dataprotection::takeKeyReplaced())
         tell("protection_key_replaced");
+    try {
+        const DBProvider &db = sardel::Providers::instance().lookup<DBProvider>();
+        if (db.database && db.database->takeUnreadableNotice())
+            tell("saved_data_partly_unreadable");
+    } catch (const std::logic_error &) {
+        // a main page without the app's shared state (tests of the page alone)
+    }
 }
 
 } // namespace korvo

@@ -167,8 +167,9 @@ struct Box::Frame
 
 // ---- Box -------------------------------------------------------------------
 
-Box::Box(std::string name, fs::path folder, std::shared_ptr<const Registry> registry)
-    : m_name(std::move(name)), m_folder(std::move(folder)), m_registry(std::move(registry)), m_table(std::make_unique<KeyTable>())
+Box::Box(std::string name, fs::path folder, std::shared_ptr<const Registry> registry, bool keepDamaged)
+    : m_name(std::move(name)), m_folder(std::move(folder)), m_registry(std::move(registry)), m_table(std::make_unique<KeyTable>()),
+      m_keepDamaged(keepDamaged)
 {
     m_path = m_folder / (m_name + ".kelt");
     m_lockPath = m_folder / (m_name + ".lock");
@@ -348,17 +349,51 @@ void Box::replay(const std::uint8_t *data, std::size_t size)
                     ++m_deleted;
             }
         } catch (const Error &error) {
-            throw FormatError(error.what(), m_name, pos);
+            if (!m_keepDamaged)
+                throw FormatError(error.what(), m_name, pos);
+            logLine("Cannot read box \"" + m_name + "\" from offset " + std::to_string(pos) + ": " + error.what());
+            corrupted = true;
+            break;
         }
         pos += len;
     }
     m_writeOffset = pos;
     if (corrupted) {
+        if (m_keepDamaged)
+            keepDamagedCopy(data, size);
         logLine("Recovering corrupted box.");
         if (::ftruncate(m_dataFd, static_cast<off_t>(pos)) != 0)
             throw Error("Cannot open box \"" + m_name + "\": cannot cut the corrupted end of " + m_path.string() + ": "
                         + errnoText(errno));
     }
+}
+
+void Box::keepDamagedCopy(const std::uint8_t *data, std::size_t size)
+{
+    for (int n = 0; n < 1000; ++n) {
+        fs::path copy = m_path;
+        copy += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+        // O_EXCL: an earlier copy is never written over.
+        int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            throw Error("Cannot open box \"" + m_name + "\": cannot keep a copy of its damaged file as " + copy.string() + ": "
+                        + errnoText(errno));
+        const bool written = writeAllAt(fd, data, size, 0) && ::fsync(fd) == 0;
+        const int err = errno;
+        closeFd(fd);
+        if (!written) {
+            std::error_code ec;
+            fs::remove(copy, ec);
+            throw Error("Cannot open box \"" + m_name + "\": cannot keep a copy of its damaged file as " + copy.string() + ": "
+                        + errnoText(err));
+        }
+        syncFolder(m_folder);
+        m_damagedCopy = copy;
+        return;
+    }
+    throw Error("Cannot open box \"" + m_name + "\": too many copies of its damaged file are kept already.");
 }
 
 void Box::checkOpen() const
@@ -767,7 +802,7 @@ std::shared_ptr<Box> Store::openBox(std::string_view name)
     createPrivateFolder(m_folder);
     std::error_code ec;
 
-    auto box = std::shared_ptr<Box>(new Box(lower, m_folder, m_registry));
+    auto box = std::shared_ptr<Box>(new Box(lower, m_folder, m_registry, m_keepDamaged));
     const std::string key = fs::weakly_canonical(box->path(), ec).string();
 
     auto &open = openBoxes();

@@ -54,6 +54,10 @@ public:
     // The data file N.kelt.
     const std::filesystem::path &path() const noexcept { return m_path; }
     bool isOpen() const noexcept { return m_dataFd >= 0; }
+    // Where opening it kept a copy of the data file before cutting its damaged
+    // end (Store::setKeepDamagedCopies); empty when nothing was cut or no copy
+    // was asked for.
+    const std::filesystem::path &damagedCopy() const noexcept { return m_damagedCopy; }
 
     // ---- Reads (memory only). On a closed box they throw Error.
     // The value of `key`, or none when absent.
@@ -101,9 +105,10 @@ public:
 private:
     friend class Store;
     struct Frame;
-    Box(std::string name, std::filesystem::path folder, std::shared_ptr<const Registry> registry);
+    Box(std::string name, std::filesystem::path folder, std::shared_ptr<const Registry> registry, bool keepDamaged);
     void open();
     void replay(const std::uint8_t *data, std::size_t size);
+    void keepDamagedCopy(const std::uint8_t *data, std::size_t size);
     void checkOpen() const;
     void writeFrames(std::vector<std::pair<Key, Value>> &entries, const std::vector<bool> *deletions);
     void maybeCompact();
@@ -118,6 +123,8 @@ private:
     std::unique_ptr<KeyTable> m_table;
     int m_dataFd = -1;
     int m_lockFd = -1;
+    bool m_keepDamaged = false;
+    std::filesystem::path m_damagedCopy;
     std::uint64_t m_writeOffset = 0;
     std::uint64_t m_nextKey = 0; // highest integer key held + 1
     std::size_t m_deleted = 0;
@@ -137,6 +144,13 @@ public:
     // is created (with its parents) when a box is opened.
     void init(std::filesystem::path folder);
     const std::filesystem::path &folder() const noexcept { return m_folder; }
+
+    // Off by default. On: before a box's data file is cut at damage, the whole
+    // file is copied beside it (N.kelt.damaged, then N.kelt.damaged.1, ...),
+    // and a frame whose checksum is right but which has no meaning is damage
+    // too (the box opens with the frames before it) instead of a FormatError.
+    // A copy that cannot be made leaves the file as it was and fails the opening.
+    void setKeepDamagedCopies(bool keep) noexcept { m_keepDamaged = keep; }
 
     // Registers an adapter (type id 0 to 223; a second adapter for a type id is
     // refused). Adapters registered later are used by boxes already open.
@@ -159,6 +173,7 @@ public:
 private:
     std::filesystem::path m_folder;
     bool m_initialised = false;
+    bool m_keepDamaged = false;
     std::shared_ptr<Registry> m_registry;
     std::map<std::string, std::shared_ptr<Box>, std::less<>> m_boxes;
 };

@@ -438,6 +438,7 @@ static constexpr Entry arAREntries[] = {
     {"pay_by_card", "الدفع بالبطاقة"},
     {"store_payment_unconfirmed", "لقد استلم المتجر دفعتك، لكننا لم نتمكن من تأكيدها بعد. يرجى التواصل معنا عبر الدردشة المباشرة لنضيف أرصدتك."},
     {"protection_key_replaced", "تعذّرت قراءة تسجيل الدخول المحفوظ على هذا الجهاز. يرجى تسجيل الدخول مرة أخرى."},
+    {"saved_data_partly_unreadable", "تعذّرت قراءة بعض بياناتك المحفوظة. يُعرض كل ما أمكن قراءته."},
 };
 
 constinit const Table arAR{arAREntries};

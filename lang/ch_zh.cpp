@@ -438,6 +438,7 @@ static constexpr Entry chZHEntries[] = {
     {"pay_by_card", "银行卡支付"},
     {"store_payment_unconfirmed", "商店已收到您的付款，但我们暂时无法确认。请通过在线聊天联系我们，以便为您添加点数。"},
     {"protection_key_replaced", "无法在此电脑上读取您保存的登录信息。请重新登录。"},
+    {"saved_data_partly_unreadable", "您保存的部分数据无法读取。已显示所有可读取的内容。"},
 };
 
 constinit const Table chZH{chZHEntries};

@@ -439,6 +439,7 @@ static constexpr Entry deGEEntries[] = {
     {"pay_by_card", "Mit Karte bezahlen"},
     {"store_payment_unconfirmed", "Der Store hat Ihre Zahlung erhalten, aber wir konnten sie noch nicht bestätigen. Bitte kontaktieren Sie uns über den Live-Chat, damit wir Ihre Guthaben gutschreiben können."},
     {"protection_key_replaced", "Ihre gespeicherte Anmeldung konnte auf diesem Computer nicht gelesen werden. Bitte melden Sie sich erneut an."},
+    {"saved_data_partly_unreadable", "Ein Teil Ihrer gespeicherten Daten konnte nicht gelesen werden. Alles Lesbare wird angezeigt."},
 };
 
 constinit const Table deGE{deGEEntries};

@@ -350,6 +350,7 @@ static constexpr Entry enUSEntries[] = {
     {"pay_by_card", "Pay by card"},
     {"store_payment_unconfirmed", "The store has taken your payment, but we could not confirm it yet. Please contact us through live chat so we can add your credits."},
     {"protection_key_replaced", "Your saved sign-in could not be read on this computer. Please sign in again."},
+    {"saved_data_partly_unreadable", "Some of your saved data could not be read. Everything that could be read is shown."},
 };
 
 constinit const Table enUS{enUSEntries};

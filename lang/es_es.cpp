@@ -439,6 +439,7 @@ static constexpr Entry esESEntries[] = {
     {"pay_by_card", "Pagar con tarjeta"},
     {"store_payment_unconfirmed", "La tienda ha recibido su pago, pero aún no hemos podido confirmarlo. Contáctenos por el chat en vivo para que podamos añadir sus créditos."},
     {"protection_key_replaced", "No se pudo leer su inicio de sesión guardado en este equipo. Inicie sesión de nuevo."},
+    {"saved_data_partly_unreadable", "No se pudo leer parte de tus datos guardados. Se muestra todo lo que se pudo leer."},
 };
 
 constinit const Table esES{esESEntries};

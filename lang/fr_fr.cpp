@@ -438,6 +438,7 @@ static constexpr Entry frFREntries[] = {
     {"pay_by_card", "Payer par carte"},
     {"store_payment_unconfirmed", "La boutique a encaissé votre paiement, mais nous n'avons pas encore pu le confirmer. Veuillez nous contacter via le chat en direct afin que nous ajoutions vos crédits."},
     {"protection_key_replaced", "Votre connexion enregistrée n'a pas pu être lue sur cet ordinateur. Veuillez vous reconnecter."},
+    {"saved_data_partly_unreadable", "Une partie de vos données enregistrées n'a pas pu être lue. Tout ce qui a pu être lu est affiché."},
 };
 
 constinit const Table frFR{frFREntries};

@@ -434,6 +434,7 @@ static constexpr Entry ptPTEntries[] = {
     {"pay_by_card", "Pagar com cartão"},
     {"store_payment_unconfirmed", "A loja recebeu o seu pagamento, mas ainda não conseguimos confirmá-lo. Contacte-nos através do chat ao vivo para que possamos adicionar os seus créditos."},
     {"protection_key_replaced", "Não foi possível ler a sua sessão guardada neste computador. Inicie sessão novamente."},
+    {"saved_data_partly_unreadable", "Não foi possível ler parte dos seus dados guardados. É mostrado tudo o que foi possível ler."},
 };
 
 constinit const Table ptPT{ptPTEntries};

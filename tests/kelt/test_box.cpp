@@ -312,6 +312,69 @@ TEST(KeltRecovery, UnknownCodeOrKeyKindFailsAndLeavesTheFile)
     }
 }
 
+// With damaged copies kept, what cannot be read is cut off like a broken
+// tail, after the whole file has been copied beside the box.
+TEST(KeltRecovery, KeptCopiesTakeTheWholeFileBeforeTheCut)
+{
+    const Bytes good = frame(kText("a"), tInt(1));
+    const Bytes later = frame(kText("b"), tInt(2));
+    const Bytes damages[] = {
+        frame(kText("x"), Bytes{13}),                // a value code without a meaning
+        frame(Bytes{1, 2, 0xC3, 0x28}, tInt(1)),    // a key that is not UTF-8
+        frame(kText("x"), Bytes{4, 2, 0, 0, 0, 0xFF, 0xFE}), // a text that is not UTF-8
+        frame(kText("x"), Bytes{37, 0}),             // a record no adapter reads
+        [&] { Bytes f = frame(kText("x"), tInt(3)); f[6] ^= 1; return f; }(), // a changed byte
+    };
+    for (const Bytes &damage : damages) {
+        TempDir dir;
+        const Bytes file = cat({good, damage, later});
+        writeFile(dir / "b.kelt", file);
+        // A copy made by an earlier damage is kept as it is.
+        writeFile(dir / "b.kelt.damaged", Bytes{1, 2, 3});
+        LogCapture log;
+        kelt::Store store(dir.path());
+        store.setKeepDamagedCopies(true);
+        auto box = store.openBox("b");
+        EXPECT_EQ(box->keys(), std::vector<Key>{Key("a")});
+        EXPECT_EQ(log.count("Recovering corrupted box."), 1);
+        EXPECT_EQ(readFile(dir / "b.kelt"), good);
+        EXPECT_EQ(box->damagedCopy(), dir / "b.kelt.damaged.1");
+        EXPECT_EQ(readFile(dir / "b.kelt.damaged.1"), file);
+        EXPECT_EQ(readFile(dir / "b.kelt.damaged"), (Bytes{1, 2, 3}));
+        EXPECT_EQ(fs::status(dir / "b.kelt.damaged.1").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        // Writing goes on at the cut, and the next opening finds nothing wrong.
+        box->put("c", Value(3));
+        box->close();
+        auto again = store.openBox("b");
+        EXPECT_EQ(again->size(), 2u);
+        EXPECT_TRUE(again->damagedCopy().empty());
+    }
+    // A whole file keeps no copy.
+    TempDir dir;
+    writeFile(dir / "b.kelt", good);
+    kelt::Store store(dir.path());
+    store.setKeepDamagedCopies(true);
+    EXPECT_TRUE(store.openBox("b")->damagedCopy().empty());
+    EXPECT_FALSE(fs::exists(dir / "b.kelt.damaged"));
+}
+
+// A copy that cannot be made leaves the file whole and the box closed.
+TEST(KeltRecovery, NoCopyNoCut)
+{
+    TempDir dir;
+    const Bytes file = cat({frame(kText("a"), tInt(1)), frame(kText("x"), Bytes{13})});
+    writeFile(dir / "b.kelt", file);
+    fs::create_directory(dir / "b.kelt.damaged");
+    for (int n = 1; n < 1000; ++n)
+        fs::create_directory(dir / ("b.kelt.damaged." + std::to_string(n)));
+    kelt::Store store(dir.path());
+    store.setKeepDamagedCopies(true);
+    EXPECT_THROW(store.openBox("b"), kelt::Error);
+    EXPECT_EQ(readFile(dir / "b.kelt"), file);
+    EXPECT_FALSE(store.isBoxOpen("b"));
+}
+
 TEST(KeltRecovery, ARecordCodeIsReadOnlyWithItsAdapter)
 {
     TempDir dir;

@@ -157,14 +157,33 @@ TEST(LocalStoreStart, DefaultsToTheDocumentsFolder)
     }
 }
 
-TEST(LocalStoreStart, ABoxWithAnUnknownRecordFailsTheStartAndStaysAsItWas)
+TEST(LocalStoreStart, ABoxThatCannotBeReadLeavesTheOthersOpenAndItsBytesKept)
 {
-    QTemporaryDir dir;
     // A whole frame (right checksum) holding record code 32 + 99, which no adapter reads.
-    const Bytes bytes = frame({1, 1, 'k'}, {131, 0});
-    writeBytes(dir.path() + "/user_reports.kelt", bytes);
-    EXPECT_THROW(open(dir.path()), kelt::Error);
-    EXPECT_EQ(fileBytes(dir.path() + "/user_reports.kelt"), asBytes(bytes));
+    const Bytes unknownRecord = frame({1, 1, 'k'}, {131, 0});
+    const Bytes notUtf8 = frame({1, 1, 'k'}, {4, 2, 0, 0, 0, 0xC3, 0x28});
+    for (const Bytes &bytes : {unknownRecord, notUtf8}) {
+        QTemporaryDir dir;
+        {
+            auto db = open(dir.path());
+            DBProvider provider;
+            provider.setDatabase(db);
+            provider.setUserEmail("me@example.com");
+            provider.addOrUpdateReport(entryOf("me@example.com", "5GAKRBKD0HJ216562", QDateTime::currentDateTime()),
+                                       "me@example.com");
+            EXPECT_FALSE(db->somethingUnreadable());
+        }
+        writeBytes(dir.path() + "/user_reports.kelt", bytes);
+        auto db = open(dir.path());
+        ASSERT_TRUE(db->userReports);
+        EXPECT_TRUE(db->userReports->empty());
+        EXPECT_TRUE(db->somethingUnreadable());
+        EXPECT_EQ(fileBytes(dir.path() + "/user_reports.kelt.damaged"), asBytes(bytes));
+        DBProvider provider;
+        provider.setDatabase(db);
+        korvo::test::await(provider.getDecodeReports("me@example.com"));
+        EXPECT_EQ(provider.decodeReports.size(), 1u);
+    }
 }
 
 TEST_F(LocalStore, EveryRecordReadsBackAfterARestart)

@@ -6,6 +6,8 @@
 #include "config/deployment.h"
 #include "database/database.h"
 #include "models/decode_brain.h"
+#include "models/decode_report.h"
+#include "models/vehicle.h"
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/app_root.h"
@@ -24,8 +26,13 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <QDateTime>
+
+#include <zlib.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <unistd.h>
 
@@ -39,7 +46,27 @@ QString q(const char *text)
     return QString::fromUtf8(text);
 }
 
+using Bytes = std::vector<std::uint8_t>;
+
+// A whole frame of a box file: its checksum is right, whatever it holds.
+Bytes frame(Bytes content)
+{
+    const auto length = std::uint32_t(4 + content.size() + 4);
+    Bytes f = {std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16), std::uint8_t(length >> 24)};
+    f.insert(f.end(), content.begin(), content.end());
+    const auto crc = std::uint32_t(crc32(0, f.data(), uInt(f.size())));
+    f.insert(f.end(), {std::uint8_t(crc), std::uint8_t(crc >> 8), std::uint8_t(crc >> 16), std::uint8_t(crc >> 24)});
+    return f;
+}
+
+void appendTo(const fs::path &file, const Bytes &bytes)
+{
+    std::ofstream(file, std::ios::app | std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                                  std::streamsize(bytes.size()));
+}
+
 const QString kSignInLost = q("Your saved sign-in could not be read on this computer. Please sign in again.");
+const QString kPartlyUnreadable = q("Some of your saved data could not be read. Everything that could be read is shown.");
 
 class StartNotices : public ::testing::Test
 {
@@ -103,7 +130,7 @@ protected:
             return page && page->isVisible();
         });
     }
-    virtual QString storeFolder() const { return storeDir.path(); }
+    QString storeFolder() const { return storeDir.filePath(q("Documents")); }
 
     // The snackbars this start shows, oldest first, waited for until `last` is among them.
     QStringList toldUntil(const QString &last, int timeoutMs = 3000)
@@ -169,5 +196,71 @@ TEST_F(StartNotices, ADamagedKeyFileIsReplacedAndTheUserIsToldOnceToSignInAgain)
         ASSERT_TRUE(start());
         EXPECT_TRUE(toldNothing());
         EXPECT_EQ(app().firebaseUid, q("uid-ann-2"));
+    }
+}
+
+TEST_F(StartNotices, WhatOneBoxCannotReadHidesNothingElseAndTheUserIsToldOnce)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const fs::path &store)> damage;
+        bool savedEntryShown;
+        bool fixedByTheCut;
+    };
+    const Case cases[] = {
+        {"a value code the format does not know",
+         [](const fs::path &store) { appendTo(store / "user_reports.kelt", frame({1, 1, 'k', 13})); }, true, true},
+        {"a text that is not UTF-8",
+         [](const fs::path &store) { appendTo(store / "app_users.kelt", frame({1, 1, 'k', 4, 2, 0, 0, 0, 0xC3, 0x28})); },
+         true, true},
+        {"a folder where a box file should be",
+         [](const fs::path &store) {
+             fs::remove(store / "user_reports.kelt");
+             fs::create_directory(store / "user_reports.kelt");
+         },
+         true, false},
+        {"the documents folder is a file",
+         [](const fs::path &store) {
+             fs::remove_all(store);
+             std::ofstream(store) << "not a folder";
+         },
+         false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        quit();
+        fs::remove_all(storeFolder().toStdString());
+        Preferences::instance().clear();
+        // An earlier run saved a looked-up VIN for the signed-in user.
+        ASSERT_TRUE(start());
+        Preferences::instance().setString(q("email"), q("ann@example.com"));
+        db().setUserEmail(q("ann@example.com"));
+        Vehicle vehicle;
+        vehicle.vin = "1HGCM82633A004352";
+        vehicle.decodeMap = std::make_shared<nlohmann::ordered_json>(nlohmann::ordered_json{{"valid", true}});
+        ASSERT_TRUE(db().addOrUpdateReport(std::make_shared<DecodeReport>(DecodeReport::create(
+                                               "ann@example.com", "1HGCM82633A004352", "2003 Honda Accord", vehicle, QDateTime::currentDateTime())),
+                                           q("ann@example.com")));
+        ASSERT_TRUE(toldNothing());
+        quit();
+        const fs::path store = storeFolder().toStdString();
+        c.damage(store);
+
+        ASSERT_TRUE(start()); // the program goes on
+        EXPECT_TRUE(toldUntil(kPartlyUnreadable).contains(kPartlyUnreadable));
+        ASSERT_EQ(db().decodeReports.size(), c.savedEntryShown ? 1u : 0u);
+        if (c.savedEntryShown)
+            EXPECT_EQ(db().decodeReports[0]->vin, "1HGCM82633A004352");
+        if (c.fixedByTheCut) {
+            // The damaged file was kept whole beside its box, and the next start finds nothing wrong.
+            int copies = 0;
+            for (const auto &entry : fs::directory_iterator(store))
+                copies += entry.path().filename().string().ends_with(".kelt.damaged");
+            EXPECT_EQ(copies, 1);
+            ASSERT_TRUE(start());
+            EXPECT_TRUE(toldNothing());
+            EXPECT_EQ(db().decodeReports.size(), 1u);
+        }
     }
 }
