@@ -439,6 +439,9 @@ static constexpr Entry arAREntries[] = {
     {"store_payment_unconfirmed", "لقد استلم المتجر دفعتك، لكننا لم نتمكن من تأكيدها بعد. يرجى التواصل معنا عبر الدردشة المباشرة لنضيف أرصدتك."},
     {"protection_key_replaced", "تعذّرت قراءة تسجيل الدخول المحفوظ على هذا الجهاز. يرجى تسجيل الدخول مرة أخرى."},
     {"saved_data_partly_unreadable", "تعذّرت قراءة بعض بياناتك المحفوظة. يُعرض كل ما أمكن قراءته."},
+    // Texts the program adds to the screens.
+    {"The plans could not be loaded. Please try again later.", "تعذّر تحميل الباقات. يُرجى المحاولة مرة أخرى لاحقًا."},
+    {"expiry_invalid", "أدخل تاريخ الانتهاء بالصيغة ⁦MM/YY⁩، بشهر من 01 إلى 12."},
 };
 
 constinit const Table arAR{arAREntries};

@@ -423,9 +423,9 @@ static constexpr Entry chZHEntries[] = {
     {"at_the_mileage", "在以下里程时"},
     {"againt_vin", "对应 VIN 码"},
     // Card checkout: a payment whose refresh or outcome is not known yet.
-    {"payment_refresh_pending", "您的付款已完成。账户刷新后，您的点数将立即显示。"},
+    {"payment_refresh_pending", "您的付款已完成。账户刷新后，您的积分将立即显示。"},
     {"payment_outcome_unknown_title", "付款状态未知"},
-    {"payment_outcome_unknown", "我们无法确认您的付款是否成功。请勿再次付款：请查看您的点数或联系我们的支持团队。"},
+    {"payment_outcome_unknown", "我们无法确认您的付款是否成功。请勿再次付款：请查看您的积分或联系我们的客服团队。"},
     // Support form (KorvoSupportScreen)
     {"ticket_not_sent", "无法发送您的消息，请重试。"},
     {"ticket_needs_sign_in", "您的消息未发送：请登录后发送，或发送电子邮件至 @mail。"},
@@ -436,9 +436,12 @@ static constexpr Entry chZHEntries[] = {
     // Store purchase screen
     {"store_unavailable_here", "此电脑不支持应用商店购买。您可以改用银行卡支付。"},
     {"pay_by_card", "银行卡支付"},
-    {"store_payment_unconfirmed", "商店已收到您的付款，但我们暂时无法确认。请通过在线聊天联系我们，以便为您添加点数。"},
+    {"store_payment_unconfirmed", "商店已收到您的付款，但我们暂时无法确认。请通过在线客服联系我们，以便为您添加积分。"},
     {"protection_key_replaced", "无法在此电脑上读取您保存的登录信息。请重新登录。"},
     {"saved_data_partly_unreadable", "您保存的部分数据无法读取。已显示所有可读取的内容。"},
+    // Texts the program adds to the screens.
+    {"The plans could not be loaded. Please try again later.", "无法加载套餐。请稍后重试。"},
+    {"expiry_invalid", "请按 MM/YY 格式输入有效期，月份为 01 至 12。"},
 };
 
 constinit const Table chZH{chZHEntries};

@@ -424,12 +424,12 @@ static constexpr Entry deGEEntries[] = {
     {"Show Password", "Passwort anzeigen"},
     {"wird erstellt.\nBitte warten Sie, während der Bericht erstellt wird.", "wird erstellt.\nBitte warten Sie, während der Bericht erstellt wird."},
     // Card checkout: a payment whose refresh or outcome is not known yet.
-    {"payment_refresh_pending", "Ihre Zahlung ist eingegangen. Ihr Guthaben erscheint, sobald Ihr Konto aktualisiert ist."},
+    {"payment_refresh_pending", "Ihre Zahlung ist eingegangen. Ihre Credits erscheinen, sobald Ihr Konto aktualisiert ist."},
     {"payment_outcome_unknown_title", "Zahlungsstatus unbekannt"},
-    {"payment_outcome_unknown", "Wir konnten nicht bestätigen, ob Ihre Zahlung eingegangen ist. Bitte zahlen Sie nicht erneut: Prüfen Sie Ihr Guthaben oder wenden Sie sich an unser Support-Team."},
+    {"payment_outcome_unknown", "Wir konnten nicht bestätigen, ob Ihre Zahlung eingegangen ist. Bitte zahlen Sie nicht erneut: Prüfen Sie Ihre Credits oder wenden Sie sich an unser Support-Team."},
     // Support form (KorvoSupportScreen)
-    {"ticket_not_sent", "Deine Nachricht konnte nicht gesendet werden. Bitte versuche es erneut."},
-    {"ticket_needs_sign_in", "Deine Nachricht wurde nicht gesendet: Melde dich an, um sie zu senden, oder schreib uns an @mail."},
+    {"ticket_not_sent", "Ihre Nachricht konnte nicht gesendet werden. Bitte versuchen Sie es erneut."},
+    {"ticket_needs_sign_in", "Ihre Nachricht wurde nicht gesendet: Melden Sie sich an, um sie zu senden, oder schreiben Sie uns an @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
     {"offline_account_not_kept", "Ihr Konto konnte auf diesem Computer nicht gespeichert werden. Bitte registrieren Sie sich erneut, sobald Sie online sind."},
     // Vehicle preview: a saved VIN that the local store could not write.
@@ -437,9 +437,12 @@ static constexpr Entry deGEEntries[] = {
     // Store purchase screen
     {"store_unavailable_here", "Käufe über den Store sind auf diesem Computer nicht verfügbar. Sie können stattdessen mit Karte bezahlen."},
     {"pay_by_card", "Mit Karte bezahlen"},
-    {"store_payment_unconfirmed", "Der Store hat Ihre Zahlung erhalten, aber wir konnten sie noch nicht bestätigen. Bitte kontaktieren Sie uns über den Live-Chat, damit wir Ihre Guthaben gutschreiben können."},
+    {"store_payment_unconfirmed", "Der Store hat Ihre Zahlung erhalten, aber wir konnten sie noch nicht bestätigen. Bitte kontaktieren Sie uns über den Live-Chat, damit wir Ihnen die Credits gutschreiben können."},
     {"protection_key_replaced", "Ihre gespeicherte Anmeldung konnte auf diesem Computer nicht gelesen werden. Bitte melden Sie sich erneut an."},
     {"saved_data_partly_unreadable", "Ein Teil Ihrer gespeicherten Daten konnte nicht gelesen werden. Alles Lesbare wird angezeigt."},
+    // Texts the program adds to the screens.
+    {"The plans could not be loaded. Please try again later.", "Die Pakete konnten nicht geladen werden. Bitte versuchen Sie es später erneut."},
+    {"expiry_invalid", "Geben Sie das Ablaufdatum als MM/YY ein, mit einem Monat von 01 bis 12."},
 };
 
 constinit const Table deGE{deGEEntries};

@@ -351,6 +351,9 @@ static constexpr Entry enUSEntries[] = {
     {"store_payment_unconfirmed", "The store has taken your payment, but we could not confirm it yet. Please contact us through live chat so we can add your credits."},
     {"protection_key_replaced", "Your saved sign-in could not be read on this computer. Please sign in again."},
     {"saved_data_partly_unreadable", "Some of your saved data could not be read. Everything that could be read is shown."},
+    // Texts the program adds to the screens.
+    {"The plans could not be loaded. Please try again later.", "The plans could not be loaded. Please try again later."},
+    {"expiry_invalid", "Enter an expiry date as MM/YY, with a month from 01 to 12."},
 };
 
 constinit const Table enUS{enUSEntries};

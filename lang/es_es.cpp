@@ -424,22 +424,25 @@ static constexpr Entry esESEntries[] = {
     {"againt_vin", "para el VIN"},
     {"Your account deleted successfully", "Tu cuenta se ha eliminado correctamente"},
     // Card checkout: a payment whose refresh or outcome is not known yet.
-    {"payment_refresh_pending", "Su pago se ha realizado. Sus créditos aparecerán en cuanto se actualice su cuenta."},
+    {"payment_refresh_pending", "Tu pago se ha realizado. Tus créditos aparecerán en cuanto se actualice tu cuenta."},
     {"payment_outcome_unknown_title", "Estado del pago desconocido"},
-    {"payment_outcome_unknown", "No pudimos confirmar si su pago se realizó. No vuelva a pagar: compruebe sus créditos o contacte con nuestro equipo de soporte."},
+    {"payment_outcome_unknown", "No pudimos confirmar si tu pago se realizó. No vuelvas a pagar: comprueba tus créditos o ponte en contacto con nuestro equipo de soporte."},
     // Support form (KorvoSupportScreen)
     {"ticket_not_sent", "No se pudo enviar tu mensaje. Inténtalo de nuevo."},
     {"ticket_needs_sign_in", "Tu mensaje no se ha enviado: inicia sesión para enviarlo o escríbenos a @mail."},
     // Sign-up (CreateAccountScreen): an offline account that could not be stored.
-    {"offline_account_not_kept", "No se pudo guardar su cuenta en este equipo. Regístrese de nuevo cuando tenga conexión."},
+    {"offline_account_not_kept", "No se pudo guardar tu cuenta en este ordenador. Regístrate de nuevo cuando tengas conexión."},
     // Vehicle preview: a saved VIN that the local store could not write.
-    {"vin_not_saved", "No se pudo guardar el VIN en este equipo. Inténtelo de nuevo."},
+    {"vin_not_saved", "No se pudo guardar el VIN en este ordenador. Inténtalo de nuevo."},
     // Store purchase screen
     {"store_unavailable_here", "Las compras en la tienda no están disponibles en este ordenador. Puedes pagar con tarjeta en su lugar."},
     {"pay_by_card", "Pagar con tarjeta"},
-    {"store_payment_unconfirmed", "La tienda ha recibido su pago, pero aún no hemos podido confirmarlo. Contáctenos por el chat en vivo para que podamos añadir sus créditos."},
-    {"protection_key_replaced", "No se pudo leer su inicio de sesión guardado en este equipo. Inicie sesión de nuevo."},
+    {"store_payment_unconfirmed", "La tienda ha recibido tu pago, pero aún no hemos podido confirmarlo. Contáctanos por el chat en directo para que podamos añadir tus créditos."},
+    {"protection_key_replaced", "No se pudo leer tu inicio de sesión guardado en este ordenador. Inicia sesión de nuevo."},
     {"saved_data_partly_unreadable", "No se pudo leer parte de tus datos guardados. Se muestra todo lo que se pudo leer."},
+    // Texts the program adds to the screens.
+    {"The plans could not be loaded. Please try again later.", "No se pudieron cargar los paquetes. Inténtalo de nuevo más tarde."},
+    {"expiry_invalid", "Introduce la fecha de caducidad como MM/YY, con un mes del 01 al 12."},
 };
 
 constinit const Table esES{esESEntries};

@@ -439,6 +439,9 @@ static constexpr Entry frFREntries[] = {
     {"store_payment_unconfirmed", "La boutique a encaissé votre paiement, mais nous n'avons pas encore pu le confirmer. Veuillez nous contacter via le chat en direct afin que nous ajoutions vos crédits."},
     {"protection_key_replaced", "Votre connexion enregistrée n'a pas pu être lue sur cet ordinateur. Veuillez vous reconnecter."},
     {"saved_data_partly_unreadable", "Une partie de vos données enregistrées n'a pas pu être lue. Tout ce qui a pu être lu est affiché."},
+    // Texts the program adds to the screens.
+    {"The plans could not be loaded. Please try again later.", "Les packs n'ont pas pu être chargés. Veuillez réessayer plus tard."},
+    {"expiry_invalid", "Saisissez la date d'expiration au format MM/YY, avec un mois de 01 à 12."},
 };
 
 constinit const Table frFR{frFREntries};

@@ -432,9 +432,12 @@ static constexpr Entry ptPTEntries[] = {
     // Store purchase screen
     {"store_unavailable_here", "As compras na loja não estão disponíveis neste computador. Pode pagar com cartão em alternativa."},
     {"pay_by_card", "Pagar com cartão"},
-    {"store_payment_unconfirmed", "A loja recebeu o seu pagamento, mas ainda não conseguimos confirmá-lo. Contacte-nos através do chat ao vivo para que possamos adicionar os seus créditos."},
+    {"store_payment_unconfirmed", "A loja recebeu o seu pagamento, mas ainda não conseguimos confirmá-lo. Contacte-nos através do chat em direto para que possamos adicionar os seus créditos."},
     {"protection_key_replaced", "Não foi possível ler a sua sessão guardada neste computador. Inicie sessão novamente."},
     {"saved_data_partly_unreadable", "Não foi possível ler parte dos seus dados guardados. É mostrado tudo o que foi possível ler."},
+    // Texts the program adds to the screens.
+    {"The plans could not be loaded. Please try again later.", "Não foi possível carregar os pacotes. Tente novamente mais tarde."},
+    {"expiry_invalid", "Introduza a data de validade como MM/YY, com um mês de 01 a 12."},
 };
 
 constinit const Table ptPT{ptPTEntries};

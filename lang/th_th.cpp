@@ -401,6 +401,9 @@ static constexpr Entry thTHEntries[] = {
     {"store_payment_unconfirmed", "สโตร์ได้รับการชำระเงินของคุณแล้ว แต่เรายังไม่สามารถยืนยันได้ โปรดติดต่อเราผ่านแชทสดเพื่อให้เราเพิ่มเครดิตของคุณ"},
     {"protection_key_replaced", "ไม่สามารถอ่านการเข้าสู่ระบบที่บันทึกไว้ในคอมพิวเตอร์เครื่องนี้ได้ โปรดเข้าสู่ระบบอีกครั้ง"},
     {"saved_data_partly_unreadable", "ไม่สามารถอ่านข้อมูลที่บันทึกไว้บางส่วนของคุณได้ แสดงทุกอย่างที่อ่านได้แล้ว"},
+    // Texts the program adds to the screens.
+    {"The plans could not be loaded. Please try again later.", "ไม่สามารถโหลดแพ็กเกจได้ โปรดลองอีกครั้งในภายหลัง"},
+    {"expiry_invalid", "โปรดกรอกวันหมดอายุในรูปแบบ MM/YY โดยเดือนต้องอยู่ระหว่าง 01 ถึง 12"},
 };
 
 constinit const Table thTH{thTHEntries};

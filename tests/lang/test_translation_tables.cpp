@@ -38,16 +38,17 @@ void PrintTo(const TableCase &c, std::ostream *os)
     *os << c.name;
 }
 
-// The sizes are written out here as well as in the fixture, so a fixture that
-// was regenerated wrongly cannot silently move them.
+// The sizes of the listed tables, without the texts the program adds, are
+// written out here as well as in the fixture, so a fixture that was
+// regenerated wrongly cannot silently move them.
 const TableCase kTables[] = {
-    {"en_US", &korvo::lang::enUS, 338}, {"de_GE", &korvo::lang::deGE, 427},
-    {"es_ES", &korvo::lang::esES, 427}, {"fr_FR", &korvo::lang::frFR, 426},
-    {"ar_AR", &korvo::lang::arAR, 426}, {"ch_ZH", &korvo::lang::chZH, 426},
-    {"pt_PT", &korvo::lang::ptPT, 422}, {"th_TH", &korvo::lang::thTH, 388},
+    {"en_US", &korvo::lang::enUS, 328}, {"de_GE", &korvo::lang::deGE, 417},
+    {"es_ES", &korvo::lang::esES, 417}, {"fr_FR", &korvo::lang::frFR, 416},
+    {"ar_AR", &korvo::lang::arAR, 416}, {"ch_ZH", &korvo::lang::chZH, 416},
+    {"pt_PT", &korvo::lang::ptPT, 412}, {"th_TH", &korvo::lang::thTH, 378},
 };
 
-constexpr std::size_t kDistinctKeys = 441;
+constexpr std::size_t kDistinctKeys = 431;
 
 const nlohmann::json &fixture()
 {
@@ -64,9 +65,18 @@ const nlohmann::json &fixture()
     return data;
 }
 
+// The texts the program adds beyond the listed tables: each stands in all eight.
+std::vector<std::string> addedKeys()
+{
+    return fixture().at("added").get<std::vector<std::string>>();
+}
+
 std::vector<std::string> fixtureKeys(const std::string &table)
 {
-    return fixture().at("tables").at(table).get<std::vector<std::string>>();
+    auto keys = fixture().at("tables").at(table).get<std::vector<std::string>>();
+    const auto added = addedKeys();
+    keys.insert(keys.end(), added.begin(), added.end());
+    return keys;
 }
 
 std::optional<std::string_view> lookup(const Table &table, std::string_view key)
@@ -196,7 +206,7 @@ TEST_P(TranslationTable, HasNoDuplicateKeyAndTheListedSize)
     for (const auto &[key, count] : seen)
         EXPECT_EQ(count, 1) << param.name << " holds \"" << key << "\" " << count << " times";
 
-    EXPECT_EQ(param.table->size(), param.size) << param.name;
+    EXPECT_EQ(param.table->size(), param.size + addedKeys().size()) << param.name;
     EXPECT_EQ(fixture().at("sizes").at(param.name).get<std::size_t>(), param.size) << param.name;
 }
 
@@ -238,8 +248,15 @@ TEST(TranslationTables, TogetherHoldTheListedDistinctKeys)
     for (const auto &c : kTables)
         for (const Entry &e : *c.table)
             keys.insert(e.key);
-    EXPECT_EQ(keys.size(), kDistinctKeys);
+    const auto added = addedKeys();
+    EXPECT_EQ(keys.size(), kDistinctKeys + added.size());
     EXPECT_EQ(fixture().at("distinct_keys").get<std::size_t>(), kDistinctKeys);
+    // An added text is new: none of the listed keys.
+    for (const std::string &key : added)
+        for (const auto &c : kTables) {
+            const auto listed = fixture().at("tables").at(c.name).get<std::vector<std::string>>();
+            EXPECT_EQ(std::find(listed.begin(), listed.end(), key), listed.end()) << key << " is listed for " << c.name;
+        }
 }
 
 TEST(TranslationTables, PlaceholderKeyKeepsCreditInEveryLanguage)

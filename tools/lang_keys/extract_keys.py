@@ -6,7 +6,10 @@ The key lists are kept as groups by presence ("in all tables but ...",
 reads those group lines once and expands them into one ordered list per table,
 so the data test can compare each table's keys with a plain list.
 
-Usage: extract_keys.py DOCUMENT.md > tests/fixtures/lang/keys.json
+The texts the program adds beyond those lists stand in every table; they are
+listed under "added", which the script copies from the fixture it replaces.
+
+Usage: extract_keys.py DOCUMENT.md [OLD_FIXTURE] > tests/fixtures/lang/keys.json
 """
 
 import json
@@ -60,7 +63,8 @@ def main():
 
     out = {"distinct_keys": len(seen),
            "sizes": {t: len(tables[t]) for t in TABLES},
-           "tables": tables}
+           "tables": tables,
+           "added": json.load(open(sys.argv[2], encoding="utf-8")).get("added", []) if len(sys.argv) > 2 else []}
     json.dump(out, sys.stdout, ensure_ascii=False, indent=1)
     sys.stdout.write("\n")
 
