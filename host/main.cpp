@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <chrono>
 #include <iostream>
 #include <thread>
 
@@ -18,11 +19,26 @@ int main(int argc, char **argv)
 {
     const std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
 
-    // Single instance: hand the link to the running one, bring it to the front, stop.
-    if (auto running = sardel::platform::InstanceConnection::find(Win32Window::WindowClassName(), "Korvo")) {
-        korvo::deep_links::dispatchToRunningInstance(Win32Window::WindowClassName(), "Korvo", arguments);
-        running->send(sardel::platform::kInstanceShowNormal, {});
-        return 1;
+    // Single instance: the lock decides which launch goes on. One that does not
+    // get it hands its link to the holder, brings it to the front and stops; the
+    // holder may still be starting, so its socket is waited for.
+    sardel::platform::InstanceLock instanceLock(Win32Window::WindowClassName(), "Korvo");
+    if (!instanceLock.take() && !instanceLock.unavailable()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!instanceLock.take()) {
+            if (auto running = sardel::platform::InstanceConnection::find(Win32Window::WindowClassName(), "Korvo")) {
+                korvo::deep_links::dispatchToRunningInstance(Win32Window::WindowClassName(), "Korvo", arguments);
+                running->send(sardel::platform::kInstanceShowNormal, {});
+                return 1;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::cerr << "Single instance: another instance is starting and does not answer; not starting a second one."
+                          << std::endl;
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The holder ended before it answered: this launch is the instance now.
     }
 
     if (!StartedFromConsole() && DebuggerPresent())

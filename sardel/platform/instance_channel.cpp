@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -91,6 +93,35 @@ std::string instanceSocketPath(const std::string &windowClass, const std::string
     if (folder.empty())
         return {};
     return folder + "/" + sanitize(windowClass) + "-" + sanitize(title) + "-" + std::to_string(::getuid()) + ".sock";
+}
+
+InstanceLock::InstanceLock(const std::string &windowClass, const std::string &title)
+{
+    std::string path = instanceSocketPath(windowClass, title);
+    if (path.empty())
+        return;
+    path.replace(path.size() - 5, 5, ".lock");
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        std::fprintf(stderr, "Single instance: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool InstanceLock::take()
+{
+    if (m_held || m_fd < 0)
+        return m_held;
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    m_held = true;
+    return true;
 }
 
 InstanceConnection::~InstanceConnection()

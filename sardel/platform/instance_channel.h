@@ -23,6 +23,29 @@ inline constexpr uint32_t kInstanceMaxMessage = 64 * 1024;
 
 std::string instanceSocketPath(const std::string &windowClass, const std::string &title);
 
+// Being the one instance: an exclusive lock on a file beside the socket, taken
+// before anything listens, so that of two launches at the same instant exactly
+// one goes on (a socket alone cannot tell: neither listens yet when both look).
+// Held until the object goes; the kernel drops it when the process ends.
+class InstanceLock
+{
+public:
+    InstanceLock(const std::string &windowClass, const std::string &title);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    // Whether this process holds it now; tries again when it does not (the
+    // holder may have ended meanwhile).
+    bool take();
+    // No private folder for the lock: being alone cannot be known.
+    bool unavailable() const { return m_fd < 0; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
 // The client side: a connection to the running instance.
 class InstanceConnection
 {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -213,4 +214,71 @@ TEST(HostProcess, ALinkHandedOverAfterTheSplashScreenHasGoneIsPrinted)
     if (first.state() != QProcess::NotRunning)
         first.kill();
     first.waitForFinished();
+}
+
+// Two launches at the same instant, as a double click on a link does: one
+// window, and the other launch hands its link to it and ends with 1.
+TEST(HostProcess, TwoLaunchesAtOnceMakeOneInstance)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir home;
+        QProcessEnvironment env = environment(home.path());
+        env.insert(QStringLiteral("KORVO_BENCH_FIRST_FRAME"), QStringLiteral("stay"));
+        env.insert(QStringLiteral("KORVO_DEPLOYMENT"), QStringLiteral("/nonexistent/deployment.json"));
+
+        struct Launch
+        {
+            QProcess process;
+            QString out, err;
+            QString link;
+            void read()
+            {
+                process.waitForReadyRead(5);
+                out += QString::fromUtf8(process.readAllStandardOutput());
+                err += QString::fromUtf8(process.readAllStandardError());
+            }
+            bool showedAWindow() const { return err.contains(QStringLiteral("korvo-first-frame")); }
+        } launches[2];
+        for (int i = 0; i < 2; ++i) {
+            launches[i].link = i ? QStringLiteral("korvoapp://open?vin=1FTFW1ET5DFC10312") : QStringLiteral("korvoapp://open?vin=5GAKRBKD0HJ216562");
+            launches[i].process.setProcessEnvironment(env);
+        }
+        for (Launch &launch : launches)
+            launch.process.start(program(), {launch.link});
+        const auto endBoth = qScopeGuard([&] {
+            for (Launch &launch : launches) {
+                launch.process.kill();
+                launch.process.waitForFinished();
+            }
+        });
+
+        // One of them ends with 1; the other shows its window.
+        Launch *winner = nullptr;
+        Launch *loser = nullptr;
+        ASSERT_TRUE(korvo::test::waitUntil(
+            [&] {
+                for (Launch &launch : launches)
+                    launch.read();
+                for (int i = 0; i < 2; ++i)
+                    if (launches[i].process.state() == QProcess::NotRunning) {
+                        loser = &launches[i];
+                        winner = &launches[1 - i];
+                    }
+                return loser && winner->showedAWindow();
+            },
+            30000))
+            << launches[0].err.toStdString() << launches[1].err.toStdString();
+        EXPECT_EQ(loser->process.exitCode(), 1) << loser->err.toStdString();
+        loser->read();
+        EXPECT_FALSE(loser->showedAWindow()) << loser->err.toStdString();
+        // The one instance has both links: its own and the one handed over.
+        EXPECT_TRUE(korvo::test::waitUntil(
+            [&] {
+                winner->read();
+                return winner->out.contains(QStringLiteral("got uri: ") + loser->link);
+            },
+            10000))
+            << winner->out.toStdString();
+    }
 }
