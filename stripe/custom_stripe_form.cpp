@@ -1,13 +1,16 @@
 #include "stripe/custom_stripe_form.h"
 
+#include "sardel/ui/translations.h"
 #include "utils/palette.h"
 #include "utils/text_style.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
+#include "widgets/reading_start.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,14 +88,54 @@ std::optional<QString> rewriteExpiry(const QString &text)
     for (const QChar c : text)
         if (isAsciiDigit(c))
             digits += c;
-    if (text.size() < 2) {
-        if (text.size() == 1 && isAsciiDigit(text.at(0)))
-            return QStringLiteral("0") + text + QStringLiteral("/");
+    if (digits.isEmpty())
         return std::nullopt;
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    const int beforeSlash = slash < 0 ? -1 : digitCount(text.left(slash));
+    // A "/" typed first: the year comes first, the month goes before it later.
+    if (beforeSlash == 0)
+        return std::nullopt;
+    const QChar first = digits.at(0);
+    QString month;
+    QString year;
+    if (beforeSlash == 2) {
+        // The month as written; a wrong one is refused when the form is checked.
+        month = digits.left(2);
+        year = digits.mid(2);
+    } else if (first >= QLatin1Char('2')) {
+        month = QStringLiteral("0") + first;
+        year = digits.mid(1);
+    } else if (beforeSlash == 1) {
+        // "1/" just typed closes January; a 0 or 1 put before a "/" already
+        // there waits for the month's second digit.
+        if (first == QLatin1Char('0') || !text.endsWith(QLatin1Char('/')))
+            return std::nullopt;
+        month = QStringLiteral("01");
+    } else if (digits.size() == 1) {
+        return digits == text ? std::nullopt : std::optional<QString>(digits);
+    } else {
+        const QChar second = digits.at(1);
+        if (first == QLatin1Char('1') && second <= QLatin1Char('2')) {
+            month = digits.left(2);
+            year = digits.mid(2);
+        } else if (first == QLatin1Char('1') || second == QLatin1Char('0')) {
+            // No month 13 to 19 or 00: the second digit is not taken.
+            return QString(first);
+        } else {
+            month = digits.left(2);
+            year = digits.mid(2);
+        }
     }
-    if (digits.size() >= 2 && !text.contains(QLatin1Char('/')))
-        return digits.left(2) + QStringLiteral("/");
-    return std::nullopt;
+    const QString rewritten = month + QStringLiteral("/") + year.left(2);
+    if (rewritten == text)
+        return std::nullopt;
+    return rewritten;
+}
+
+bool isCompleteExpiry(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^(0[1-9]|1[0-2])/[0-9]{2}$"));
+    return whole.match(text.trimmed()).hasMatch();
 }
 
 TextEditingValue ExpiryRewriteFormatter::formatEditUpdate(const TextEditingValue &, const TextEditingValue &newValue) const
@@ -145,6 +188,8 @@ CardTextField::CardTextField(const QString &label, const QString &hint, int maxL
     m_edit->setMaxLength(maxLength);
     m_edit->setMinimumHeight(44);
     m_edit->setFont(InterText::fontFor(styled(16)));
+    // The hint and what is typed start on the reading side, under the label.
+    alignToReadingStart(m_edit);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 0 10px;"
                                          " background: white; }")
                               .arg(lightGrey().name()));
@@ -164,10 +209,11 @@ QString CardTextField::text() const
 
 bool CardTextField::validate()
 {
-    const bool ok = !m_edit->text().isEmpty();
-    m_error->setText(ok ? QString() : m_emptyMessage);
-    m_error->setVisible(!ok);
-    return ok;
+    const QString text = m_edit->text();
+    const QString message = text.isEmpty() ? m_emptyMessage : m_check ? m_check(text) : QString();
+    m_error->setText(message);
+    m_error->setVisible(!message.isEmpty());
+    return message.isEmpty();
 }
 
 QString CardTextField::error() const
@@ -188,6 +234,11 @@ CustomStripeForm::CustomStripeForm(QWidget *parent)
     m_expiry = new CardTextField(QStringLiteral("Expiry Date"), QStringLiteral("MM/YY"), 5, cardExpiryFormatters(),
                                  QStringLiteral("Enter expiry date"));
     m_expiry->setObjectName(QStringLiteral("cardExpiry"));
+    // Checked here, before any request: the token service would take a
+    // month of 13 or a year of one digit and fail later.
+    m_expiry->setCheck([](const QString &text) {
+        return isCompleteExpiry(text) ? QString() : sardel::tr(QStringLiteral("expiry_invalid"));
+    });
     m_cvc = new CardTextField(QStringLiteral("CVC"), QStringLiteral("CVC"), 4, cardCvcFormatters(),
                               QStringLiteral("Enter CVC"));
     m_cvc->setObjectName(QStringLiteral("cardCvc"));

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <optional>
 
 class QLabel;
@@ -29,10 +31,18 @@ public:
                                       const TextEditingValue &newValue) const override;
 };
 
-// The expiry's rewriting of a changed text: one digit d becomes "0d/"; a text
-// of two characters or more without "/" whose digits number at least two
-// becomes its first two digits and "/". Nothing when the text stays as it is.
+// The expiry's rewriting of a changed text into "MM/YY" as it is typed,
+// digit by digit, pasted or typed with its "/": a first digit from 2 to 9 is
+// a month of its own ("7" gives "07/"); a 0 or 1 waits for the next digit,
+// which makes the month with it when they give 01 to 12 ("12" gives "12/")
+// and is not taken otherwise ("13" stays "1"); a "/" typed after a lone 1
+// closes the month ("1/" gives "01/"). The year takes two digits. Nothing
+// when the text stays as it is.
 std::optional<QString> rewriteExpiry(const QString &text);
+
+// Whether `text` is an expiry the card-token service can take: a month from
+// 01 to 12, "/" and a year of two digits.
+bool isCompleteExpiry(const QString &text);
 
 // rewriteExpiry as the last step of the expiry field's chain; a rewritten
 // text puts the cursor after its last character.
@@ -62,7 +72,11 @@ public:
 
     QLineEdit *lineEdit() const { return m_edit; }
     QString text() const;
-    // Shows the message under the field when it is empty; true when it is not.
+    // A check of a text that is not empty: the message to show, or an empty
+    // text when it passes.
+    void setCheck(std::function<QString(const QString &)> check) { m_check = std::move(check); }
+    // Shows the message under the field when it is empty or fails its check;
+    // true when it passes.
     bool validate();
     // The message shown under the field, empty when none.
     QString error() const;
@@ -74,6 +88,7 @@ private:
     QLineEdit *m_edit;
     QLabel *m_error;
     QString m_emptyMessage;
+    std::function<QString(const QString &)> m_check;
     int m_maxLength;
 };
 
@@ -91,7 +106,8 @@ public:
     CardTextField *expiryField() const { return m_expiry; }
     CardTextField *cvcField() const { return m_cvc; }
 
-    // Checks all four fields at once (never while typing); true when none is empty.
+    // Checks all four fields at once (never while typing); true when none is
+    // empty and the expiry is a whole month and year.
     bool validate();
     // Empties every field and its message.
     void clear();

@@ -3,6 +3,8 @@
 // emptiness check, and the pieces of the card-token request that are pure.
 
 #include "stripe/card_token.h"
+#include "sardel/ui/translations.h"
+#include "services/localization_service.h"
 #include "stripe/custom_stripe_form.h"
 #include "tests/support/test_support.h"
 
@@ -66,21 +68,34 @@ CardTextField *fieldOf(CustomStripeForm &form, const std::string &name)
 }
 
 const KeyCase kKeyCases[] = {
-    // The expiry: one digit first becomes 0, the digit and "/".
-    {"expiry", {"type:1"}, "01/", 3},
+    // The expiry typed key by key in every form of the date: a first digit
+    // from 2 to 9 is the month, a 0 or 1 waits for the month's second digit.
+    {"expiry", {"type:1"}, "1", 1},
+    {"expiry", {"type:0"}, "0", 1},
     {"expiry", {"type:7"}, "07/", 3},
-    {"expiry", {"type:127"}, "01/27", 5},
-    {"expiry", {"type:12279"}, "01/22", 5},
-    {"expiry", {"type:1", "key:Backspace"}, "01/", 3},
+    {"expiry", {"type:727"}, "07/27", 5},
+    {"expiry", {"type:0727"}, "07/27", 5},
+    {"expiry", {"type:07/27"}, "07/27", 5},
+    {"expiry", {"type:12"}, "12/", 3},
+    {"expiry", {"type:1227"}, "12/27", 5},
+    {"expiry", {"type:12/27"}, "12/27", 5},
+    {"expiry", {"type:10/30"}, "10/30", 5},
+    {"expiry", {"type:1130"}, "11/30", 5},
+    {"expiry", {"type:127"}, "12/7", 4},
+    {"expiry", {"type:12279"}, "12/27", 5},
+    {"expiry", {"type:1/27"}, "01/27", 5},
+    {"expiry", {"type:1327"}, "12/7", 4},
+    {"expiry", {"type:00"}, "0", 1},
+    {"expiry", {"type:1", "key:Backspace"}, "", 0},
+    {"expiry", {"type:7", "key:Backspace"}, "07/", 3},
     {"expiry", {"type:/"}, "/", 1},
     {"expiry", {"type:/12"}, "/12", 3},
-    {"expiry", {"type:/12/27"}, "/12/2", 5},
     {"expiry", {"type:/27", "key:Home", "type:12"}, "12/27", 2},
     {"expiry", {"type:a-"}, "", 0},
-    {"expiry", {"paste:1227"}, "12/", 3},
-    {"expiry", {"paste:12 27"}, "12/", 3},
+    {"expiry", {"paste:1227"}, "12/27", 5},
+    {"expiry", {"paste:12 27"}, "12/27", 5},
     {"expiry", {"paste:12/27"}, "12/27", 5},
-    {"expiry", {"paste:12/27", "key:Home", "key:Delete"}, "2/27", 0},
+    {"expiry", {"paste:12/27", "key:Home", "key:Delete"}, "02/27", 5},
     // The card number: blanks between groups of four, at most 16 digits.
     {"number", {"type:4242"}, "4242", 4},
     {"number", {"type:42424"}, "4242 4", 6},
@@ -128,16 +143,20 @@ TEST(CardForm, TheExpiryRewriteAlone)
         const char *text;
         std::optional<QString> rewritten;
     } cases[] = {
-        {"", std::nullopt},     {"/", std::nullopt},     {" ", std::nullopt},      {"1", QStringLiteral("01/")},
-        {"9", QStringLiteral("09/")}, {"12", QStringLiteral("12/")}, {"1 2", QStringLiteral("12/")},
-        {"1 ", std::nullopt},   {"12/", std::nullopt},   {"01", QStringLiteral("01/")}, {"12/27", std::nullopt},
+        {"", std::nullopt},           {"/", std::nullopt},          {" ", std::nullopt},
+        {"1", std::nullopt},          {"1 ", QStringLiteral("1")},  {"9", QStringLiteral("09/")},
+        {"12", QStringLiteral("12/")}, {"1 2", QStringLiteral("12/")}, {"13", QStringLiteral("1")},
+        {"1/", QStringLiteral("01/")}, {"1/2", std::nullopt},        {"12/", std::nullopt},
+        {"01", QStringLiteral("01/")}, {"00", QStringLiteral("0")},  {"12/27", std::nullopt},
+        {"13/27", std::nullopt},      {"/27", std::nullopt},        {"1227", QStringLiteral("12/27")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(rewriteExpiry(QString::fromUtf8(c.text)), c.rewritten) << c.text;
 }
 
-TEST(CardForm, ChecksOnlyThatNoFieldIsEmpty)
+TEST(CardForm, ChecksThatNoFieldIsEmptyAndTheExpiryIsAMonthAndYear)
 {
+    sardel::Translations::instance().setTables(LocalizationService::keys());
     CustomStripeForm form;
     // Nothing is checked while typing.
     QTest::keyClicks(form.nameField()->lineEdit(), QStringLiteral("A"));
@@ -152,14 +171,42 @@ TEST(CardForm, ChecksOnlyThatNoFieldIsEmpty)
     EXPECT_FALSE(form.validate());
     EXPECT_EQ(form.nameField()->error(), QStringLiteral("Enter card owner name"));
 
-    // Neither the length nor the date counts.
+    // Neither the number's length nor the date's being past counts; the
+    // expiry must be a month and a year.
     QTest::keyClicks(form.nameField()->lineEdit(), QStringLiteral("A"));
     QTest::keyClicks(form.numberField()->lineEdit(), QStringLiteral("1"));
-    QTest::keyClicks(form.expiryField()->lineEdit(), QStringLiteral("9"));
     QTest::keyClicks(form.cvcField()->lineEdit(), QStringLiteral("1"));
-    EXPECT_TRUE(form.validate());
-    for (CardTextField *field : {form.nameField(), form.numberField(), form.expiryField(), form.cvcField()})
-        EXPECT_EQ(field->error(), QString());
+    const struct
+    {
+        Steps steps;
+        bool passes;
+    } expiries[] = {{{"type:9"}, false},     {{"type:1"}, false},     {{"type:12/2"}, false},
+                    {{"paste:13/27"}, false}, {{"type:/27"}, false},   {{"type:0920"}, true},
+                    {{"type:12/27"}, true},   {{"paste:1227"}, true}, {{"type:1/27"}, true}};
+    for (const auto &c : expiries) {
+        SCOPED_TRACE(c.steps.front());
+        FormatterChainValidator::setTextUnformatted(form.expiryField()->lineEdit(), QString());
+        run(form.expiryField()->lineEdit(), c.steps);
+        EXPECT_EQ(form.validate(), c.passes);
+        EXPECT_EQ(form.expiryField()->error(),
+                  c.passes ? QString() : QStringLiteral("Enter an expiry date as MM/YY, with a month from 01 to 12."));
+        for (CardTextField *field : {form.nameField(), form.numberField(), form.cvcField()})
+            EXPECT_EQ(field->error(), QString());
+    }
+}
+
+// The hints and what is typed start on the side the labels stand on.
+TEST(CardForm, TheFieldsStartOnTheReadingSide)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        CustomStripeForm form;
+        form.setLayoutDirection(direction);
+        for (CardTextField *field : {form.nameField(), form.numberField(), form.expiryField(), form.cvcField()}) {
+            const Qt::Alignment side = field->lineEdit()->alignment() & Qt::AlignHorizontal_Mask;
+            EXPECT_TRUE(side & (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)) << int(side);
+        }
+    }
 }
 
 TEST(CardToken, FormFieldsFromTheCard)
