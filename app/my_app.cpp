@@ -4,6 +4,7 @@
 #include "database/database.h"
 #include "providers/db_provider.h"
 #include "pages/about/help_screen.h"
+#include "pages/vehicle_preview_screen.h"
 #include "sardel/ui/app_root.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
@@ -65,6 +66,7 @@ MyApp::MyApp(QWidget *parent)
 QCoro::Task<> MyApp::Steps::initDb(MyApp *screen)
 {
     QPointer<MyApp> self(screen);
+    VehiclePreviewScreen::narrowPhotoCache();
     std::shared_ptr<Database> database;
     try {
         database = co_await Database::bootstrap();

@@ -1,5 +1,6 @@
 #include "app/register_protocol.h"
 
+#include "kelt/box.h"
 #include "sardel/ui/app_host.h"
 #include "utils/helpers.h"
 
@@ -18,7 +19,14 @@ namespace {
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Folders it has to make (~/.local/share/applications on a fresh
+    // account) are the user's alone, as every folder this program makes.
+    try {
+        kelt::createPrivateFolder(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
+    } catch (const kelt::Error &error) {
+        printl(QString::fromUtf8(error.what()), LogType::error);
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -2,6 +2,7 @@
 
 #include "app/inapp_purchase.h"
 #include "config/config.h"
+#include "kelt/box.h"
 #include "models/decode_report.h"
 #include "pages/auth/create_account_screen.h"
 #include "pages/classic/classic_vehicle_screen.h"
@@ -49,6 +50,9 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -712,6 +716,22 @@ QString VehiclePreviewScreen::photoCachePath(const QString &vin)
     return QDir(folder).filePath(vin + QStringLiteral(".png"));
 }
 
+void VehiclePreviewScreen::narrowPhotoCache()
+{
+    const QString folder = photoCacheFolder();
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st {};
+    if (folder.isEmpty() || ::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    if (st.st_mode & 077)
+        ::chmod(name.constData(), 0700);
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QByteArray path = QFile::encodeName(entry.filePath());
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077))
+            ::chmod(path.constData(), 0600);
+    }
+}
+
 QCoro::Task<> VehiclePreviewScreen::Steps::getImageFile(VehiclePreviewScreen *screen)
 {
     const QString path = photoCachePath(screen->m_provider->vin);
@@ -738,8 +758,12 @@ QCoro::Task<> VehiclePreviewScreen::Steps::_downloadImage(AppProvider *provider,
                                    + QStringLiteral("\""));
             co_return;
         }
-        if (!QDir().mkpath(folder))
+        // For the user alone, as every store file is (the names are VINs).
+        try {
+            kelt::createPrivateFolder(QFile::encodeName(folder).toStdString());
+        } catch (const kelt::Error &) {
             throw std::runtime_error("the folder \"Auction Images\" cannot be created");
+        }
         if (isStoredPhoto(path))
             co_return;
         net::Request request;
@@ -753,7 +777,8 @@ QCoro::Task<> VehiclePreviewScreen::Steps::_downloadImage(AppProvider *provider,
         // Written beside the final name and renamed at the end, so a visit never
         // finds half a photo.
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(response.body) != response.body.size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || ::fchmod(file.handle(), 0600) != 0
+            || file.write(response.body) != response.body.size() || !file.commit())
             throw std::runtime_error("the photo cannot be written: " + file.errorString().toStdString());
     } catch (const std::exception &error) {
         crashLog(provider, prefix + QString::fromUtf8(error.what()));

@@ -63,6 +63,9 @@ public:
     // The cache file of `vin`; empty for a name that is not made of A-Z and 0-9
     // only, which could lead out of the folder.
     static QString photoCachePath(const QString &vin);
+    // Narrows a cache that an earlier build left readable by others (folder
+    // 0700, photos 0600): its names tell which VINs the user looked up.
+    static void narrowPhotoCache();
 
     // A vehicle name longer than this takes two lines, and the parts under the
     // header move down.

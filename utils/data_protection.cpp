@@ -1,6 +1,7 @@
 #include "utils/data_protection.h"
 
 #include "config/config.h"
+#include "kelt/box.h"
 #include "utils/crypto_library.h"
 #include "utils/helpers.h"
 
@@ -186,10 +187,11 @@ Key userKey()
 {
     const fs::path folder = configFolder();
     const fs::path file = folder / "data-protection.key";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        throw DataProtectionError("cannot create " + folder.string() + ": " + ec.message());
+    try {
+        kelt::createPrivateFolder(folder);
+    } catch (const kelt::Error &error) {
+        throw DataProtectionError(error.what());
+    }
     ::chmod(folder.c_str(), 0700);
 
     for (int attempt = 0; attempt < 3; ++attempt) {

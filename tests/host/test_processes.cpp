@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -281,4 +282,56 @@ TEST(HostProcess, TwoLaunchesAtOnceMakeOneInstance)
             10000))
             << winner->out.toStdString();
     }
+}
+
+// Every folder a start makes in a fresh home is the user's alone, and a photo
+// cache an earlier build left open to everyone is narrowed.
+TEST(HostProcess, FoldersTheProgramMakesAndThePhotoCacheAreForTheUserAlone)
+{
+    QTemporaryDir home;
+    namespace fs = std::filesystem;
+    const fs::path root = home.path().toStdString();
+    const fs::path cache = root / "Documents" / "Auction Images";
+    fs::create_directories(cache);
+    fs::permissions(root / "Documents", fs::perms::owner_all);
+    std::ofstream(cache / "5GAKRBKD0HJ216562.png") << "photo";
+    fs::permissions(cache, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                               | fs::perms::others_exec);
+    fs::permissions(cache / "5GAKRBKD0HJ216562.png",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+
+    QProcessEnvironment env = environment(home.path());
+    env.insert(QStringLiteral("KORVO_BENCH_MAIN_PAGE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("KORVO_DEPLOYMENT"), QStringLiteral("/nonexistent/deployment.json"));
+    QProcess program_;
+    program_.setProcessEnvironment(env);
+    program_.start(program(), {});
+    QString err;
+    ASSERT_TRUE(korvo::test::waitUntil(
+        [&] {
+            program_.waitForReadyRead(20);
+            err += QString::fromUtf8(program_.readAllStandardError());
+            return err.contains(QStringLiteral("korvo-main-page"));
+        },
+        30000))
+        << err.toStdString();
+    program_.terminate();
+    if (!program_.waitForFinished(5000))
+        program_.kill();
+    program_.waitForFinished();
+
+    const auto modeOf = [](const fs::path &path) { return fs::symlink_status(path).permissions() & fs::perms::all; };
+    EXPECT_EQ(modeOf(cache), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(cache / "5GAKRBKD0HJ216562.png"), fs::perms::owner_read | fs::perms::owner_write);
+    // What the start made: the store, the preferences, the link handler's entry.
+    ASSERT_TRUE(fs::exists(root / ".local" / "share" / "applications"));
+    ASSERT_TRUE(fs::exists(root / ".config"));
+    int folders = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_directory() || entry.is_symlink())
+            continue;
+        ++folders;
+        EXPECT_EQ(modeOf(entry.path()), fs::perms::owner_all) << entry.path();
+    }
+    EXPECT_GT(folders, 4);
 }

@@ -50,6 +50,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -635,6 +636,11 @@ TEST_F(Preview, ThePhotoIsCachedAtTheFirstVisitAndShownFromTheFileLater)
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), photo);
     EXPECT_EQ(filesUnder(VehiclePreviewScreen::photoCacheFolder()), QStringList{kVin + q(".png")}); // no temporary left
+    // The names are the VINs the user looked up: for the user alone.
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(VehiclePreviewScreen::photoCacheFolder().toStdString()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    EXPECT_EQ(fs::status(path.toStdString()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     navigator()->pop();
     settle();
 
