@@ -24,10 +24,8 @@ bool ReportsMainScreen::opensOnDecoded()
 
 ReportsMainScreen::ReportsMainScreen(QWidget *parent)
     : sardel::View(parent)
-    , m_decodedTab(keep(new TabBarButton(sardel::tr(QStringLiteral("Decoded VINs")), false,
-                                         [this] { setShowDecode(true); }, TabBarButton::Radius::Leading)))
-    , m_historyTab(keep(new TabBarButton(sardel::tr(QStringLiteral("History Reports")), true,
-                                         [this] { setShowDecode(false); }, TabBarButton::Radius::Trailing)))
+    , m_decodedTab(keep(new TabBarButton(QString(), false, [this] { setShowDecode(true); }, TabBarButton::Radius::Leading)))
+    , m_historyTab(keep(new TabBarButton(QString(), true, [this] { setShowDecode(false); }, TabBarButton::Radius::Trailing)))
 {
     setObjectName(QStringLiteral("ReportsMainScreen"));
     m_decodedTab->setObjectName(QStringLiteral("decodedTab"));
@@ -87,6 +85,9 @@ QWidget *ReportsMainScreen::buildTabBar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The tabs live across builds; a new language reaches them here.
+    m_decodedTab->setText(sardel::tr(QStringLiteral("Decoded VINs")));
+    m_historyTab->setText(sardel::tr(QStringLiteral("History Reports")));
     row->addStretch();
     row->addWidget(m_decodedTab);
     row->addWidget(m_historyTab);

@@ -430,6 +430,25 @@ TEST_F(ReportLists, TabCornersMirrorRightToLeft)
     }
 }
 
+// A language chosen while the page shows reaches its tabs at once.
+TEST_F(ReportLists, TheTabsTakeANewLanguageAtOnce)
+{
+    ReportsMainScreen *page = open();
+    auto *decoded = page->findChild<TabBarButton *>(QStringLiteral("decodedTab"));
+    auto *history = page->findChild<TabBarButton *>(QStringLiteral("historyTab"));
+    ASSERT_TRUE(decoded && history);
+    EXPECT_EQ(decoded->text(), QStringLiteral("VIN Checks"));
+    EXPECT_EQ(history->text(), QStringLiteral("VIN Reports"));
+    sardel::Translations::instance().setLocale({QStringLiteral("ar"), QStringLiteral("AR")});
+    settle();
+    EXPECT_EQ(decoded->text(), QString::fromUtf8("عمليات فحص VIN"));
+    EXPECT_EQ(history->text(), QString::fromUtf8("تقارير VIN"));
+    sardel::Translations::instance().setLocale({QStringLiteral("de"), QStringLiteral("GE")});
+    settle();
+    EXPECT_EQ(decoded->text(), sardel::tr(QStringLiteral("Decoded VINs")));
+    EXPECT_NE(decoded->text(), QStringLiteral("VIN Checks"));
+}
+
 TEST_F(ReportLists, HistoryCopyIsKeptWhenItCannotBeRead)
 {
     db().historyReports.push_back(Report::fromJson(reportJson("KEPT")));
