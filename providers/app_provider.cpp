@@ -1,6 +1,7 @@
 #include "providers/app_provider.h"
 
 #include "models/record_error.h"
+#include "sardel/ui/navigator.h"
 #include "utils/data_and_patterns.h"
 #include "utils/data_protection.h"
 #include "utils/helpers.h"
@@ -165,17 +166,20 @@ void AppProvider::setInitialPlan(const QString &)
 
 // ---- Setters with rules of their own
 
+QString AppProvider::vinOf(const QString &value)
+{
+    if (value.size() <= 15)
+        return value;
+    QString upper = value.toUpper();
+    upper.replace(QLatin1Char('I'), QLatin1Char('1'));
+    upper.replace(QLatin1Char('O'), QLatin1Char('0'));
+    upper.replace(QLatin1Char('Q'), QLatin1Char('9'));
+    return upper;
+}
+
 void AppProvider::setVin(const QString &value)
 {
-    if (value.size() > 15) {
-        QString upper = value.toUpper();
-        upper.replace(QLatin1Char('I'), QLatin1Char('1'));
-        upper.replace(QLatin1Char('O'), QLatin1Char('0'));
-        upper.replace(QLatin1Char('Q'), QLatin1Char('9'));
-        vin = upper;
-    } else {
-        vin = value;
-    }
+    vin = vinOf(value);
     notifyListeners();
 }
 
@@ -214,6 +218,8 @@ void AppProvider::setUserEmail(const QString &email)
 
 void AppProvider::setFirebaseUid(const QString &uid)
 {
+    if (uid != firebaseUid)
+        ++m_session;
     firebaseUid = uid;
     // The start hands back the id it has just read: protecting it again would
     // only swap the nonce and write the preferences once more each start. An id
@@ -367,6 +373,7 @@ void AppProvider::setPlans(const nlohmann::ordered_json &map)
 
 void AppProvider::signOut()
 {
+    ++m_session;
     setFirebaseUid({});
     setUserEmail({});
     setUserCredits(0);
@@ -387,6 +394,43 @@ void AppProvider::signOut()
     profile.phone = empty;
     profile.credits = 0;
     setUserProfile(std::move(profile));
+}
+
+// ---- Sessions and lookups
+
+sardel::Binding AppProvider::bindSession() const
+{
+    return sardel::bindWhile([app = QPointer<const AppProvider>(this), session = m_session] {
+        return app && app->isSession(session);
+    });
+}
+
+quint64 AppProvider::beginLookup()
+{
+    m_lookupScreen.clear();
+    m_lookupHasScreen = false;
+    return ++m_lookup;
+}
+
+bool AppProvider::isLookup(quint64 lookup) const
+{
+    if (lookup != m_lookup)
+        return false;
+    // Its searching screen closed (the user went back): nobody waits for it.
+    return !m_lookupHasScreen || (m_lookupScreen && sardel::Navigator::holding(m_lookupScreen));
+}
+
+sardel::Binding AppProvider::bindLookup() const
+{
+    return sardel::bindWhile([app = QPointer<const AppProvider>(this), lookup = m_lookup] {
+        return app && app->isLookup(lookup);
+    });
+}
+
+void AppProvider::attachLookupScreen(QWidget *screen)
+{
+    m_lookupScreen = screen;
+    m_lookupHasScreen = screen != nullptr;
 }
 
 } // namespace korvo

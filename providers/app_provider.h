@@ -20,10 +20,12 @@
 #include "providers/app_results.h"
 #include "sardel/ui/change_notifier.h"
 #include "sardel/ui/snackbar.h"
+#include "sardel/ui/step.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -108,6 +110,8 @@ public:
     // A VIN longer than 15 characters is upper-cased and I, O, Q become 1, 0, 9 (letters a VIN
     // never holds); shorter classic-vehicle numbers are kept as typed.
     void setVin(const QString &value = {});
+    // The VIN setVin keeps for `value`.
+    static QString vinOf(const QString &value);
     // One credit less while a report is generating, never below 0; the profile
     // is rebuilt with the new credits and the current user id.
     void setUserCredits(int value);
@@ -140,6 +144,32 @@ public:
     void setPlans(const nlohmann::ordered_json &plans);
 
     void signOut();
+
+    // ---- Whom and what an answer is for
+    // Answers come late, and users go back, retype and sign out meanwhile. A
+    // flow therefore binds its steps to what it was started for, and an answer
+    // that comes after that has ended changes nothing.
+    //
+    // A session lasts from one sign-in to the sign-out (or to another user's
+    // sign-in, or the account's deletion). Requests made for the signed-in user
+    // carry the session they were made in.
+    quint64 session() const { return m_session; }
+    bool isSession(quint64 session) const { return session == m_session; }
+    // A step bound to the session that is current now.
+    sardel::Binding bindSession() const;
+    //
+    // A lookup (a VIN, the sample, a plate, a classic vehicle, the incorrect-VIN
+    // screen's search, the upcoming services) is the current one until the next
+    // starts, or until the searching screen shown for it leaves the stack.
+    quint64 beginLookup();
+    quint64 currentLookup() const { return m_lookup; }
+    bool isLookup(quint64 lookup) const;
+    // A step bound to the lookup that is current now.
+    sardel::Binding bindLookup() const;
+    // The searching screen opened for the current lookup (made right after the
+    // lookup starts); the lookup's screen changes go to it alone.
+    void attachLookupScreen(QWidget *screen);
+    QWidget *lookupScreen() const { return m_lookupScreen; }
 
     // ---- Account calls
     using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
@@ -190,6 +220,10 @@ public:
     static sardel::SnackbarOptions syncSnackbarOptions();
 
 private:
+    quint64 m_session = 0;
+    quint64 m_lookup = 0;
+    QPointer<QWidget> m_lookupScreen;
+    bool m_lookupHasScreen = false;
     // Counts connectivity events, so a registration that finishes late does not
     // overwrite the state a later event stored.
     int m_connectivityEvents = 0;
@@ -207,28 +241,36 @@ public:
     QCoro::Task<nlohmann::ordered_json> rawVinDecode(QString vin);
     // The middleware's decode as the flat decode map, or {"status": "error", ...}.
     QCoro::Task<nlohmann::ordered_json> getUserDecodeReport(QString vin);
-    QCoro::Task<bool> getSaleHistory(QString vin);
-    QCoro::Task<> getAuctionDecode(QString vin);
+    // The lookup calls below belong to the lookup that is current when they are
+    // called (searchCar, decodePlate, getSampleReport, getClassicDecode and
+    // upcomingServices start a new one): once it is no longer current they end
+    // where they are and change nothing (awaiting one then throws sardel::Abandoned).
+    sardel::Step<bool> getSaleHistory(QString vin);
+    sardel::Step<> getAuctionDecode(QString vin);
     // The plate lookup; its outcome reaches the screens through the fields and a toast.
-    QCoro::Task<> decodePlate(QString plate);
-    QCoro::Task<> getSampleReport();
+    sardel::Step<> decodePlate(QString plate);
+    sardel::Step<> getSampleReport();
     QCoro::Task<QStringList> getClassicYears();
     QCoro::Task<QStringList> getClassicMakes(QString year);
     QCoro::Task<QStringList> getClassicSeries(QString year, QString make);
     // The model maps as the back end lists them (a JSON list).
     QCoro::Task<nlohmann::ordered_json> getClassicModels(QString year, QString make, QString series);
-    QCoro::Task<bool> getClassicDecode();
+    sardel::Step<bool> getClassicDecode();
     QCoro::Task<nlohmann::ordered_json> submitManualClassicReport(QString make, QString model, QString vin, QString year);
     // Fills `suggestions`; none while offline.
+    // The incorrect-VIN screen's, after its lookup has ended.
     QCoro::Task<std::optional<bool>> getSagecore();
-    QCoro::Task<OkStatusMessage> generateReport();
-    QCoro::Task<OkStatusMessage> generateClassicReport();
-    QCoro::Task<OkMessage> upcomingServices(int mileage, QString vin);
+    // Both belong to the session they are started in.
+    sardel::Step<OkStatusMessage> generateReport();
+    sardel::Step<OkStatusMessage> generateClassicReport();
+    sardel::Step<OkMessage> upcomingServices(int mileage, QString vin);
     // The VIN search the home page starts without waiting.
-    QCoro::Task<> searchCar(QString text);
-    // The vehicle of a VIN through the middleware; the incorrect-VIN vehicle (VIN
-    // "incorrect") once the incorrect-VIN screen has closed; none on any failure.
-    QCoro::Task<std::optional<Vehicle>> decodeVIN(QString text);
+    sardel::Step<> searchCar(QString text);
+    // The vehicle of a VIN through the middleware; none on any failure. A VIN the
+    // checks refuse opens the incorrect-VIN screen in place of the lookup's
+    // searching screen, which ends the lookup; a lookup without a searching
+    // screen gets the incorrect-VIN vehicle (VIN "incorrect") once it has closed.
+    sardel::Step<std::optional<Vehicle>> decodeVIN(QString text);
 };
 
 } // namespace korvo

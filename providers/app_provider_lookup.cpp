@@ -150,10 +150,26 @@ bool isEmptyEntry(const Json &object, const char *key)
 
 // ---- Screens
 
-void lookupGoBack()
+// Ends the lookup's wait: its searching screen closes, wherever it stands. A
+// lookup without one, or whose screen has gone, closes nothing.
+void closeLookupScreen(const AppProvider &app)
 {
+    QWidget *screen = app.lookupScreen();
+    if (sardel::Navigator *navigator = sardel::Navigator::holding(screen))
+        navigator->closeScreen(screen);
+}
+
+// The incorrect-VIN screen takes the searching screen's place; a lookup that
+// opened none shows it on top.
+sardel::Route *openIncorrectVinScreen(const AppProvider &app, QWidget *screen)
+{
+    if (QWidget *searching = app.lookupScreen())
+        if (sardel::Navigator *navigator = sardel::Navigator::holding(searching))
+            return navigator->replaceScreen(searching, screen);
     if (sardel::Navigator *navigator = sardel::Navigator::root())
-        navigator->goBack();
+        return navigator->push(screen);
+    delete screen;
+    return nullptr;
 }
 
 void showSnackbar(const sardel::SnackbarOptions &options)
@@ -279,8 +295,9 @@ QCoro::Task<nlohmann::ordered_json> AppProvider::getUserDecodeReport(QString vin
     }
 }
 
-QCoro::Task<bool> AppProvider::getSaleHistory(QString vinText)
+sardel::Step<bool> AppProvider::getSaleHistory(QString vinText)
 {
+    co_await bindLookup();
     createLog(QStringLiteral("Getting sale history for ") + vinText);
     net::Request request = postRequest(backend("/api/sales_history"), getKeyHeaders(), {{QStringLiteral("vin"), vinText}});
     net::Response response;
@@ -308,8 +325,9 @@ QCoro::Task<bool> AppProvider::getSaleHistory(QString vinText)
     co_return false;
 }
 
-QCoro::Task<> AppProvider::getAuctionDecode(QString vinText)
+sardel::Step<> AppProvider::getAuctionDecode(QString vinText)
 {
+    co_await bindLookup();
     printl("getting auction decode");
     createLog(QStringLiteral("Getting auction decode for ") + vinText);
     if (!isVinShape(vinText.trimmed()))
@@ -341,8 +359,10 @@ QCoro::Task<> AppProvider::getAuctionDecode(QString vinText)
 
 // ---- Plate, sample and classic vehicles (back end)
 
-QCoro::Task<> AppProvider::decodePlate(QString plate)
+sardel::Step<> AppProvider::decodePlate(QString plate)
 {
+    beginLookup();
+    co_await bindLookup();
     setIncorrectVin(false);
     setClassicVehicle(std::nullopt);
     vin.clear();
@@ -364,7 +384,7 @@ QCoro::Task<> AppProvider::decodePlate(QString plate)
         const net::Response response = co_await net::send(std::move(request));
         const Json answer = response.status == 200 ? net::parseJson(response.body) : Json();
         if (!hasStatus(answer, "success")) {
-            lookupGoBack();
+            closeLookupScreen(*this);
             showPlateNotFound();
             loading = false;
             notifyListeners();
@@ -378,7 +398,11 @@ QCoro::Task<> AppProvider::decodePlate(QString plate)
             vin.clear();
             throw net::AnswerError("the plate answer names no VIN");
         }
-        if (std::optional<Vehicle> decoded = co_await decodeVIN(vin)) {
+        std::optional<Vehicle> decoded = co_await decodeVIN(vin);
+        // The incorrect-VIN screen has had the lookup: nothing of it is shown.
+        if (decoded && isIncorrectVinVehicle(*decoded))
+            co_return;
+        if (decoded) {
             setShowingVehicle(std::move(decoded));
             loading = false;
             notifyListeners();
@@ -400,14 +424,16 @@ QCoro::Task<> AppProvider::decodePlate(QString plate)
         loading = false;
     } else {
         loading = false;
-        lookupGoBack();
+        closeLookupScreen(*this);
         showPlateNotFound();
     }
     notifyListeners();
 }
 
-QCoro::Task<> AppProvider::getSampleReport()
+sardel::Step<> AppProvider::getSampleReport()
 {
+    beginLookup();
+    co_await bindLookup();
     setLoading(true);
     setAuctionImages(sampleReport().at("auction"));
     co_await sardel::delay(kSamplePauseMs);
@@ -478,8 +504,10 @@ QCoro::Task<nlohmann::ordered_json> AppProvider::getClassicModels(QString year, 
     co_return requireList(answer.at("list"), "the models");
 }
 
-QCoro::Task<bool> AppProvider::getClassicDecode()
+sardel::Step<bool> AppProvider::getClassicDecode()
 {
+    beginLookup();
+    co_await bindLookup();
     setLoading(true);
     setShowingVehicle(std::nullopt);
     setClassicVehicle(std::nullopt);
@@ -487,9 +515,15 @@ QCoro::Task<bool> AppProvider::getClassicDecode()
     // This endpoint takes the agent under "userAgent".
     Headers headers{{"userAgent", userAgent.toUtf8()}, {"x-AuthKey", QByteArray::fromStdString(decryptAuthKeyV1())}};
     net::Request request = getRequest(backend("/api/classicdecode?vin=") + net::encodedValue(vin), std::move(headers));
-    const net::Response response = co_await net::send(std::move(request));
+    net::Response response;
+    try {
+        response = co_await net::send(std::move(request));
+    } catch (const net::SocketError &) {
+        // No answer is a failed lookup too: the searching screen must not wait on.
+        response.status = 0;
+    }
     if (response.status != 200) {
-        lookupGoBack();
+        closeLookupScreen(*this);
         Toaster::showToast(sardel::tr("Something went wrong, try again"), QStringLiteral("error"));
         co_return false;
     }
@@ -511,7 +545,7 @@ QCoro::Task<bool> AppProvider::getClassicDecode()
         if (!isUnreadable(failure))
             throw;
     }
-    lookupGoBack();
+    closeLookupScreen(*this);
     showInvalidVinSnackbar();
     co_return false;
 }
@@ -561,8 +595,9 @@ QCoro::Task<std::optional<bool>> AppProvider::getSagecore()
     }
 }
 
-QCoro::Task<OkStatusMessage> AppProvider::generateReport()
+sardel::Step<OkStatusMessage> AppProvider::generateReport()
 {
+    co_await bindSession();
     const OkStatusMessage failed{false, sardel::tr("error"), sardel::tr("An error occurred, please try again")};
     // Every ending clears the flag (set here, or by the screen before it calls):
     // while it stays set, credit updates count one credit less.
@@ -608,8 +643,9 @@ QCoro::Task<OkStatusMessage> AppProvider::generateReport()
     }
 }
 
-QCoro::Task<OkStatusMessage> AppProvider::generateClassicReport()
+sardel::Step<OkStatusMessage> AppProvider::generateClassicReport()
 {
+    co_await bindSession();
     if (!classicVehicle)
         co_return OkStatusMessage{false, std::nullopt, std::nullopt};
     const OkStatusMessage failed{false, sardel::tr("failed"), sardel::tr("report_generation_failed")};
@@ -646,8 +682,10 @@ QCoro::Task<OkStatusMessage> AppProvider::generateClassicReport()
     co_return failed;
 }
 
-QCoro::Task<OkMessage> AppProvider::upcomingServices(int mileage, QString vinText)
+sardel::Step<OkMessage> AppProvider::upcomingServices(int mileage, QString vinText)
 {
+    beginLookup();
+    co_await bindLookup();
     if (!isOnline)
         co_return OkMessage{false, sardel::tr("No Internet connection")};
     if (isKm && mileage > 0) {
@@ -690,8 +728,10 @@ QCoro::Task<OkMessage> AppProvider::upcomingServices(int mileage, QString vinTex
 
 // ---- The VIN search
 
-QCoro::Task<> AppProvider::searchCar(QString text)
+sardel::Step<> AppProvider::searchCar(QString text)
 {
+    beginLookup();
+    co_await bindLookup();
     blurredImageUrl.clear();
     loading = true;
     notifyListeners();
@@ -723,7 +763,7 @@ QCoro::Task<> AppProvider::searchCar(QString text)
                 setShowingVehicle(found);
             }
         } else {
-            lookupGoBack(); // closes the searching screen
+            closeLookupScreen(*this);
             sardel::SnackbarOptions options;
             options.title = QStringLiteral("VIN Error");
             options.message = sardel::tr("You have entered an incorrect VIN, enter a correct VIN to continue.");
@@ -751,8 +791,11 @@ QCoro::Task<> AppProvider::searchCar(QString text)
     notifyListeners();
 }
 
-QCoro::Task<std::optional<Vehicle>> AppProvider::decodeVIN(QString text)
+sardel::Step<std::optional<Vehicle>> AppProvider::decodeVIN(QString text)
 {
+    co_await bindLookup();
+    // The VIN this lookup was started with: the shared one may be the next lookup's.
+    const QString decodedVin = vinOf(text);
     try {
         const VinVerdict verdict = co_await checkVin(*this, text);
         // Could not check is not invalid: none, and searchCar decodes offline.
@@ -761,10 +804,10 @@ QCoro::Task<std::optional<Vehicle>> AppProvider::decodeVIN(QString text)
         if (verdict == VinVerdict::Invalid) {
             setIncorrectVin(true);
             if (QWidget *screen = sardel::Navigator::makeRoute(route::kIncorrectVin))
-                co_await navigateTo(nullptr, screen, /*replace=*/true);
+                if (sardel::Route *route = openIncorrectVinScreen(*this, screen))
+                    co_await route->result();
             co_return incorrectVinVehicle();
         }
-        const QString decodedVin = vin;
         auto flat = std::make_shared<Json>(co_await getUserDecodeReport(decodedVin));
         if (hasYearMakeModel(*flat)) {
             clearIncorrect();

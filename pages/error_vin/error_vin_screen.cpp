@@ -143,13 +143,6 @@ bool checkChangedVin(const Json &map)
 
 } // namespace
 
-// The steps that wait. Each holds a guard on the screen across every wait:
-// the screen may be closed meanwhile.
-struct ErrorVinScreen::Steps
-{
-    static QCoro::Task<> getSuggestions(QPointer<ErrorVinScreen> self, AppProvider *app);
-    static QCoro::Task<> runSearch(QPointer<ErrorVinScreen> self, AppProvider *app);
-};
 
 ErrorVinScreen::ErrorVinScreen(QWidget *parent)
     : sardel::View(parent)
@@ -183,7 +176,7 @@ ErrorVinScreen::~ErrorVinScreen() = default;
 void ErrorVinScreen::opening()
 {
     if (m_app)
-        Steps::getSuggestions(QPointer<ErrorVinScreen>(this), m_app);
+        getSuggestions();
 }
 
 bool ErrorVinScreen::isShowing() const
@@ -191,25 +184,23 @@ bool ErrorVinScreen::isShowing() const
     return isOnShow(this);
 }
 
-QCoro::Task<> ErrorVinScreen::Steps::getSuggestions(QPointer<ErrorVinScreen> self, AppProvider *app)
+sardel::Step<> ErrorVinScreen::getSuggestions()
 {
-    if (!self)
-        co_return;
-    self->setLoading(true);
+    co_await sardel::bindToScreen(this);
+    AppProvider *app = m_app;
+    setLoading(true);
     try {
         auto call = app->getSagecore();
         co_await std::move(call);
     } catch (const std::exception &failure) {
         printl(QStringLiteral("Suggestions not loaded: ") + QString::fromUtf8(failure.what()), LogType::error);
     }
-    if (!self)
-        co_return;
     if (!app->suggestions.empty()) {
         const std::string failed = app->vin.toStdString();
         std::erase_if(app->suggestions, [&failed](const Suggestion &s) { return s.vin == failed; });
-        self->m_suggestions = app->suggestions;
+        m_suggestions = app->suggestions;
     }
-    self->setLoading(false);
+    setLoading(false);
 }
 
 // ---- Setters
@@ -295,15 +286,13 @@ void ErrorVinScreen::pickSuggestion(int position)
     }
 }
 
-QCoro::Task<> ErrorVinScreen::search()
+sardel::Step<> ErrorVinScreen::search()
 {
-    return Steps::runSearch(QPointer<ErrorVinScreen>(this), m_app);
-}
-
-QCoro::Task<> ErrorVinScreen::Steps::runSearch(QPointer<ErrorVinScreen> self, AppProvider *app)
-{
-    if (!self || !app)
+    co_await sardel::bindToScreen(this);
+    AppProvider *app = m_app;
+    if (!app)
         co_return;
+    ErrorVinScreen *self = this;
     self->vinValidator(self->m_field->text());
     if (!app->isOnline) {
         const sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
@@ -330,8 +319,8 @@ QCoro::Task<> ErrorVinScreen::Steps::runSearch(QPointer<ErrorVinScreen> self, Ap
             printl(QStringLiteral("VIN check failed: ") + QString::fromUtf8(failure.what()), LogType::error);
             valid = false;
         }
-        // Gone back meanwhile, or a second press already went ahead.
-        if (!self || !self->isShowing())
+        // A second press already went ahead.
+        if (!self->isShowing())
             co_return;
     }
     self->setLoadingDecode(false);
@@ -355,14 +344,11 @@ QCoro::Task<> ErrorVinScreen::Steps::runSearch(QPointer<ErrorVinScreen> self, Ap
     app->setIncorrectVin(false);
     app->setVin(vin);
     app->setLoading(true);
-    navigateTo(self, new SearchScreen(), /*replace=*/true);
-    // The screen is on its way out: only the shared state from here on.
-    try {
-        auto lookup = app->searchCar(vin);
-        co_await std::move(lookup);
-    } catch (const std::exception &failure) {
-        printl(QStringLiteral("Lookup failed: ") + QString::fromUtf8(failure.what()), LogType::error);
-    }
+    // The lookup first: the searching screen belongs to the lookup that is
+    // current when it is made. The lookup runs on its own; this screen goes.
+    app->searchCar(vin);
+    if (sardel::Navigator *navigator = sardel::Navigator::holding(this))
+        navigator->replaceScreen(this, new SearchScreen());
 }
 
 void ErrorVinScreen::openLiveChat()

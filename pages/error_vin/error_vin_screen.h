@@ -6,9 +6,11 @@
 // screen with the searching screen and runs the lookup again.
 
 #include "models/suggestion.h"
+#include "sardel/ui/step.h"
 #include "sardel/ui/view.h"
 
 #include <QCoroFwd>
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -58,7 +60,7 @@ public:
     void pickSuggestion(int position);
     // The "search" button. Completes when the lookup it starts has ended (or at
     // once when the VIN is refused).
-    QCoro::Task<void> search();
+    sardel::Step<> search();
     // The live-chat button.
     void openLiveChat();
 
@@ -73,8 +75,7 @@ protected:
 private:
     // The suggestions' load and the search's lookup: coroutines, defined in
     // the unit.
-    struct Steps;
-    friend struct Steps;
+    sardel::Step<> getSuggestions();
 
     void opening();
     bool isShowing() const;

@@ -15,6 +15,10 @@ SearchScreen::SearchScreen(QWidget *parent)
     , m_app(&sardel::Providers::instance().lookup<AppProvider>())
 {
     setObjectName(QStringLiteral("SearchScreen"));
+    // Made right after its lookup starts: the lookup's screen changes (its
+    // failure closing this screen, the incorrect-VIN screen taking its place)
+    // go to this screen alone, and only while it is on the stack.
+    m_app->attachLookupScreen(this);
     listen(m_app);
     const QString looked = !m_app->vin.isEmpty()
                                ? m_app->vin

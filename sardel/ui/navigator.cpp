@@ -245,6 +245,55 @@ bool Navigator::canGoBackFrom(const QWidget *context) const
     return false;
 }
 
+Route *Navigator::routeOf(const QWidget *widget) const
+{
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
+        const QWidget *content = (*it)->content();
+        if (content && widget && (content == widget || content->isAncestorOf(widget)))
+            return *it;
+    }
+    return nullptr;
+}
+
+Navigator *Navigator::holding(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *navigator = qobject_cast<const Navigator *>(w))
+            if (navigator->routeOf(widget))
+                return const_cast<Navigator *>(navigator);
+    return nullptr;
+}
+
+Route *Navigator::replaceScreen(const QWidget *old, QWidget *screen)
+{
+    Route *oldRoute = routeOf(old);
+    if (!oldRoute) {
+        delete screen;
+        return nullptr;
+    }
+    if (oldRoute == topRoute()) {
+        Route *route = push(screen);
+        remove(oldRoute, QVariant());
+        return route;
+    }
+    // Below other entries: the new screen takes the old one's place in the order.
+    auto *route = new Route(screen, false, this);
+    const auto at = std::find(m_routes.begin(), m_routes.end(), oldRoute);
+    m_routes.insert(at, route);
+    m_stack->addWidget(screen);
+    remove(oldRoute, QVariant());
+    return route;
+}
+
+bool Navigator::closeScreen(const QWidget *widget, const QVariant &result)
+{
+    Route *route = routeOf(widget);
+    if (!route)
+        return false;
+    remove(route, result);
+    return true;
+}
+
 Route *Navigator::push(QWidget *screen)
 {
     auto *route = new Route(screen, false, this);
@@ -385,6 +434,14 @@ void Navigator::restack()
                     cover->raise();
         }
     }
+}
+
+Binding bindToScreen(const QWidget *screen)
+{
+    const bool stacked = Navigator::holding(screen) != nullptr;
+    return Binding{[guard = QPointer<const QWidget>(screen), stacked] {
+        return guard && (!stacked || Navigator::holding(guard) != nullptr);
+    }};
 }
 
 } // namespace sardel

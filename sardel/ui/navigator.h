@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sardel/ui/snackbar.h"
+#include "sardel/ui/step.h"
 
 class QStackedLayout;
 
@@ -91,6 +92,19 @@ public:
     // Closes the top entry if it is a dialog.
     bool closeDialog(const QVariant &result = {});
 
+    // Flows that finish late act on the screen that started them, never on
+    // whatever happens to be on top: these find, replace and close one screen
+    // (or dialog) wherever it stands, and do nothing once it has left the stack.
+    // The entry whose content is `widget` or holds it; null when none does.
+    Route *routeOf(const QWidget *widget) const;
+    // Puts `screen` where `old` stands; null (and `screen` deleted) when `old`
+    // is on no entry of this stack.
+    Route *replaceScreen(const QWidget *old, QWidget *screen);
+    // Closes the entry of `widget`; false when it is on none.
+    bool closeScreen(const QWidget *widget, const QVariant &result = {});
+    // The stack that holds `widget`, or null.
+    static Navigator *holding(const QWidget *widget);
+
     int depth() const { return int(m_routes.size()); }
     // Whether the screen that holds `context` has an entry below it to go back
     // to; false for the first screen and for a widget on no screen of this stack.
@@ -124,5 +138,10 @@ private:
     std::vector<QPointer<QWidget>> m_covers;
     QPointer<SnackbarLayer> m_snackbars;
 };
+
+// A step bound to a screen goes on while the screen lives and, when it stood
+// on a stack as the step began, while it stays on one: a screen closed by the
+// back step goes only later, and a late answer must not find it still there.
+Binding bindToScreen(const QWidget *screen);
 
 } // namespace sardel

@@ -143,11 +143,15 @@ protected:
     }
 
     // Puts a stand-in for the searching screen on top of the home screen.
-    QWidget *pushSearchingScreen()
+    // A lookup that has just started gets its searching screen on top, as the
+    // home page gives it one: the lookup's screen changes go to that screen.
+    template <class Flow>
+    Flow searching(Flow flow)
     {
         auto *screen = new QLabel(QStringLiteral("searching"));
         root->navigator()->push(screen);
-        return screen;
+        app->attachLookupScreen(screen);
+        return flow;
     }
 
     std::optional<sardel::SnackbarOptions> snackbar() const { return root->snackbars()->current(); }

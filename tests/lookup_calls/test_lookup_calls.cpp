@@ -395,7 +395,9 @@ std::vector<Row> rows()
            "loading=true sample=false vehicle=none classic=none toasts=[] snackbar=Error/The VIN you entered is invalid/5000"},
           {"details not a map", answer(badDetails), "false",
            "loading=true sample=false vehicle=none classic=none toasts=[] snackbar=Error/The VIN you entered is invalid/5000"},
-          {"dropped", dropped(), "throws", "loading=true sample=false vehicle=none classic=none toasts=[] snackbar=none"}}},
+          // No answer ends the wait as a refusal does, not with a spinner left on.
+          {"dropped", dropped(), "false",
+           "loading=true sample=false vehicle=none classic=none toasts=[Something went wrong, try again] snackbar=none"}}},
         {"submitManualClassicReport",
          +[](AppProvider &app, StandIn &, StandIn &) { app.userProfile.email = "ada@example.com"; },
          +[](AppProvider &app) -> QCoro::Task<std::string> {

@@ -67,17 +67,19 @@ TEST_F(LookupFlows, OnlineSearchOfAVinBothChecksRejectShowsTheIncorrectVinScreen
     middleware.on("GET", kDecipher + kVin.toUtf8(), answer(statusOnly("failed")));
     middleware.on("GET", kVpic + kVin.toUtf8(), answer(Json::object({{"data", {{"Error Code", "5"}}}})));
     app->setVin(kVin);
-    pushSearchingScreen();
     sardel::Navigator *navigator = root->navigator();
 
-    auto search = app->searchCar(kVin);
+    auto search = searching(app->searchCar(kVin));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<ErrorVinScreen *>(navigator->currentScreen()) != nullptr; }));
     EXPECT_EQ(navigator->depth(), 2); // in place of the searching screen
     EXPECT_TRUE(app->incorrectVin);
     EXPECT_FALSE(search.isReady()); // waits for the screen to close
 
+    // The incorrect-VIN screen has had the lookup: its closing ends it, and
+    // nothing of it acts on what comes next.
     navigator->replace(new QLabel(QStringLiteral("searching again")));
-    await(std::move(search));
+    ASSERT_TRUE(waitUntil([&] { return search.isReady(); }));
+    EXPECT_TRUE(search.wasAbandoned());
     EXPECT_FALSE(app->showingVehicle.has_value());
     EXPECT_TRUE(app->loading); // the next search takes over
     EXPECT_EQ(sentTo(middleware, kUserReport + kVin.toUtf8()), 0u);
@@ -189,9 +191,8 @@ TEST_F(LookupFlows, OfflineSearchStartedWhileTheModelsLoadWaitsForThem)
     auto loading = DecodeBrain::initialize();
     ASSERT_TRUE(DecodeBrain::isInitializing());
     app->isOnline = false;
-    pushSearchingScreen();
 
-    auto search = app->searchCar(QStringLiteral("1HGCM82633A004352"));
+    auto search = searching(app->searchCar(QStringLiteral("1HGCM82633A004352")));
     clock.advance(400);
     await(std::move(search));
     EXPECT_FALSE(DecodeBrain::isInitializing());
@@ -207,10 +208,9 @@ TEST_F(LookupFlows, OfflineSearchOfAnInvalidVinGoesBackWithTheVinErrorSnackbar)
 {
     needDecoderModels();
     app->isOnline = false;
-    pushSearchingScreen();
     QSignalSpy notified(app.get(), &sardel::ChangeNotifier::changed);
 
-    auto search = app->searchCar(kBadCheckDigitVin);
+    auto search = searching(app->searchCar(kBadCheckDigitVin));
     clock.advance(400);
     await(std::move(search));
     EXPECT_EQ(root->navigator()->depth(), 1); // the searching screen has gone
@@ -247,9 +247,8 @@ TEST_F(LookupFlows, PlateAnswerWithTheVinOnlyAsDataVin)
     middlewareKnows(kVin, sectionedAnswer(kVin, 2017, "Buick", "Enclave"));
     app->selectedStateCode = QStringLiteral("NY");
     app->classicVehicle = ClassicVehicle();
-    pushSearchingScreen();
 
-    await(app->decodePlate(QStringLiteral("AB 12CD")));
+    await(searching(app->decodePlate(QStringLiteral("AB 12CD"))));
     EXPECT_EQ(app->licensePlate, QStringLiteral("AB12CD"));
     EXPECT_EQ(app->vin, kVin);
     EXPECT_EQ(sentTo(middleware, kUserReport + kVin.toUtf8()), 1u);
@@ -302,9 +301,8 @@ TEST_F(LookupFlows, PlateAnswersThatGiveNoDecodedVin)
         middleware.on("GET", kDecipher + kVin.toUtf8(), answer(statusOnly("failed")));
         middleware.on("GET", kVpic + kVin.toUtf8(), answer(statusOnly("failed")));
         app->selectedStateCode = QStringLiteral("NY");
-        pushSearchingScreen();
 
-        await(app->decodePlate(QStringLiteral("AB12CD")));
+        await(searching(app->decodePlate(QStringLiteral("AB12CD"))));
         EXPECT_FALSE(app->loading) << c.name;
         if (c.make) {
             ASSERT_TRUE(app->showingVehicle.has_value()) << c.name;
@@ -323,9 +321,8 @@ TEST_F(LookupFlows, PlateAnswerLaterThan45SecondsEndsWithThePlateToast)
 {
     backend.on("GET", kPlateTarget, hanging());
     app->selectedStateCode = QStringLiteral("NY");
-    pushSearchingScreen();
 
-    auto lookup = app->decodePlate(QStringLiteral("AB12CD"));
+    auto lookup = searching(app->decodePlate(QStringLiteral("AB12CD")));
     ASSERT_TRUE(waitUntil([&] { return sentTo(backend, kPlateTarget) == 1; }));
     clock.advance(44999);
     EXPECT_TRUE(app->loading);
@@ -422,8 +419,7 @@ TEST_F(LookupFlows, AVinCheckThatCouldNotReachItsServiceIsNoVerdict)
         middleware.on("GET", kDecipher + kVin.toUtf8(), c.decipher);
         middleware.on("GET", kVpic + kVin.toUtf8(), c.vpic);
         app->setVin(kVin);
-        pushSearchingScreen();
-        await(app->searchCar(kVin));
+        await(searching(app->searchCar(kVin)));
         // Not judged, so not "incorrect": the offline decoder answers.
         EXPECT_EQ(qobject_cast<ErrorVinScreen *>(root->navigator()->currentScreen()), nullptr);
         EXPECT_FALSE(app->incorrectVin);
@@ -447,8 +443,7 @@ TEST_F(LookupFlows, APlateAnswerWhoseVinIsNoVinEndsInPlateNotFound)
         plate["data"]["Make"] = "Buick";
         backend.on("GET", kPlateTarget, answer(plate));
         app->selectedStateCode = QStringLiteral("NY");
-        pushSearchingScreen();
-        await(app->decodePlate(QStringLiteral("AB12CD")));
+        await(searching(app->decodePlate(QStringLiteral("AB12CD"))));
         // Nothing went on with the answer's text, keys or no keys.
         EXPECT_TRUE(middleware.requests().empty());
         ASSERT_EQ(backend.requests().size(), 1u);
@@ -471,8 +466,7 @@ TEST_F(LookupFlows, ValuesInAddressesAreEncodedAndNoVinSendsNothing)
     } catch (const std::exception &) {
     }
     app->selectedStateCode = QStringLiteral("N&Y");
-    pushSearchingScreen();
-    await(app->decodePlate(QStringLiteral("AB?12")));
+    await(searching(app->decodePlate(QStringLiteral("AB?12"))));
     std::vector<QByteArray> targets;
     for (const auto &request : backend.requests())
         targets.push_back(request.target);

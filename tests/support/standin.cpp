@@ -250,6 +250,20 @@ struct StandIn::Impl : QObject
     Answer answerFor(RecordedRequest request);
 };
 
+// Holds a request at its hold (true), or lets it through when the hold is
+// already released (false), counting it either way.
+struct StandInHoldAccess
+{
+    static bool wait(Hold &hold, std::function<void(const Answer &)> resume)
+    {
+        ++hold.m_arrived;
+        if (hold.m_released)
+            return false;
+        hold.m_waiting.push_back(std::move(resume));
+        return true;
+    }
+};
+
 namespace {
 
 // One accepted connection: requests in order, one at a time (keep-alive).
@@ -289,7 +303,12 @@ public:
             }
             const bool closing = findHeader(request.headers, "Connection").compare("close", Qt::CaseInsensitive) == 0;
             const Answer answer = m_service->answerFor(std::move(request));
-            if (answer.hang) {
+            if (answer.hold && StandInHoldAccess::wait(*answer.hold, [guard = QPointer<Connection>(this), closing](const Answer &released) {
+                    if (guard)
+                        guard->resumeWith(released, closing);
+                })) {
+                m_waiting = true;
+            } else if (answer.hang) {
                 m_waiting = true;
             } else if (answer.delayMs > 0) {
                 m_waiting = true;
@@ -302,6 +321,16 @@ public:
                 finish(answer, closing);
             }
         }
+    }
+
+    // A held answer released: it goes out, then the requests behind it.
+    void resumeWith(const Answer &answer, bool closing)
+    {
+        m_waiting = false;
+        Answer released = answer;
+        released.hold.reset();
+        finish(released, closing);
+        process();
     }
 
 private:
@@ -317,7 +346,7 @@ private:
             m_socket->disconnectFromHost();
             return;
         }
-        if (answer.dripMs > 0 || answer.cutAfterBytes >= 0 || answer.hugeBytes > 0) {
+        if (answer.dripMs > 0 || answer.cutAfterBytes >= 0 || answer.hugeBytes > 0 || answer.chunkBytes > 0) {
             m_waiting = true;
             stream(answer);
             return;
@@ -342,7 +371,9 @@ private:
 
     void stream(const Answer &answer)
     {
-        if (answer.hugeBytes > 0) {
+        if (answer.chunkBytes > 0) {
+            sendChunked(answer);
+        } else if (answer.hugeBytes > 0) {
             m_socket->write(head(answer, answer.hugeLength ? std::optional<qint64>(answer.hugeBytes) : std::nullopt));
             m_hugeLeft = answer.hugeBytes;
             // Refilled as the socket drains, so the stand-in holds one chunk, not the answer.
@@ -381,12 +412,49 @@ private:
             m_socket->disconnectFromHost();
     }
 
+    void sendChunked(const Answer &answer)
+    {
+        Answer chunked = answer;
+        chunked.headers.emplace_back("Transfer-Encoding", "chunked");
+        m_socket->write(head(chunked, std::nullopt));
+        m_chunk = answer.hugeBytes > 0 || answer.endlessChunks ? QByteArray(qsizetype(answer.chunkBytes), 'x') : QByteArray();
+        m_chunkedBody = answer.body;
+        m_chunkBytes = answer.chunkBytes;
+        m_chunksLeft = answer.endlessChunks ? -1 : answer.hugeBytes > 0 ? answer.hugeBytes : answer.body.size();
+        if (m_chunksLeft == 0)
+            m_socket->write("0\r\n\r\n");
+        QObject::connect(m_socket, &QIODevice::bytesWritten, this, &Connection::refillChunks);
+        refillChunks();
+    }
+
+    // Keeps a few chunks queued on the socket: the stand-in holds them, never the answer.
+    void refillChunks()
+    {
+        while (m_chunksLeft != 0 && m_socket->bytesToWrite() < 4 * m_chunkBytes
+               && m_socket->state() == QAbstractSocket::ConnectedState) {
+            const qint64 n = m_chunksLeft < 0 ? m_chunkBytes : std::min(m_chunksLeft, m_chunkBytes);
+            const QByteArray data = m_chunk.isEmpty() ? m_chunkedBody.left(n) : m_chunk.left(n);
+            if (m_chunk.isEmpty())
+                m_chunkedBody.remove(0, n);
+            m_socket->write(QByteArray::number(n, 16) + "\r\n" + data + "\r\n");
+            if (m_chunksLeft > 0)
+                m_chunksLeft -= n;
+            if (m_chunksLeft == 0)
+                m_socket->write("0\r\n\r\n");
+        }
+        if (m_chunksLeft == 0 && m_socket->bytesToWrite() == 0)
+            m_socket->disconnectFromHost();
+    }
+
     StandIn::Impl *m_service;
     QTcpSocket *m_socket;
     QByteArray m_buffer;
     bool m_waiting = false;
     QByteArray m_drip;
     qint64 m_hugeLeft = 0;
+    QByteArray m_chunk, m_chunkedBody;
+    qint64 m_chunkBytes = 0;
+    qint64 m_chunksLeft = 0; // < 0: without end
 };
 
 } // namespace
@@ -457,6 +525,35 @@ QString StandIn::url(const QString &suffix) const
 quint16 StandIn::port() const
 {
     return d->server->serverPort();
+}
+
+std::shared_ptr<Hold> StandIn::hold(const QByteArray &method, const QByteArray &target, Answer answer)
+{
+    auto held = std::make_shared<Hold>();
+    held->m_answer = answer;
+    answer.hold = held;
+    on(method, target, std::move(answer));
+    return held;
+}
+
+void Hold::release()
+{
+    release(m_answer);
+}
+
+void Hold::release(int status)
+{
+    Answer answer = m_answer;
+    answer.status = status;
+    release(std::move(answer));
+}
+
+void Hold::release(Answer answer)
+{
+    answer.hold.reset();
+    m_released = answer;
+    for (auto &resume : std::exchange(m_waiting, {}))
+        resume(answer);
 }
 
 void StandIn::on(const QByteArray &method, const QByteArray &target, Answer answer)

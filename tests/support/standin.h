@@ -13,11 +13,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace korvo::test {
+
+class Hold;
 
 struct Answer
 {
@@ -40,6 +43,37 @@ struct Answer
     // set and delimited by the closing connection when it is not.
     qint64 hugeBytes = 0;
     bool hugeLength = true;
+    // chunkBytes > 0: a 200 answer under "Transfer-Encoding: chunked", in chunks of
+    // that many bytes: `body`, or hugeBytes of filler when those are set, or, with
+    // endlessChunks, filler chunks without end, as fast as the connection takes them.
+    qint64 chunkBytes = 0;
+    bool endlessChunks = false;
+    // Set by StandIn::hold: the answer waits until the test releases the hold.
+    std::shared_ptr<Hold> hold = nullptr;
+};
+
+// A held answer: each request it answers waits, its connection open, until the
+// test releases the hold; a late answer is then tested without waiting a time.
+// Once released, later requests get the route's answer at once.
+class Hold
+{
+public:
+    int arrived() const { return m_arrived; } // requests that reached the hold
+    int waiting() const { return int(m_waiting.size()); }
+    bool isReleased() const { return m_released.has_value(); }
+    // Each waiting request gets the route's answer, or this status with its
+    // body, or this answer.
+    void release();
+    void release(int status);
+    void release(Answer answer);
+
+private:
+    friend class StandIn;
+    friend struct StandInHoldAccess;
+    Answer m_answer;
+    std::optional<Answer> m_released;
+    int m_arrived = 0;
+    std::vector<std::function<void(const Answer &)>> m_waiting;
 };
 
 struct RecordedRequest
@@ -79,6 +113,8 @@ public:
     // Each matching request takes the next answer; once they are used up the
     // fallback answers.
     void onQueue(const QByteArray &method, const QByteArray &target, std::vector<Answer> answers);
+    // Answers the route with `answer` once the test releases the hold it gives.
+    std::shared_ptr<Hold> hold(const QByteArray &method, const QByteArray &target, Answer answer = {});
     // For requests no route matches (default: 404 with the body "not scripted").
     void setFallback(Answer answer);
 

@@ -31,8 +31,9 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
 // Runs the event loop until `task` completes and gives its result, or throws
 // what it threw. (QCoro::waitFor waits forever when the task throws.)
-template <class T>
-T await(QCoro::Task<T> task)
+// Takes a QCoro task or a sardel step.
+template <class Awaitable, class T = typename Awaitable::value_type>
+T await(Awaitable task)
 {
     QEventLoop loop;
     bool done = false;
@@ -61,8 +62,8 @@ T await(QCoro::Task<T> task)
 
 // Awaits a task and tells what it gave, through `show`, or "throws" for a
 // failure, so table rows can expect either.
-template <class T, class Show>
-std::string outcomeOf(QCoro::Task<T> task, Show show)
+template <class Awaitable, class Show, class T = typename Awaitable::value_type>
+std::string outcomeOf(Awaitable task, Show show)
 {
     try {
         if constexpr (std::is_void_v<T>) {
