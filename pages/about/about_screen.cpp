@@ -60,6 +60,7 @@ AboutScreen::AboutScreen(QWidget *parent)
     : sardel::View(parent)
     , m_app(sardel::Providers::instance().lookup<AppProvider>())
     , m_scroll(keep(new sardel::ScrollArea))
+    , m_language(keep(new LanguageDropdown))
 {
     setObjectName(QStringLiteral("AboutScreen"));
 }
@@ -119,7 +120,8 @@ QWidget *AboutScreen::build()
     auto *languageRow = new QWidget;
     auto *languageLayout = new QHBoxLayout(languageRow);
     languageLayout->setContentsMargins(16, 8, 16, 8);
-    languageLayout->addWidget(new LanguageDropdown);
+    languageLayout->addWidget(m_language);
+    m_language->show();
     languageLayout->addStretch(1);
     column->addWidget(languageRow);
     column->addStretch(1);

@@ -12,8 +12,11 @@
 #include "pages/auth/login_widget.h"
 #include "pages/korvo_support_screen.h"
 #include "sardel/ui/toast.h"
+#include "services/localization_service.h"
+#include "widgets/language_dropdown.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QTextBrowser>
 
@@ -38,6 +41,30 @@ protected:
         return page;
     }
 };
+
+// Choosing "System Default" on the About page switches to the system's
+// language and rebuilds the page; its drop-down still shows the choice.
+TEST_F(AboutPages, TheLanguageDropDownKeepsSystemDefaultAcrossTheRebuild)
+{
+    LocalizationService::setSystemLocaleNameForTests(QStringLiteral("de-DE"));
+    AboutScreen *about = open<AboutScreen>();
+    LanguageDropdown *dropdown = about->languageDropdown();
+    ASSERT_NE(dropdown, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return dropdown->selectedValue().has_value(); }));
+    QComboBox *combo = dropdown->comboBox();
+    const int index = combo->findText(kSystemDefault);
+    ASSERT_GE(index, 0);
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+    settle();
+    settle();
+    EXPECT_EQ(sardel::Translations::instance().locale().language, QStringLiteral("de"));
+    EXPECT_EQ(about->findChildren<LanguageDropdown *>().size(), 1);
+    EXPECT_TRUE(dropdown->isVisible());
+    EXPECT_EQ(dropdown->selectedValue(), kSystemDefault);
+    EXPECT_EQ(combo->currentText(), kSystemDefault);
+    LocalizationService::setSystemLocaleNameForTests(QString());
+}
 
 TEST_F(AboutPages, LoginOnlineEndsOnTheSignInScreenAlone)
 {
