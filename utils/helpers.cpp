@@ -55,12 +55,20 @@ std::string formatTimestamp(const QDateTime &when, int microseconds)
 namespace {
 
 // `text` with its control characters written as escapes: "\n", "\r", "\t", other
-// C0 controls and DEL as "\xNN", C1 controls as "\uNNNN".
+// C0 controls and DEL as "\xNN", C1 controls and the characters that reorder or
+// split a line as "\uNNNN".
 std::string escapeControls(std::string_view text)
 {
     // Bytes that are no part of well-formed UTF-8 become U+FFFD on the way: a
     // terminal in an 8-bit mode would obey a lone 0x9B like an escape sequence.
     const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    // The bidirectional embeddings, overrides, isolates and marks, and the line
+    // and paragraph separators: no controls, yet an outside text could make a
+    // log line read backwards or show as two with them.
+    const auto reordersOrSplits = [](char16_t unit) {
+        return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069) || unit == 0x200E
+               || unit == 0x200F || unit == 0x061C || unit == 0x2028 || unit == 0x2029;
+    };
     QString out;
     out.reserve(decoded.size());
     for (const QChar c : decoded) {
@@ -73,7 +81,7 @@ std::string escapeControls(std::string_view text)
             out += QLatin1String("\\t");
         else if (unit < 0x20 || unit == 0x7F)
             out += QLatin1String("\\x") + QString::number(unit, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else if (unit >= 0x80 && unit <= 0x9F)
+        else if ((unit >= 0x80 && unit <= 0x9F) || reordersOrSplits(unit))
             out += QLatin1String("\\u") + QString::number(unit, 16).toUpper().rightJustified(4, QLatin1Char('0'));
         else
             out += c;

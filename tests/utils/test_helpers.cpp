@@ -80,6 +80,14 @@ TEST(Printl, EscapesControlCharactersOfTheMessage)
         {"csi \xc2\x9b" "31m next \xc2\x85line", "csi \\u009B31m next \\u0085line"},
         {"lone \x9b" "31m", "lone \uFFFD31m"},
         {"caf\u00e9 \u2192 \\ \"quoted\" \u4e2d", "caf\u00e9 \u2192 \\ \"quoted\" \u4e2d"},
+        // The characters that turn the rest of a line around or break it in two.
+        {"paid \u202Edias\u202C ok", "paid \\u202Edias\\u202C ok"},
+        {"\u202A\u202B\u202D", "\\u202A\\u202B\\u202D"},
+        {"\u2066a\u2067b\u2068c\u2069", "\\u2066a\\u2067b\\u2068c\\u2069"},
+        {"\u200Eltr \u200Frtl \u061Calm", "\\u200Eltr \\u200Frtl \\u061Calm"},
+        {"one\u2028two\u2029three", "one\\u2028two\\u2029three"},
+        // Their neighbours are ordinary text: joiners in emoji, Arabic punctuation, spaces.
+        {"\u200D\u061B\u202F\u2027\u206A", "\u200D\u061B\u202F\u2027\u206A"},
     };
     const QDateTime when(QDate(2026, 3, 5), QTime(9, 7, 2, 45));
     setLogSink(&capture);
