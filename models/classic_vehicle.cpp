@@ -35,7 +35,7 @@ nlohmann::ordered_json ClassicVehicle::toJson() const
 
 std::string ClassicVehicle::logoUrl() const
 {
-    return logoBaseUrl() + "public/logos/classicVehicle/" + record::replaceSpaces(record::lowerText(make), '-') + ".png";
+    return logoAddress("public/logos/classicVehicle/", record::replaceSpaces(record::lowerText(make), '-'));
 }
 
 } // namespace korvo

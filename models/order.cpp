@@ -67,7 +67,7 @@ Order Order::fromJson(const Json &json, const Translate &translate)
         const std::string slug = make ? record::lowerText(*make)
                                       : record::lowerText(record::replaceSpaces(
                                           record::optionalTextForm(*decode, "Make").value_or(std::string()), '-'));
-        order.logo = logoBaseUrl() + "public/logos/" + slug + ".png";
+        order.logo = logoAddress("public/logos/", slug);
     }
     return order;
 }

@@ -70,8 +70,8 @@ std::string Report::vehicleName() const
 std::string Report::imageUrl() const
 {
     const std::int64_t modelYear = record::wholeNumber(std::string_view(year)).value_or(2000);
-    const std::string folder = modelYear >= 1981 ? "public/logos/" : "public/logos/classicVehicle/";
-    return logoBaseUrl() + folder + record::lowerText(record::replaceSpaces(make, '-')) + ".png";
+    const std::string_view folder = modelYear >= 1981 ? "public/logos/" : "public/logos/classicVehicle/";
+    return logoAddress(folder, record::lowerText(record::replaceSpaces(make, '-')));
 }
 
 Json Report::toJson() const

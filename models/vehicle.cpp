@@ -71,9 +71,31 @@ const Text *Vehicle::textField(int index) const
     return const_cast<Vehicle *>(this)->textField(index);
 }
 
+std::string logoAddress(std::string_view folder, const std::string &name)
+{
+    if (name.empty())
+        return {};
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string segment;
+    segment.reserve(name.size());
+    for (const char byte : name) {
+        const auto c = static_cast<unsigned char>(byte);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+                                || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            segment += byte;
+        } else {
+            segment += '%';
+            segment += kHex[c >> 4];
+            segment += kHex[c & 0xF];
+        }
+    }
+    return logoBaseUrl() + std::string(folder) + segment + ".png";
+}
+
 std::string Vehicle::logoUrlFor(const std::string &make, char spaceWith)
 {
-    return logoBaseUrl() + "public/logos/" + record::replaceSpaces(record::lowerText(make), spaceWith) + ".png";
+    return logoAddress("public/logos/", record::replaceSpaces(record::lowerText(make), spaceWith));
 }
 
 Vehicle Vehicle::fromUserDecodeR(SharedMap map)
@@ -177,8 +199,8 @@ std::string Vehicle::logo() const
 {
     const auto number = year ? record::wholeNumber(std::string_view(*year)) : std::nullopt;
     const std::int64_t modelYear = number.value_or(2000);
-    const std::string folder = modelYear > 1981 ? "public/logos/" : "public/logos/classicVehicle/";
-    return logoBaseUrl() + folder + record::replaceSpaces(record::lowerText(orEmpty(make)), '-') + ".png";
+    const std::string_view folder = modelYear > 1981 ? "public/logos/" : "public/logos/classicVehicle/";
+    return logoAddress(folder, record::replaceSpaces(record::lowerText(orEmpty(make)), '-'));
 }
 
 Vehicle::Map Vehicle::toJson() const

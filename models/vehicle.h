@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvo {
 
@@ -33,6 +34,13 @@ namespace korvo {
 // which gives a relative path that no picture loader fetches: the screens then show
 // their placeholder picture instead of failing the whole lookup.
 std::string logoBaseUrl();
+
+// A logo's address: logoBaseUrl(), `folder` (such as "public/logos/"), `name` as
+// one path segment, and ".png". Names come from answers, so everything in them
+// but letters, digits and "-._~" is percent-encoded: a "/", "?", "#" or "%" never
+// leaves its segment. An empty name gives the empty text, which loads nothing and
+// leaves the placeholder logo in place.
+std::string logoAddress(std::string_view folder, const std::string &name);
 
 class Vehicle
 {
@@ -118,8 +126,8 @@ public:
     static Vehicle fromClassicDecode(SharedMap map);
     static Vehicle fromClassicDecode(Map map);
 
-    // base_url + "public/logos/" + slug + ".png"; slug = make lower-cased with every
-    // " " replaced by `spaceWith` (pass ' ' to keep spaces).
+    // logoAddress("public/logos/", slug); slug = make lower-cased with every " "
+    // replaced by `spaceWith` (pass ' ' to keep spaces).
     static std::string logoUrlFor(const std::string &make, char spaceWith = '-');
 
     // The logo address by model year: year read as a whole number (2000 when empty or

@@ -148,10 +148,10 @@ TEST_F(AnswerRecordsTest, OrderVehicleNameAndLogo)
          "https://b.test/public/logos/ford.png"},
         {"1234567890", std::nullopt, "Classic Vehicle", "CREDIT"},
         {"1FTFW1E50NFA00001", Json{{"year", 2020}, {"make", "Land Rover"}, {"model", "Defender"}},
-         "2020 Land Rover Defender", "https://b.test/public/logos/land rover.png"},
+         "2020 Land Rover Defender", "https://b.test/public/logos/land%20rover.png"},
         {"1FTFW1E50NFA00001", Json{{"year", "N/A"}, {"make", "Ford"}}, " Ford ", "https://b.test/public/logos/ford.png"},
         {"1FTFW1E50NFA00001", Json{{"Make", "Land Rover"}}, "  ", "https://b.test/public/logos/land-rover.png"},
-        {"1FTFW1E50NFA00001", Json::object(), "  ", "https://b.test/public/logos/.png"},
+        {"1FTFW1E50NFA00001", Json::object(), "  ", ""},
     };
     for (const auto &c : cases) {
         Json object = order();

@@ -187,7 +187,7 @@ TEST_F(VehicleTest, ZuluWithOnlyVinAndMakeFillsNotAvailable)
     EXPECT_EQ(vehicle.model, "");
     for (const auto &[key, field] : kZuluFields)
         EXPECT_EQ(vehicle.*field, "N/A") << key;
-    EXPECT_EQ(vehicle.logoUrl, "https://b.test/public/logos/alfa romeo.png");
+    EXPECT_EQ(vehicle.logoUrl, "https://b.test/public/logos/alfa%20romeo.png");
     EXPECT_FALSE(vehicle.decodeMap);
     EXPECT_FALSE(vehicle.engine) << "Zulu has no engine field";
 }
@@ -212,7 +212,7 @@ TEST_F(VehicleTest, MossvaleWithoutYearGivesNotAvailableAndTheNormalLogo)
     for (const auto &[key, field] : kMossvaleFields)
         EXPECT_EQ(vehicle.*field, "N/A") << key;
     EXPECT_FALSE(vehicle.curbWeight) << "Mossvale has no curb weight";
-    EXPECT_EQ(vehicle.logoUrl, "https://b.test/public/logos/aston martin.png");
+    EXPECT_EQ(vehicle.logoUrl, "https://b.test/public/logos/aston%20martin.png");
     EXPECT_EQ(vehicle.logo(), "https://b.test/public/logos/aston-martin.png");
 }
 
@@ -286,7 +286,7 @@ TEST_F(VehicleTest, SlugsLowerCaseBeyondAscii)
     Vehicle vehicle;
     vehicle.make = "ŠKODA Auto";
     vehicle.year = "2020";
-    EXPECT_EQ(vehicle.logo(), "https://b.test/public/logos/škoda-auto.png");
+    EXPECT_EQ(vehicle.logo(), "https://b.test/public/logos/%C5%A1koda-auto.png");
 }
 
 TEST_F(VehicleTest, ToJsonHasExactlyTheTenKeysInOrder)
