@@ -30,10 +30,18 @@ QString middleware(const char *path)
     return QString::fromStdString(configValue("middleware")) + QLatin1String(path);
 }
 
+// The text under `key` of an object; none for anything else (no object, no
+// such key, a number, a list, null).
+const std::string *textAt(const Json &json, const char *key)
+{
+    const Json *value = record::find(json, key);
+    return value && value->is_string() ? &value->get_ref<const std::string &>() : nullptr;
+}
+
 bool hasStatus(const Json &answer, std::string_view status)
 {
-    const Json *value = record::find(answer, "status");
-    return value && value->is_string() && value->get_ref<const std::string &>() == status;
+    const std::string *text = textAt(answer, "status");
+    return text && *text == status;
 }
 
 Json errorStatus()
@@ -76,29 +84,39 @@ QCoro::Task<std::optional<CheckAnswer>> askCheck(AppProvider &app, const char *p
     co_return answer;
 }
 
-// No answer, an unreadable one or a failing service: no verdict.
-bool judged(const std::optional<CheckAnswer> &answer)
+// The JSON of an answer that can judge the VIN: none without an answer, for one
+// that is no JSON and for a failing service's.
+const Json *judging(const std::optional<CheckAnswer> &answer)
 {
-    return answer && answer->json && answer->status < 500;
+    return answer && answer->json && answer->status < 500 ? &*answer->json : nullptr;
 }
 
+// Only an answer whose "status" is a text judges the VIN; "success" in a 200 is
+// valid. Any other shape ({"status": 1}, a list, null) could not judge it.
 QCoro::Task<VinVerdict> decipherVerdict(AppProvider &app, QString vinText)
 {
     const std::optional<CheckAnswer> answer = co_await askCheck(app, kDecipherPath, vinText);
-    if (!judged(answer))
+    const Json *json = judging(answer);
+    const std::string *status = json ? textAt(*json, "status") : nullptr;
+    if (!status)
         co_return VinVerdict::Unchecked;
-    co_return answer->status == 200 && hasStatus(*answer->json, "success") ? VinVerdict::Valid : VinVerdict::Invalid;
+    co_return answer->status == 200 && *status == "success" ? VinVerdict::Valid : VinVerdict::Invalid;
 }
 
+// Only a "data" object whose "Error Code" is a text judges the VIN, "0" being
+// valid; a number there, or no code at all, could not judge it.
 QCoro::Task<VinVerdict> vpicVerdict(AppProvider &app, QString vinText)
 {
     const std::optional<CheckAnswer> answer = co_await askCheck(app, kVpicPath, vinText);
-    const Json *data = judged(answer) && answer->json->is_object() ? record::find(*answer->json, "data") : nullptr;
+    const Json *json = judging(answer);
+    const Json *data = json && json->is_object() ? record::find(*json, "data") : nullptr;
     if (!data || !data->is_object())
         co_return VinVerdict::Unchecked;
     printl("decode data " + data->dump(-1, ' ', false, Json::error_handler_t::replace));
-    const Json *code = record::find(*data, "Error Code");
-    co_return code && *code == "0" ? VinVerdict::Valid : VinVerdict::Invalid;
+    const std::string *code = textAt(*data, "Error Code");
+    if (!code)
+        co_return VinVerdict::Unchecked;
+    co_return *code == "0" ? VinVerdict::Valid : VinVerdict::Invalid;
 }
 
 } // namespace vin_checks
