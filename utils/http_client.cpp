@@ -196,25 +196,50 @@ void refuse(QNetworkReply *reply, const char *why)
     reply->abort();
 }
 
+qint64 s_mostBytesKept = 0;
+
+constexpr const char *kTooLarge = "the answer is larger than allowed";
+
+// Who takes a reply's bytes as they come.
+enum class Reader {
+    Layer,  // send(): the guard moves them into the answer it keeps, counting
+    Caller, // a picture: its loader reads the reply when it finishes
+};
+
 // Keeps a reply to the layer's rules while it runs: the time to connect, the
 // silences between bytes, the time for the whole answer and the answer's size.
 // A child of the reply, so it goes with it. The socket's own limits run on real
 // time; the whole answer's runs on the app's clock, like the screens' timers,
 // so tests can move it.
+//
+// The size is counted here, where the bytes are read, whatever the method and
+// however the body is framed (a length, chunks, the closing connection): Qt's
+// progress signals and its read buffer limit alone let a chunked answer to a
+// POST, sent fast enough, pile up past any cap before they were heard from.
 class ReplyGuard final : public QObject
 {
 public:
-    ReplyGuard(QNetworkReply *reply, int connectMs, int betweenBytesMs, int answerMs, qint64 capBytes)
+    ReplyGuard(QNetworkReply *reply, int connectMs, int betweenBytesMs, int answerMs, qint64 capBytes, Reader reader)
         : QObject(reply)
         , m_reply(reply)
         , m_betweenBytesMs(betweenBytesMs)
         , m_capBytes(capBytes)
+        , m_reader(reader)
     {
-        // Qt's read-ahead stops near this size, so a huge answer never piles up
-        // in memory before it is counted. The margin lets an answer past the cap
-        // be seen as such instead of stalling just below it.
+        // Qt's read-ahead stops near this size, so the bytes wait in the socket
+        // until they are counted. A caller that reads the reply only at its end
+        // needs room for the whole answer, and a margin to see one past the cap
+        // as such instead of stalling just below it.
+        constexpr qint64 kLayerReadAhead = 1024 * 1024;
         constexpr qint64 kReadAheadMargin = 1024 * 1024;
-        reply->setReadBufferSize(capBytes + kReadAheadMargin);
+        const qint64 readAhead = reader == Reader::Layer ? std::min(capBytes + 1, kLayerReadAhead)
+                                                         : capBytes + kReadAheadMargin;
+        reply->setReadBufferSize(readAhead);
+        // Qt starts a request with a body (a POST) on the event loop's next turn,
+        // and its HTTP thread then takes no heed of the size set before: it hands
+        // on all it reads, and at loopback speed its handing-on outpaces any
+        // reader. Set again once the request is under way, the limit holds.
+        QTimer::singleShot(0, this, [reply, readAhead] { reply->setReadBufferSize(readAhead); });
         m_silence.setSingleShot(true);
         connect(&m_silence, &QTimer::timeout, this, [this] {
             refuse(m_reply, m_connecting ? "timed out connecting" : "timed out waiting for the service");
@@ -225,10 +250,46 @@ public:
         connect(reply, &QNetworkReply::uploadProgress, this, &ReplyGuard::onActivity);
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyGuard::onHead);
         connect(reply, &QNetworkReply::downloadProgress, this, &ReplyGuard::onBytes);
-        connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::onActivity);
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::onData);
+    }
+
+    // The whole answer, once the reply has finished; SocketError past the cap.
+    QByteArray takeBody()
+    {
+        if (m_reader == Reader::Layer)
+            keepAvailable();
+        if (m_body.size() > m_capBytes || m_reply->bytesAvailable() > m_capBytes - m_body.size())
+            throw SocketError(kTooLarge);
+        QByteArray body = std::move(m_body);
+        m_body.clear();
+        return body + m_reply->readAll();
     }
 
 private:
+    void onData()
+    {
+        onActivity();
+        if (m_reader == Reader::Layer)
+            keepAvailable();
+        const qint64 kept = m_body.size() + m_reply->bytesAvailable();
+        s_mostBytesKept = std::max(s_mostBytesKept, kept);
+        if (kept > m_capBytes)
+            refuse(m_reply, kTooLarge);
+    }
+
+    // Moves what has come into the answer, one byte past the cap at most.
+    void keepAvailable()
+    {
+        while (m_reply->bytesAvailable() > 0 && m_body.size() <= m_capBytes) {
+            const qint64 room = m_capBytes + 1 - m_body.size();
+            const QByteArray part = m_reply->read(std::min(m_reply->bytesAvailable(), room));
+            if (part.isEmpty())
+                break;
+            m_body += part;
+        }
+        s_mostBytesKept = std::max(s_mostBytesKept, qint64(m_body.size()));
+    }
+
     void onActivity()
     {
         m_connecting = false;
@@ -241,19 +302,21 @@ private:
         bool ok = false;
         const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
         if (ok && length > m_capBytes)
-            refuse(m_reply, "the answer is larger than allowed");
+            refuse(m_reply, kTooLarge);
     }
 
     void onBytes(qint64 received, qint64)
     {
         onActivity();
         if (received > m_capBytes)
-            refuse(m_reply, "the answer is larger than allowed");
+            refuse(m_reply, kTooLarge);
     }
 
     QNetworkReply *m_reply;
     int m_betweenBytesMs;
     qint64 m_capBytes;
+    Reader m_reader;
+    QByteArray m_body;
     bool m_connecting = true;
     QTimer m_silence;
 };
@@ -284,13 +347,13 @@ QNetworkRequest prepared(const QUrl &url)
     return networkRequest;
 }
 
-void keepToRules(QNetworkReply *reply, int rowLimitMs, AnswerKind kind)
+ReplyGuard *keepToRules(QNetworkReply *reply, int rowLimitMs, AnswerKind kind, Reader reader)
 {
     const Limits &usual = s_limits;
     const int answerMs = withinDeadline(rowLimitMs > 0 ? rowLimitMs : usual.answerMs);
     const int betweenBytesMs = withinDeadline(rowLimitMs > 0 ? std::max(rowLimitMs, usual.betweenBytesMs) : usual.betweenBytesMs);
     const qint64 cap = kind == AnswerKind::Picture ? s_caps.pictureBytes : s_caps.jsonBytes;
-    new ReplyGuard(reply, withinDeadline(usual.connectMs), betweenBytesMs, answerMs, cap);
+    return new ReplyGuard(reply, withinDeadline(usual.connectMs), betweenBytesMs, answerMs, cap, reader);
 }
 
 } // namespace
@@ -300,7 +363,7 @@ QNetworkReply *startPicture(const QUrl &url)
     if (s_cancelling || s_shutDown || !url.isValid() || !isAllowedAddress(url) || isNeverResolvedHost(url.host()))
         return nullptr;
     QNetworkReply *reply = MyHttpOverrides::createHttpClient().get(prepared(url));
-    keepToRules(reply, 0, AnswerKind::Picture);
+    keepToRules(reply, 0, AnswerKind::Picture, Reader::Caller);
     return reply;
 }
 
@@ -344,7 +407,7 @@ QCoro::Task<Response> send(Request request)
     const InFlight listed(sent);
     sinceLastRequest().start();
 
-    keepToRules(sent, request.timeoutMs, request.kind);
+    ReplyGuard *guard = keepToRules(sent, request.timeoutMs, request.kind, Reader::Layer);
 
     // A reply that ended already (refused at once) is not awaited.
     co_await FinishedOnce(sent);
@@ -363,7 +426,7 @@ QCoro::Task<Response> send(Request request)
 
     Response response;
     response.status = status.toInt();
-    response.body = reply->readAll();
+    response.body = guard->takeBody();
     co_return response;
 }
 
@@ -434,6 +497,16 @@ void clearDeadline()
 }
 
 namespace testing {
+
+qint64 mostBytesKept()
+{
+    return s_mostBytesKept;
+}
+
+void forgetMostBytesKept()
+{
+    s_mostBytesKept = 0;
+}
 
 void addTrustedCertificate(const QSslCertificate &certificate)
 {

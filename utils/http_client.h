@@ -131,6 +131,10 @@ namespace testing {
 // Trusts `certificate` in addition to the system store, with verification left
 // on (the tests' loopback HTTPS services).
 void addTrustedCertificate(const QSslCertificate &certificate);
+// The most bytes of one answer the layer has held at a time (what it read and
+// what Qt had waiting for it) since forgetMostBytesKept().
+qint64 mostBytesKept();
+void forgetMostBytesKept();
 } // namespace testing
 
 } // namespace korvo::net

@@ -443,6 +443,15 @@ TEST(HttpClient, EveryFaultOfTheServiceEndsWithinItsLimit)
     huge.hugeBytes = qint64(300) << 20;
     Answer unsized = huge;
     unsized.hugeLength = false;
+    // As fast as loopback takes them, without end.
+    Answer endless;
+    endless.chunkBytes = 1 << 20;
+    endless.endlessChunks = true;
+    Answer chunkedHuge;
+    chunkedHuge.chunkBytes = 64 * 1024;
+    chunkedHuge.hugeBytes = qint64(300) << 20;
+    Answer chunkedOver = answerOf(200, QByteArray(4097, ' '));
+    chunkedOver.chunkBytes = 1000;
     const struct
     {
         const char *name;
@@ -459,17 +468,43 @@ TEST(HttpClient, EveryFaultOfTheServiceEndsWithinItsLimit)
         // either way without holding more than the buffer.
         {"huge without a length", unsized, "SocketError: "},
         {"over the JSON cap", answerOf(200, QByteArray(6000, ' ')), "SocketError: the answer is larger than allowed"},
+        {"endless chunks", endless, "SocketError: the answer is larger than allowed"},
+        {"huge in chunks", chunkedHuge, "SocketError: the answer is larger than allowed"},
+        {"one byte past the cap in chunks", chunkedOver, "SocketError: the answer is larger than allowed"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        backend.on("GET", "/fault", c.fault);
-        QElapsedTimer clock;
-        clock.start();
-        const auto outcome = start(get(backend.url(QStringLiteral("/fault"))));
-        ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 20000));
-        EXPECT_EQ(socketFailure(*outcome).rfind(c.failure, 0), 0u) << socketFailure(*outcome);
-        // Only that it ended by its limit, not how fast.
-        EXPECT_LT(clock.elapsed(), 10000);
+    for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST")}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(method.toStdString() + " / " + c.name);
+            backend.on(method, "/fault", c.fault);
+            korvo::net::testing::forgetMostBytesKept();
+            QElapsedTimer clock;
+            clock.start();
+            Request request = get(backend.url(QStringLiteral("/fault")));
+            request.method = method;
+            if (method == "POST")
+                request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("vin"), QStringLiteral("X")}};
+            const auto outcome = start(request);
+            ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 20000));
+            EXPECT_EQ(socketFailure(*outcome).rfind(c.failure, 0), 0u) << socketFailure(*outcome);
+            // Only that it ended by its limit, not how fast.
+            EXPECT_LT(clock.elapsed(), 10000);
+            // The cap and no more than one read-ahead of Qt's, however fast the bytes came.
+            EXPECT_LE(korvo::net::testing::mostBytesKept(), 2 * (4096 + 1));
+            korvo::MyHttpOverrides::createHttpClient().clearConnectionCache();
+        }
+    }
+
+    // A chunked answer up to the cap is an answer like any other, to either method.
+    Answer chunked = answerOf(200, QByteArray(4096, 'c'));
+    chunked.chunkBytes = 100;
+    for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST")}) {
+        SCOPED_TRACE(method.constData());
+        backend.on(method, "/chunked", chunked);
+        Request request = get(backend.url(QStringLiteral("/chunked")));
+        request.method = method;
+        const auto outcome = sendAndWait(request);
+        ASSERT_TRUE(outcome->response) << socketFailure(*outcome);
+        EXPECT_EQ(outcome->response->body, chunked.body);
     }
 
     // Pictures have a cap of their own.

@@ -22,6 +22,7 @@ constexpr const char *kVin = "5GAKRBKD0HJ216562";
 constexpr int kConnectMs = 300;
 constexpr int kBetweenBytesMs = 300;
 constexpr int kAnswerMs = 1200;
+constexpr qint64 kCapBytes = 64 * 1024;
 
 enum class Kind {
     Transport, // the answer never arrives whole
@@ -50,6 +51,12 @@ std::vector<Fault> faults()
     huge.hugeBytes = qint64(300) << 20;
     Answer hugeUnsized = huge;
     hugeUnsized.hugeLength = false;
+    // 1 MiB chunks without end, as fast as loopback takes them.
+    Answer endlessChunks;
+    endlessChunks.chunkBytes = 1 << 20;
+    endlessChunks.endlessChunks = true;
+    Answer chunkedOver = answer(Json{{"status", "success"}, {"padding", std::string(2 * kCapBytes, ' ')}});
+    chunkedOver.chunkBytes = 4096;
     Answer shape;
     shape.body = R"([["status", "success"], {"data": 7}])";
     const std::string hostile = "<img src=\"/etc/passwd\"><h1 style=\"color:red\">big</h1>\x1b[31m\r\nFAKE line\x07";
@@ -61,6 +68,8 @@ std::vector<Fault> faults()
         {"cuts the body", cut, Kind::Transport},
         {"huge body", huge, Kind::Transport},
         {"huge body without a length", hugeUnsized, Kind::Transport},
+        {"endless chunks at full speed", endlessChunks, Kind::Transport},
+        {"chunked body past the cap", chunkedOver, Kind::Transport},
         {"wrong JSON shape", shape, Kind::Shape},
         {"markup and control characters", markup, Kind::Markup},
     };
@@ -82,6 +91,7 @@ public:
     // For the rows of the tables.
     using AuthTest::app;
     using AuthTest::toasts;
+    StandIn &checks() { return middleware; }
 
 protected:
     void SetUp() override
@@ -92,7 +102,7 @@ protected:
         savedLimits = net::limits();
         savedCaps = net::sizeCaps();
         net::setLimits({kConnectMs, kBetweenBytesMs, kAnswerMs});
-        net::setSizeCaps({64 * 1024, 64 * 1024});
+        net::setSizeCaps({kCapBytes, kCapBytes});
         pointDeploymentAt(StandIns{&backend, &middleware, &helpdesk});
 
         signInAs(QStringLiteral("ann@example.com"), QStringLiteral("uid-ann"));
@@ -215,6 +225,18 @@ TEST_F(NetworkFaults, EveryCallEndsInItsFailureResult)
          },
          // Only the status counts for the ticket: a 200 with any body is a ticket made.
          "none", "true", "true"},
+        // Last: the middleware's check of the VIN passes from here on, so the
+        // search's own request is the one that meets the fault.
+        {"upcoming search",
+         [](NetworkFaults &t) {
+             Answer passes;
+             passes.body = R"({"status": "success"})";
+             t.checks().on("GET", QByteArray("/api/vindecipher/vin-decode/") + kVin, passes);
+             return outcomeOf(t.app().upcomingServices(1000, QString::fromLatin1(kVin)), [](const OkMessage &r) {
+                 return show(r.ok) + " " + r.message.toStdString();
+             });
+         },
+         "false No records found", "false No records found", "false No records found"},
     };
     for (const Row &row : rows) {
         for (const Fault &fault : faults()) {
@@ -224,9 +246,14 @@ TEST_F(NetworkFaults, EveryCallEndsInItsFailureResult)
             clearToasts();
             longestGap = 0;
             sinceTick.invalidate();
+            net::testing::forgetMostBytesKept();
             QElapsedTimer took;
             took.start();
             EXPECT_EQ(row.run(*this), row.expected(fault.kind));
+            // A few times the cap at most (the cap, Qt's read-ahead and the last
+            // bytes Qt hands on when the answer ends), whatever the method,
+            // framing and speed: never the answer of hundreds of MiB or without end.
+            EXPECT_LE(net::testing::mostBytesKept(), 4 * kCapBytes);
             // Ended by its limit (the VIN checks send two requests one after the other).
             EXPECT_LT(took.elapsed(), 4 * kAnswerMs + 3000);
             EXPECT_LT(longestGap, 1000) << "the window stood still";
@@ -274,5 +301,49 @@ TEST_F(NetworkFaults, SignInAndSignUpComeBackWithAMessage)
         clearToasts();
         EXPECT_LT(longestGap, 1000) << "the window stood still";
         expectStoreKept(fault.name);
+    }
+}
+
+// Only an answer of the shape a check gives judges the VIN: the middleware's
+// "status" as a text, the public database's "data" object with "Error Code" as a
+// text. Numbers for texts, lists, nulls and missing keys judge nothing, and the
+// search then decodes offline as it does when a check cannot be reached.
+TEST_F(NetworkFaults, AVinCheckAnswerOfTheWrongShapeIsNoVerdict)
+{
+    const auto json = [](const char *text) {
+        Answer a;
+        a.body = text;
+        return a;
+    };
+    const struct
+    {
+        const char *decipher;
+        const char *vpic;
+        VinVerdict verdict;
+    } cases[] = {
+        {R"({"status": "error"})", R"({"data": {"Error Code": 0}})", VinVerdict::Unchecked},
+        {R"({"status": "error"})", R"({"data": {"Error Code": ["0"]}})", VinVerdict::Unchecked},
+        {R"({"status": "error"})", R"({"data": {"Error Code": null}})", VinVerdict::Unchecked},
+        {R"({"status": "error"})", R"({"data": {}})", VinVerdict::Unchecked},
+        {R"({"status": "error"})", R"({"data": ["Error Code", "1"]})", VinVerdict::Unchecked},
+        {R"({"status": "error"})", R"({"data": null})", VinVerdict::Unchecked},
+        {R"({"status": "error"})", R"({"Error Code": "1"})", VinVerdict::Unchecked},
+        {R"({"status": 0})", R"({"data": {"Error Code": "1"}})", VinVerdict::Unchecked},
+        {R"({"status": null})", R"({"data": {"Error Code": "1"}})", VinVerdict::Unchecked},
+        {R"({"status": ["error"]})", R"({"data": {"Error Code": "1"}})", VinVerdict::Unchecked},
+        {R"(["status", "error"])", R"({"data": {"Error Code": "1"}})", VinVerdict::Unchecked},
+        {R"({})", R"({"data": {"Error Code": "1"}})", VinVerdict::Unchecked},
+        // The shapes the checks give.
+        {R"({"status": "error"})", R"({"data": {"Error Code": "1"}})", VinVerdict::Invalid},
+        {R"({"status": "error"})", R"({"data": {"Error Code": "0"}})", VinVerdict::Valid},
+        {R"({"status": 1})", R"({"data": {"Error Code": "0"}})", VinVerdict::Valid},
+        {R"({"status": "success"})", R"({"data": {"Error Code": 1}})", VinVerdict::Valid},
+    };
+    const QByteArray vin(kVin);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.decipher) + " / " + c.vpic);
+        middleware.on("GET", "/api/vindecipher/vin-decode/" + vin, json(c.decipher));
+        middleware.on("GET", "/api/vpic/vin-decode/" + vin, json(c.vpic));
+        EXPECT_EQ(await(checkVin(app(), QString::fromLatin1(kVin))), c.verdict);
     }
 }
