@@ -2,19 +2,25 @@
 
 #include "providers/app_provider.h"
 #include "sardel/ui/app_root.h"
+#include "sardel/ui/overlay.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "widgets/inter_text.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QtMath>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -27,6 +33,8 @@ constexpr const char *kClosedTextColour = "closedTextColour";
 
 
 constexpr int kDropdownIconSize = 24;
+constexpr int kListMaxHeight = 320;
+constexpr int kListMargin = 4;
 // Material Design Icons: "web" (the globe that stands for languages) and "menu-down".
 constexpr char16_t kLanguageIcon = 0xF59F;
 constexpr char16_t kArrowIcon = 0xF35D;
@@ -55,6 +63,65 @@ public:
     {
         setSizeAdjustPolicy(QComboBox::AdjustToContents);
     }
+    ~PickerBox() override { hidePopup(); }
+
+    // The list opens as a panel inside the window, raised over the screens,
+    // rather than the toolkit's pop-up window: an X server without a
+    // compositor shows a second window that lies wholly over the first (the
+    // list opened upwards from the footer) as a black box.
+    void showPopup() override
+    {
+        if (m_panel)
+            return;
+        QWidget *top = window();
+        auto *panel = new QWidget(top);
+        panel->setObjectName(QStringLiteral("languageListPanel"));
+        panel->setAttribute(Qt::WA_NoMousePropagation);
+        panel->setAutoFillBackground(true);
+        panel->setLayoutDirection(layoutDirection());
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        panel->setPalette(palette);
+        auto *layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
+        auto *list = new QListWidget(panel);
+        list->setObjectName(QStringLiteral("languageList"));
+        list->setFrameShape(QFrame::NoFrame);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setFont(font());
+        for (int i = 0; i < count(); ++i) {
+            auto *row = new QListWidgetItem(itemText(i), list);
+            row->setData(Qt::FontRole, itemData(i, Qt::FontRole));
+        }
+        list->setCurrentRow(currentIndex());
+        layout->addWidget(list);
+        connect(list, &QListWidget::itemClicked, this, [this, list](QListWidgetItem *row) { choose(list->row(row)); });
+        connect(list, &QListWidget::itemActivated, this, [this, list](QListWidgetItem *row) { choose(list->row(row)); });
+        m_panel = panel;
+        m_list = list;
+        // A press anywhere else closes the list, as a menu's would.
+        qApp->installEventFilter(this);
+        placeList();
+        panel->show();
+        panel->raise();
+        list->setFocus(Qt::PopupFocusReason);
+    }
+
+    void hidePopup() override
+    {
+        if (!m_panel)
+            return;
+        qApp->removeEventFilter(this);
+        const bool hadFocus = m_panel->isAncestorOf(QApplication::focusWidget());
+        m_panel->hide();
+        m_panel->deleteLater();
+        m_panel = nullptr;
+        m_list = nullptr;
+        if (hadFocus && isVisible())
+            setFocus(Qt::PopupFocusReason);
+    }
+
+    QListWidget *openList() const { return m_list; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -122,6 +189,59 @@ protected:
                 hidePopup();
         });
     }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (!m_panel || !target)
+            return QComboBox::eventFilter(watched, event);
+        const bool inside = target == m_panel || m_panel->isAncestorOf(target);
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) && !inside) {
+            hidePopup();
+            // A press on the box itself only closes the list.
+            return target == this;
+        }
+        if (event->type() == QEvent::KeyPress && inside && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            hidePopup();
+            return true;
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
+
+private:
+    void choose(int index)
+    {
+        hidePopup();
+        setCurrentIndex(index);
+        // As the toolkit's own list does: the owner may rebuild around the box.
+        Q_EMIT activated(index);
+    }
+
+    // Under the box where the window has room for the whole list, else above it.
+    void placeList()
+    {
+        const QWidget *top = window();
+        const QRect bounds(top->mapToGlobal(QPoint(0, 0)), top->size());
+        int listHeight = 0;
+        for (int i = 0; i < m_list->count(); ++i)
+            listHeight += m_list->sizeHintForRow(i);
+        const int wanted = std::min(kListMaxHeight, listHeight + 2 * kListMargin + 2);
+        const int wide = std::max(width(), m_list->sizeHintForColumn(0) + 2 * kListMargin +
+                                               m_list->verticalScrollBar()->sizeHint().width());
+        // The list starts where the box starts in reading order.
+        const QPoint fieldTop = mapToGlobal(QPoint(isRightToLeft() ? width() - wide : 0, 0));
+        const QPoint below = fieldTop + QPoint(0, height());
+        const int roomBelow = bounds.bottom() + 1 - below.y();
+        const int roomAbove = fieldTop.y() - bounds.top();
+        const QRect placed = roomBelow >= wanted || roomBelow >= roomAbove
+                                 ? sardel::OverlayLayer::keepInside(bounds, below, QSize(wide, std::min(wanted, roomBelow)))
+                                 : sardel::OverlayLayer::keepInside(bounds, QPoint(below.x(), fieldTop.y() - std::min(wanted, roomAbove)),
+                                                                    QSize(wide, std::min(wanted, roomAbove)));
+        m_panel->setGeometry(QRect(top->mapFromGlobal(placed.topLeft()), placed.size()));
+    }
+
+    QPointer<QWidget> m_panel;
+    QPointer<QListWidget> m_list;
 };
 
 } // namespace
@@ -143,6 +263,11 @@ LanguageDropdown::LanguageDropdown(QWidget *parent)
     connect(combo, &QComboBox::activated, this, [this, combo](int index) { onChanged(combo->itemText(index)); });
     m_combo = combo;
     readStoredLanguage(QPointer<LanguageDropdown>(this));
+}
+
+QListWidget *LanguageDropdown::openList() const
+{
+    return m_combo ? static_cast<PickerBox *>(m_combo.data())->openList() : nullptr;
 }
 
 QStringList LanguageDropdown::items()

@@ -15,6 +15,8 @@
 
 #include <optional>
 
+class QListWidget;
+
 namespace korvo {
 
 class LanguageDropdown final : public sardel::View
@@ -38,6 +40,8 @@ public:
 
     // The drop-down, made once and kept across rebuilds.
     QComboBox *comboBox() const { return m_combo; }
+    // The opened list (a panel inside the window), or null.
+    QListWidget *openList() const;
 
 protected:
     QWidget *build() override;

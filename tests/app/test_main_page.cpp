@@ -40,6 +40,7 @@
 #include "tests/support/joined_letters.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -442,11 +443,11 @@ TEST_F(Frame, TheFooterDropDownTheOpenMenuAndTheLogoLastAcrossRebuilds)
     const int systemDefault = combo->findText(kSystemDefault);
     ASSERT_GE(systemDefault, 0);
     combo->showPopup();
-    QAbstractItemView *list = combo->view();
+    QListWidget *list = dropdown->openList();
+    ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(list->model()->index(systemDefault, 0)).center());
-    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(systemDefault)).center());
+    ASSERT_TRUE(waitUntil([&] { return dropdown->openList() == nullptr; }));
     settle();
     app().notifyListeners();
     settle();
@@ -458,10 +459,13 @@ TEST_F(Frame, TheFooterDropDownTheOpenMenuAndTheLogoLastAcrossRebuilds)
     // An open list stays open while a background answer rebuilds the frame
     // around the same drop-down.
     combo->showPopup();
+    list = dropdown->openList();
+    ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
     app().setUserCredits(5);
     settle();
     ASSERT_NE(find<QWidget>("creditsPill"), nullptr); // the frame did rebuild
+    EXPECT_EQ(dropdown->openList(), list);
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(frame->languageDropdown(), dropdown);
     EXPECT_EQ(dropdown->comboBox(), combo);
@@ -578,5 +582,37 @@ TEST_F(Frame, EveryPageKeepsItsArabicLettersJoined)
         settle();
         EXPECT_EQ(korvo::test::joinedTextsPulledApart(root.get()), QStringList());
         frame->closeMenu();
+    }
+}
+
+// The footer's language list opens as a panel inside the window, whichever
+// item is current (Thai's is the last, which opens it upwards over the page),
+// and closes on Escape.
+TEST_F(Frame, TheFooterLanguageListOpensInsideTheWindow)
+{
+    for (const QString &stored : {q("English"), q("ภาษาไทย")}) {
+        SCOPED_TRACE(stored.toStdString());
+        Preferences::instance().setString(q("lang"), stored);
+        MainPage *frame = open();
+        settle();
+        LanguageDropdown *dropdown = frame->languageDropdown();
+        ASSERT_NE(dropdown, nullptr);
+        QComboBox *combo = dropdown->comboBox();
+        ASSERT_TRUE(waitUntil([&] { return combo->currentIndex() >= 0; }));
+        combo->showPopup();
+        QListWidget *list = dropdown->openList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->window(), root.get());
+        EXPECT_EQ(list->count(), LanguageDropdown::items().size());
+        EXPECT_EQ(list->currentItem()->text(), stored);
+        const QRect panel(list->parentWidget()->mapTo(root.get(), QPoint(0, 0)), list->parentWidget()->size());
+        EXPECT_TRUE(root->rect().contains(panel));
+        EXPECT_GE(panel.height(), list->sizeHintForRow(0) * 3);
+        // The footer is at the window's bottom: the list stands above the box.
+        EXPECT_LE(panel.bottom(), combo->mapTo(root.get(), QPoint(0, 0)).y());
+        QTest::keyClick(list, Qt::Key_Escape);
+        EXPECT_EQ(dropdown->openList(), nullptr);
+        EXPECT_EQ(combo->currentText(), stored);
+        root.reset();
     }
 }

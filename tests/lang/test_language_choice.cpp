@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QListWidget>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -117,11 +118,12 @@ protected:
         const int index = combo->findText(item);
         ASSERT_GE(index, 0) << item.toStdString();
         combo->showPopup();
-        QAbstractItemView *view = combo->view();
-        ASSERT_TRUE(test::waitUntil([&] { return view->isVisible(); }));
-        const QRect rect = view->visualRect(view->model()->index(index, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-        ASSERT_TRUE(test::waitUntil([&] { return !view->isVisible(); }));
+        QListWidget *list = dropdown.openList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return list->isVisible(); }));
+        const QRect rect = list->visualItemRect(list->item(index));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        ASSERT_TRUE(test::waitUntil([&] { return dropdown.openList() == nullptr; }));
     }
 };
 
