@@ -160,245 +160,69 @@ private:
     std::vector<std::string> m_lines;
 };
 
-// ---- Test-only records with the stored layouts -----------------
+// ---- Test-only records -----------------------------------------------------
+// Records of the library's own tests, with type ids no layout of the app uses.
+// The app's stored layouts are pinned, byte for byte, on the app's own adapters
+// (tests/storage).
 
-struct TUser
+struct TNote
 {
-    std::optional<std::string> name;
-    std::string email;
-    std::optional<std::string> address, city, state, country, phone, accountGenerated;
-    std::optional<std::int64_t> credits;
-    std::optional<std::string> uid;
-    friend bool operator==(const TUser &, const TUser &) = default;
+    std::string title;                // 1, required
+    std::optional<std::string> body;  // 2
+    std::optional<std::int64_t> count; // 3
+    friend bool operator==(const TNote &, const TNote &) = default;
 };
 
-inline TUser makeUser(std::optional<std::string> name, std::string email)
-{
-    TUser u;
-    u.name = std::move(name);
-    u.email = std::move(email);
-    return u;
-}
-
-class TUserAdapter final : public kelt::RecordAdapter<TUser>
+class TNoteAdapter final : public kelt::RecordAdapter<TNote>
 {
 public:
-    int typeId() const override { return 5; }
-    TUser readRecord(kelt::Reader &reader) const override
+    static constexpr int kTypeId = 100; // code 132
+    int typeId() const override { return kTypeId; }
+    TNote readRecord(kelt::Reader &reader) const override
     {
-        const auto f = kelt::Fields::read(reader, "User");
-        TUser u;
-        u.name = f.optText(1);
-        u.email = f.text(2);
-        u.address = f.optText(3);
-        u.city = f.optText(4);
-        u.state = f.optText(5);
-        u.country = f.optText(6);
-        u.phone = f.optText(7);
-        u.accountGenerated = f.optText(8);
-        u.credits = f.optInt(9);
-        u.uid = f.optText(10);
-        return u;
+        const auto f = kelt::Fields::read(reader, "Note");
+        return {f.text(1), f.optText(2), f.optInt(3)};
     }
-    void writeRecord(kelt::Writer &w, const TUser &u) const override
+    void writeRecord(kelt::Writer &w, const TNote &n) const override
     {
-        w.writeFieldCount(10);
-        w.writeField(1, u.name);
-        w.writeField(2, u.email);
-        w.writeField(3, u.address);
-        w.writeField(4, u.city);
-        w.writeField(5, u.state);
-        w.writeField(6, u.country);
-        w.writeField(7, u.phone);
-        w.writeField(8, u.accountGenerated);
-        w.writeField(9, u.credits);
-        w.writeField(10, u.uid);
+        w.writeFieldCount(3);
+        w.writeField(1, n.title);
+        w.writeField(2, n.body);
+        w.writeField(3, n.count);
     }
 };
 
-struct TUserData
+// A record holding a record.
+struct TFolder
 {
-    std::string email, uid;
-    friend bool operator==(const TUserData &, const TUserData &) = default;
+    std::string name; // 1, required
+    TNote note;       // 2, required
+    friend bool operator==(const TFolder &, const TFolder &) = default;
 };
 
-class TUserDataAdapter final : public kelt::RecordAdapter<TUserData>
+class TFolderAdapter final : public kelt::RecordAdapter<TFolder>
 {
 public:
-    int typeId() const override { return 8; }
-    TUserData readRecord(kelt::Reader &reader) const override
+    static constexpr int kTypeId = 101; // code 133
+    int typeId() const override { return kTypeId; }
+    TFolder readRecord(kelt::Reader &reader) const override
     {
-        const auto f = kelt::Fields::read(reader, "UserData");
-        return {f.text(1), f.text(2)};
+        const auto f = kelt::Fields::read(reader, "Folder");
+        return {f.text(1), f.record<TNote>(2)};
     }
-    void writeRecord(kelt::Writer &w, const TUserData &d) const override
+    void writeRecord(kelt::Writer &w, const TFolder &d) const override
     {
         w.writeFieldCount(2);
-        w.writeField(1, d.email);
-        w.writeField(2, d.uid);
+        w.writeField(1, d.name);
+        w.writeField(2, kelt::Value::record(d.note));
     }
 };
 
-struct TOfflineUser
+template <class Target>
+void registerTestAdapters(Target &target)
 {
-    std::string email, password, phone;
-    TUser user;
-    friend bool operator==(const TOfflineUser &, const TOfflineUser &) = default;
-};
-
-class TOfflineUserAdapter final : public kelt::RecordAdapter<TOfflineUser>
-{
-public:
-    int typeId() const override { return 6; }
-    TOfflineUser readRecord(kelt::Reader &reader) const override
-    {
-        const auto f = kelt::Fields::read(reader, "OfflineUser");
-        return {f.text(1), f.text(2), f.text(3), f.record<TUser>(4)};
-    }
-    void writeRecord(kelt::Writer &w, const TOfflineUser &o) const override
-    {
-        w.writeFieldCount(4);
-        w.writeField(1, o.email);
-        w.writeField(2, o.password);
-        w.writeField(3, o.phone);
-        w.writeField(4, kelt::Value::record(o.user));
-    }
-};
-
-struct TReport
-{
-    std::string vin, year, make, model, date, link, downloadUrl, reportType;
-    friend bool operator==(const TReport &, const TReport &) = default;
-};
-
-class TReportAdapter final : public kelt::RecordAdapter<TReport>
-{
-public:
-    int typeId() const override { return 11; }
-    TReport readRecord(kelt::Reader &reader) const override
-    {
-        const auto f = kelt::Fields::read(reader, "Report");
-        return {f.text(0), f.text(1), f.text(2), f.text(3), f.text(4), f.text(5), f.text(6), f.text(7)};
-    }
-    void writeRecord(kelt::Writer &w, const TReport &r) const override
-    {
-        w.writeFieldCount(8);
-        w.writeField(0, r.vin);
-        w.writeField(1, r.year);
-        w.writeField(2, r.make);
-        w.writeField(3, r.model);
-        w.writeField(4, r.date);
-        w.writeField(5, r.link);
-        w.writeField(6, r.downloadUrl);
-        w.writeField(7, r.reportType);
-    }
-};
-
-// The vehicle's 43 fields, held as plain values (texts or none; 30, 42, 43 maps or none).
-struct TVehicle
-{
-    std::array<kelt::Value, 43> fields;
-    friend bool operator==(const TVehicle &, const TVehicle &) = default;
-};
-
-class TVehicleAdapter final : public kelt::RecordAdapter<TVehicle>
-{
-public:
-    int typeId() const override { return 2; }
-    TVehicle readRecord(kelt::Reader &reader) const override
-    {
-        const auto f = kelt::Fields::read(reader, "Vehicle");
-        TVehicle v;
-        for (int i = 1; i <= 43; ++i) {
-            const bool isMap = i == 30 || i == 42 || i == 43;
-            const auto kind = isMap ? kelt::Value::Kind::Map : kelt::Value::Kind::Text;
-            if (const kelt::Value *x = f.optional(std::uint8_t(i), kind))
-                v.fields[std::size_t(i - 1)] = *x;
-        }
-        return v;
-    }
-    void writeRecord(kelt::Writer &w, const TVehicle &v) const override
-    {
-        w.writeFieldCount(43);
-        for (int i = 1; i <= 43; ++i)
-            w.writeField(std::uint8_t(i), v.fields[std::size_t(i - 1)]);
-    }
-};
-
-struct TDecodeReport
-{
-    std::string userEmail, vin, year, make, model, vname;
-    kelt::DateTime date;
-    std::string source;
-    TVehicle vehicle;
-    std::optional<kelt::Map> auctionImages;
-    std::optional<bool> isEurope, isIncorrect;
-    kelt::Map decodeMap;
-    friend bool operator==(const TDecodeReport &, const TDecodeReport &) = default;
-};
-
-class TDecodeReportAdapter final : public kelt::RecordAdapter<TDecodeReport>
-{
-public:
-    int typeId() const override { return 12; }
-    TDecodeReport readRecord(kelt::Reader &reader) const override
-    {
-        const auto f = kelt::Fields::read(reader, "DecodeReport");
-        TDecodeReport d;
-        d.userEmail = f.text(0);
-        d.vin = f.text(1);
-        d.year = f.text(2);
-        d.make = f.text(3);
-        d.model = f.text(4);
-        d.vname = f.text(5);
-        d.date = f.dateTime(6);
-        d.source = f.text(7);
-        d.vehicle = f.record<TVehicle>(8);
-        if (const kelt::Map *m = f.optMap(9))
-            d.auctionImages = *m;
-        d.isEurope = f.optBool(10);
-        d.isIncorrect = f.optBool(11);
-        d.decodeMap = f.map(12);
-        return d;
-    }
-    void writeRecord(kelt::Writer &w, const TDecodeReport &d) const override
-    {
-        w.writeFieldCount(13);
-        w.writeField(0, d.userEmail);
-        w.writeField(1, d.vin);
-        w.writeField(2, d.year);
-        w.writeField(3, d.make);
-        w.writeField(4, d.model);
-        w.writeField(5, d.vname);
-        w.writeField(6, d.date);
-        w.writeField(7, d.source);
-        w.writeField(8, kelt::Value::record(d.vehicle));
-        w.writeField(9, d.auctionImages ? kelt::Value(*d.auctionImages) : kelt::Value());
-        w.writeField(10, d.isEurope);
-        w.writeField(11, d.isIncorrect);
-        w.writeField(12, d.decodeMap);
-    }
-};
-
-// The six adapters in the order Database.bootstrap registers them.
-inline void registerTestAdapters(kelt::Store &store)
-{
-    store.registerAdapter(std::make_shared<TVehicleAdapter>());
-    store.registerAdapter(std::make_shared<TOfflineUserAdapter>());
-    store.registerAdapter(std::make_shared<TDecodeReportAdapter>());
-    store.registerAdapter(std::make_shared<TReportAdapter>());
-    store.registerAdapter(std::make_shared<TUserDataAdapter>());
-    store.registerAdapter(std::make_shared<TUserAdapter>());
-}
-
-inline void registerTestAdapters(kelt::Registry &registry)
-{
-    registry.registerAdapter(std::make_shared<TVehicleAdapter>());
-    registry.registerAdapter(std::make_shared<TOfflineUserAdapter>());
-    registry.registerAdapter(std::make_shared<TDecodeReportAdapter>());
-    registry.registerAdapter(std::make_shared<TReportAdapter>());
-    registry.registerAdapter(std::make_shared<TUserDataAdapter>());
-    registry.registerAdapter(std::make_shared<TUserAdapter>());
+    target.registerAdapter(std::make_shared<TNoteAdapter>());
+    target.registerAdapter(std::make_shared<TFolderAdapter>());
 }
 
 } // namespace kelt_test

@@ -381,16 +381,16 @@ TEST(KeltRecovery, ARecordCodeIsReadOnlyWithItsAdapter)
     kelt::Writer w;
     kelt::Registry reg;
     registerTestAdapters(reg);
-    const Bytes user = encode(Value::record(TUserData{"e", "u"}), &reg);
+    const Bytes user = encode(Value::record(TNote{"e", "u", std::nullopt}), &reg);
     writeFile(dir / "u.kelt", frame(kText("users"), user));
     {
         kelt::Store store(dir.path());
-        EXPECT_EQ(openError(store, "u"), "Cannot read, unknown typeId: 40. Did you forget to register an adapter?");
+        EXPECT_EQ(openError(store, "u"), "Cannot read, unknown typeId: 132. Did you forget to register an adapter?");
     }
     kelt::Store store(dir.path());
     registerTestAdapters(store);
     auto box = store.openBox("u");
-    EXPECT_EQ(box->get("users").asRecord<TUserData>().email, "e");
+    EXPECT_EQ(box->get("users").asRecord<TNote>().title, "e");
 }
 
 // ---- Writes ----------------------------------------------------------------
@@ -450,19 +450,19 @@ TEST(KeltWrites, RecordsThroughAdapters)
         registerTestAdapters(store);
         auto box = store.openBox("decoded");
         kelt::List reports;
-        TReport r{"V", "Y", "M", "O", "D", "L", "U", "T"};
+        TNote r{"V", "Y", 3};
         reports.push_back(Value::record(r));
         reports.push_back(Value::record(r));
         box->put("a@b.c", Value(std::move(reports)));
-        EXPECT_EQ(store.openBox("app_users")->add(Value::record(makeUser(std::nullopt, "a@b.c"))), 0u);
+        EXPECT_EQ(store.openBox("app_users")->add(Value::record(TFolder{"a@b.c", r})), 0u);
     }
     kelt::Store store(dir.path());
     registerTestAdapters(store);
     auto box = store.openBox("decoded");
     const auto &list = box->get("a@b.c").asList();
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1].asRecord<TReport>().vin, "V");
-    EXPECT_EQ(store.openBox("app_users")->get(0).asRecord<TUser>().email, "a@b.c");
+    EXPECT_EQ(list[1].asRecord<TNote>(), (TNote{"V", "Y", 3}));
+    EXPECT_EQ(store.openBox("app_users")->get(0).asRecord<TFolder>().name, "a@b.c");
 }
 
 // ---- Compaction ------------------------------------------------------------

@@ -33,7 +33,7 @@ Bytes richFile(std::vector<std::size_t> &ends, kelt::Registry &registry)
         {kText("local"), cat({{16}, f64(5)})},
         {kText("big"), cat({{17}, {3}, raw("123")})},
         {kText("date"), tDate(7, true)},
-        {kText("user"), encode(Value::record(makeUser("n", "e")), &registry)},
+        {kText("note"), encode(Value::record(TFolder{"n", TNote{"e", std::nullopt, 2}}), &registry)},
         {kText("text"), tText("again")},
         {kInt(1), {}},
     };
@@ -133,7 +133,7 @@ TEST(KeltHostile, HugeCountsInSmallFramesFailFast)
         cat({{11}, u32(0xFFFFFFFF), {0, 0}}),
         cat({{12}, u32(0xFFFFFFFF), {0}}),
         cat({{17}, {255}}),
-        cat({{37, 255}}),
+        cat({{132, 255}}),
     };
     for (const auto &value : cases) {
         const Outcome o = openBytes(frame(kText("k"), value));
@@ -154,10 +154,10 @@ TEST(KeltHostile, DeepNestingIsRefused)
     EXPECT_FALSE(o.opened);
     EXPECT_NE(o.error.find("nest deeper"), std::string::npos);
 
-    // Records nesting records (OfflineUser field 4 holding an OfflineUser...).
+    // Records nesting records (a folder whose field 2 holds a folder...).
     Bytes records;
     for (int i = 0; i < 100000; ++i)
-        append(records, Bytes{38, 1, 4});
+        append(records, Bytes{133, 1, 2});
     records.push_back(0);
     o = openBytes(frame(kText("deep"), records));
     EXPECT_FALSE(o.opened);

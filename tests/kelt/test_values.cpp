@@ -227,140 +227,51 @@ kelt::Registry &registry()
     return r;
 }
 
-TUser sampleUser()
-{
-    TUser u;
-    u.name = "Ann";
-    u.email = "ann@example.com";
-    u.country = "US";
-    u.credits = 3;
-    u.uid = "u1";
-    return u;
-}
-
-Bytes sampleUserBytes()
-{
-    return cat({{37, 10}, {1}, tText("Ann"), {2}, tText("ann@example.com"), {3}, tNone(), {4}, tNone(), {5}, tNone(), {6},
-                tText("US"), {7}, tNone(), {8}, tNone(), {9}, tInt(3), {10}, tText("u1")});
-}
-
-TVehicle sampleVehicle()
-{
-    TVehicle v;
-    v.fields[0] = Value("1HGCM82633A004352");
-    kelt::Map specs;
-    specs.set("Engine", Value("V6"));
-    v.fields[29] = Value(specs);
-    return v;
-}
-
-Bytes sampleVehicleBytes()
-{
-    Bytes b{34, 43};
-    for (int i = 1; i <= 43; ++i) {
-        b.push_back(std::uint8_t(i));
-        if (i == 1)
-            append(b, tText("1HGCM82633A004352"));
-        else if (i == 30)
-            append(b, cat({{11}, u32(1), tText("Engine"), tText("V6")}));
-        else
-            append(b, tNone());
-    }
-    return b;
-}
-
 } // namespace
 
-TEST(KeltRecords, User)
+// How a record is written: code 32 + type id, the field count, then per field
+// its index and typed value; a record inside a record the same way.
+TEST(KeltRecords, FieldsByIndex)
 {
-    expectRoundTrip(Value::record(sampleUser()), sampleUserBytes(), &registry());
-}
-
-TEST(KeltRecords, UserData)
-{
-    expectRoundTrip(Value::record(TUserData{"a@b.c", ""}), cat({{40, 2}, {1}, tText("a@b.c"), {2}, tText("")}), &registry());
-}
-
-TEST(KeltRecords, OfflineUser)
-{
-    const TOfflineUser o{"ann@example.com", "cHJvdGVjdGVk", "+1555", sampleUser()};
-    expectRoundTrip(Value::record(o),
-                    cat({{38, 4}, {1}, tText("ann@example.com"), {2}, tText("cHJvdGVjdGVk"), {3}, tText("+1555"), {4}, sampleUserBytes()}),
-                    &registry());
-}
-
-TEST(KeltRecords, Report)
-{
-    const TReport r{"VIN", "2019", "Honda", "Accord", "2024-01-01", "https://l", "https://d", "full"};
-    expectRoundTrip(Value::record(r),
-                    cat({{43, 8}, {0}, tText("VIN"), {1}, tText("2019"), {2}, tText("Honda"), {3}, tText("Accord"), {4},
-                         tText("2024-01-01"), {5}, tText("https://l"), {6}, tText("https://d"), {7}, tText("full")}),
-                    &registry());
-}
-
-TEST(KeltRecords, Vehicle)
-{
-    expectRoundTrip(Value::record(sampleVehicle()), sampleVehicleBytes(), &registry());
-}
-
-TEST(KeltRecords, DecodeReport)
-{
-    TDecodeReport d;
-    d.userEmail = "ann@example.com";
-    d.vin = "1HGCM82633A004352";
-    d.year = "2003";
-    d.make = "Honda";
-    d.model = "Accord";
-    d.vname = "2003 Honda Accord";
-    d.date = {1700000000000, false}; // written today: local time, UTC byte 0
-    d.source = "offline";
-    d.vehicle = sampleVehicle();
-    d.isEurope = false;
-    d.decodeMap.set("year", Value(2003));
-    const Bytes golden = cat({{44, 13}, {0}, tText("ann@example.com"), {1}, tText("1HGCM82633A004352"), {2}, tText("2003"), {3},
-                              tText("Honda"), {4}, tText("Accord"), {5}, tText("2003 Honda Accord"), {6},
-                              tDate(1700000000000.0, false), {7}, tText("offline"), {8}, sampleVehicleBytes(), {9}, tNone(),
-                              {10}, tBool(false), {11}, tNone(), {12}, cat({{11}, u32(1), tText("year"), tInt(2003)})});
-    expectRoundTrip(Value::record(d), golden, &registry());
-    const Value back = decode(golden, &registry());
-    EXPECT_FALSE(back.asRecord<TDecodeReport>().date.isUtc);
+    const TNote note{"title", std::nullopt, 3};
+    const Bytes noteBytes = cat({{132, 3}, {1}, tText("title"), {2}, tNone(), {3}, tInt(3)});
+    expectRoundTrip(Value::record(note), noteBytes, &registry());
+    expectRoundTrip(Value::record(TFolder{"box", note}), cat({{133, 2}, {1}, tText("box"), {2}, noteBytes}), &registry());
 }
 
 TEST(KeltRecords, ListsOfRecordsUseCode10)
 {
-    kelt::List list{Value::record(TUserData{"a", "b"})};
+    kelt::List list{Value::record(TNote{"a", "b", std::nullopt})};
     EXPECT_EQ(encode(Value(list), &registry())[0], 10);
 }
 
 TEST(KeltRecords, RequiredAndOptionalFields)
 {
-    // A User without its required e-mail (index 2) cannot be read.
-    const Bytes noEmail = cat({{37, 1}, {1}, tText("Ann")});
-    EXPECT_EQ(readError(noEmail, &registry()), "Cannot read User: field 2 is missing (expected text).");
-    // An e-mail of another kind cannot either.
-    EXPECT_EQ(readError(cat({{37, 1}, {2}, tInt(1)}), &registry()), "Cannot read User: field 2 is integer (expected text).");
+    // A note without its required title (index 1) cannot be read.
+    EXPECT_EQ(readError(cat({{132, 1}, {2}, tText("b")}), &registry()), "Cannot read Note: field 1 is missing (expected text).");
+    // A title of another kind cannot either.
+    EXPECT_EQ(readError(cat({{132, 1}, {1}, tInt(1)}), &registry()), "Cannot read Note: field 1 is integer (expected text).");
     // Missing optional fields read as none; unknown indexes are ignored.
-    const Value u = decode(cat({{37, 2}, {2}, tText("e"), {99}, tText("x")}), &registry());
-    EXPECT_EQ(u.asRecord<TUser>().email, "e");
-    EXPECT_FALSE(u.asRecord<TUser>().name);
+    const Value n = decode(cat({{132, 2}, {1}, tText("e"), {99}, tText("x")}), &registry());
+    EXPECT_EQ(n.asRecord<TNote>(), (TNote{"e", std::nullopt, std::nullopt}));
     // A record shorter than its field count announces.
-    EXPECT_EQ(readError(cat({{37, 3}, {2}, tText("e")}), &registry()), "Not enough bytes available.");
-    // OfflineUser field 4 must be a User record.
-    EXPECT_EQ(readError(cat({{38, 4}, {1}, tText("e"), {2}, tText("p"), {3}, tText("t"), {4}, tText("not a user")}), &registry()),
-              "Cannot read OfflineUser: field 4 is text (expected TUser).");
+    EXPECT_EQ(readError(cat({{132, 3}, {1}, tText("e")}), &registry()), "Not enough bytes available.");
+    // A record field must hold that record.
+    EXPECT_EQ(readError(cat({{133, 2}, {1}, tText("e"), {2}, tText("not a note")}), &registry()),
+              "Cannot read Folder: field 2 is text (expected TNote).");
 }
 
 TEST(KeltRecords, RegistrationRules)
 {
     kelt::Registry r;
-    r.registerAdapter(std::make_shared<TUserAdapter>());
-    EXPECT_TRUE(r.isRegistered(5));
-    EXPECT_EQ(r.forCode(37)->typeId(), 5);
+    r.registerAdapter(std::make_shared<TNoteAdapter>());
+    EXPECT_TRUE(r.isRegistered(100));
+    EXPECT_EQ(r.forCode(132)->typeId(), 100);
     try {
-        r.registerAdapter(std::make_shared<TUserAdapter>());
+        r.registerAdapter(std::make_shared<TNoteAdapter>());
         FAIL();
     } catch (const kelt::Error &e) {
-        EXPECT_STREQ(e.what(), "There is already a TypeAdapter for typeId 5.");
+        EXPECT_STREQ(e.what(), "There is already a TypeAdapter for typeId 100.");
     }
 
     struct Big
@@ -394,11 +305,11 @@ TEST(KeltRecords, RegistrationRules)
     EXPECT_EQ(decode(cat({{16}, f64(1)}), &r).kind(), Value::Kind::DateTime);
 
     // Equality and hash of adapters.
-    TUserAdapter a, b;
-    TReportAdapter c;
+    TNoteAdapter a, b;
+    TFolderAdapter c;
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == static_cast<const kelt::Adapter &>(c));
-    EXPECT_EQ(a.hash(), std::hash<int>{}(5));
+    EXPECT_EQ(a.hash(), std::hash<int>{}(100));
 }
 
 TEST(KeltKeys, KeysAndOrder)

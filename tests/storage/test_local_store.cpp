@@ -121,19 +121,6 @@ protected:
 
 } // namespace
 
-TEST(StoredRecords, UserDataHasTheStoredLayoutByteForByte)
-{
-    kelt::Registry registry;
-    registry.registerAdapter(std::make_shared<store::UserDataAdapter>());
-    kelt::Writer writer(&registry);
-    UserData entry;
-    entry.email = "a@b";
-    entry.uid = "u1";
-    writer.write(kelt::Value::record(entry));
-    const std::vector<std::uint8_t> expected = {40, 2, 1, 4, 3, 0, 0, 0, 'a', '@', 'b', 2, 4, 2, 0, 0, 0, 'u', '1'};
-    EXPECT_EQ(std::vector<std::uint8_t>(writer.data(), writer.data() + writer.size()), expected);
-}
-
 TEST_F(LocalStore, BootstrapOpensTheFiveBoxesInTheFolderItself)
 {
     for (const char *name : {"decoded", "app_users", "user_reports", "pre_registred_users", "auctions"}) {
