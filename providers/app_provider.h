@@ -172,6 +172,10 @@ public:
     QWidget *lookupScreen() const { return m_lookupScreen; }
 
     // ---- Account calls
+    // The calls made for the signed-in user (the account summary, the profile,
+    // the collection post, the deletion, the report and order lists, the ticket)
+    // belong to the session they are made in: an answer that comes after it has
+    // ended changes nothing, and awaiting the call then throws sardel::Abandoned.
     using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
     // {"bearer": firebaseUid, "User-Agent": userAgent}.
     Headers getHeadersBearer() const;
@@ -185,19 +189,19 @@ public:
 
     // The account summary: profile and credits. False offline (unless forced),
     // without a user id, on a refusal or when the connection fails.
-    QCoro::Task<bool> getSearchPage(bool force = false);
+    sardel::Step<bool> getSearchPage(bool force = false);
     // Registers the account created offline. None while offline with no account
     // waiting. Without a password the deployment's default registration password is sent.
     QCoro::Task<std::optional<OkMessage>> registerUser(QString email, std::optional<QString> password = {});
     // Without a phone the profile's phone is sent. A refusal forgets the signed-in e-mail.
-    QCoro::Task<> postUserDetailsToDB(std::optional<QString> phone = {});
+    sardel::Step<> postUserDetailsToDB(std::optional<QString> phone = {});
     // A refusal shows the error snackbar.
-    QCoro::Task<> updateUserProfile(QString first, QString last, QString phone);
-    QCoro::Task<bool> deleteUserAccount();
+    sardel::Step<> updateUserProfile(QString first, QString last, QString phone);
+    sardel::Step<bool> deleteUserAccount();
     // Replaces `userReports`; false offline (list unchanged) or on a refusal (list emptied).
-    QCoro::Task<bool> getUserReports();
+    sardel::Step<bool> getUserReports();
     // Replaces `orders`; false offline, none otherwise.
-    QCoro::Task<std::optional<bool>> getUserOrders();
+    sardel::Step<std::optional<bool>> getUserOrders();
     // Fills `plans` once per run.
     QCoro::Task<> getPlans();
     // The decoded answer, or {"status": "error", "msg": the answer's text}; none
@@ -210,7 +214,7 @@ public:
     QCoro::Task<> startLiveChat();
     // False without a signed-in e-mail (nothing sent) or on a refusal; none when
     // the connection fails.
-    QCoro::Task<std::optional<bool>> openFreshdeskTicket(QString description, QString phone, QString subject);
+    sardel::Step<std::optional<bool>> openFreshdeskTicket(QString description, QString phone, QString subject);
 
     // The connectivity switch. Back online, it registers an account waiting since an
     // offline sign-up (signing out to the sign-in page when that fails) or shows the

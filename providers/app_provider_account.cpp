@@ -262,12 +262,12 @@ AppProvider::Headers AppProvider::getMiddlewareKeyHeaders() const
 
 // ---- Account calls
 
-QCoro::Task<bool> AppProvider::getSearchPage(bool force)
+sardel::Step<bool> AppProvider::getSearchPage(bool force)
 {
+    co_await bindSession();
     printl("search page called", LogType::important);
     if ((!isOnline && !force) || firebaseUid.isEmpty())
         co_return false;
-    const QPointer<AppProvider> self(this);
     net::Request request = makeRequest(QByteArrayLiteral("POST"), baseUrl() + QStringLiteral("/api/search-page"),
                                        getHeadersBearer());
     net::Response response;
@@ -276,7 +276,7 @@ QCoro::Task<bool> AppProvider::getSearchPage(bool force)
     } catch (const net::SocketError &) {
         co_return false;
     }
-    if (!self || response.status != 200)
+    if (response.status != 200)
         co_return false;
     const Json answer = net::parseJson(response.body);
     if (!textIs(answer, "status", "success"))
@@ -348,11 +348,11 @@ QCoro::Task<std::optional<OkMessage>> AppProvider::registerUser(QString email, s
     co_return OkMessage{true, QString()};
 }
 
-QCoro::Task<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
+sardel::Step<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
 {
+    co_await bindSession();
     if (!isOnline && !m_registeringAccount)
         co_return;
-    const QPointer<AppProvider> self(this);
     try {
         const QString mobile = phone ? *phone : QString::fromStdString(userProfile.phone.value_or(std::string()));
         net::Request request = makePost(baseUrl() + QStringLiteral("/landing/app-home-collection"), getSimpleHeaders(),
@@ -361,15 +361,16 @@ QCoro::Task<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
                                          {QStringLiteral("mobile"), mobile},
                                          {QStringLiteral("email"), userEmail}});
         const net::Response response = co_await net::send(std::move(request));
-        if (self && response.status != 200)
+        if (response.status != 200)
             setUserEmail(QString());
     } catch (const std::exception &error) {
         printl(std::string("home collection failed: ") + error.what(), LogType::error);
     }
 }
 
-QCoro::Task<> AppProvider::updateUserProfile(QString first, QString last, QString phone)
+sardel::Step<> AppProvider::updateUserProfile(QString first, QString last, QString phone)
 {
+    co_await bindSession();
     if (!isOnline && !m_registeringAccount)
         co_return;
     net::Request request = makePost(baseUrl() + QStringLiteral("/api/update-profile"), getHeadersBearer(),
@@ -395,8 +396,9 @@ QCoro::Task<> AppProvider::updateUserProfile(QString first, QString last, QStrin
     layer->show(options);
 }
 
-QCoro::Task<bool> AppProvider::deleteUserAccount()
+sardel::Step<bool> AppProvider::deleteUserAccount()
 {
+    co_await bindSession();
     try {
         net::Request request = makePost(baseUrl() + QStringLiteral("api/delete_account"), getKeyHeaders(),
                                         {{QStringLiteral("id"), firebaseUid}});
@@ -408,16 +410,16 @@ QCoro::Task<bool> AppProvider::deleteUserAccount()
     co_return false;
 }
 
-QCoro::Task<bool> AppProvider::getUserReports()
+sardel::Step<bool> AppProvider::getUserReports()
 {
+    co_await bindSession();
     if (!isOnline)
         co_return false;
-    const QPointer<AppProvider> self(this);
     userReports.clear();
     net::Request request = makeRequest(QByteArrayLiteral("GET"), baseUrl() + QStringLiteral("/api/report-lists"),
                                        getHeadersBearer());
     const net::Response response = co_await net::send(std::move(request));
-    if (!self || response.status != 200)
+    if (response.status != 200)
         co_return false;
     const Json answer = net::parseJson(response.body);
     const Json &report = required(answer, "report");
@@ -436,16 +438,16 @@ QCoro::Task<bool> AppProvider::getUserReports()
     co_return true;
 }
 
-QCoro::Task<std::optional<bool>> AppProvider::getUserOrders()
+sardel::Step<std::optional<bool>> AppProvider::getUserOrders()
 {
+    co_await bindSession();
     if (!isOnline)
         co_return false;
-    const QPointer<AppProvider> self(this);
     orders.clear();
     net::Request request = makeRequest(QByteArrayLiteral("GET"), baseUrl() + QStringLiteral("/api/total-orders"),
                                        getHeadersBearer());
     const net::Response response = co_await net::send(std::move(request));
-    if (!self || response.status != 200)
+    if (response.status != 200)
         co_return std::nullopt;
     const Json answer = net::parseJson(response.body);
     const Json *list = member(answer, "orders");
@@ -533,8 +535,9 @@ QCoro::Task<> AppProvider::startLiveChat()
     launchUrl(encodeFullUri(address).toStdString());
 }
 
-QCoro::Task<std::optional<bool>> AppProvider::openFreshdeskTicket(QString description, QString phone, QString subject)
+sardel::Step<std::optional<bool>> AppProvider::openFreshdeskTicket(QString description, QString phone, QString subject)
 {
+    co_await bindSession();
     const std::string authorization = decryptFreshKey();
     if (userEmail.isEmpty())
         co_return false;

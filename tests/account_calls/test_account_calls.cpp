@@ -90,8 +90,8 @@ std::string show(const std::optional<Json> &value)
     return value ? value->dump() : "none";
 }
 
-template <class T>
-std::string outcomeOf(QCoro::Task<T> task)
+template <class Awaitable, class T = typename Awaitable::value_type>
+std::string outcomeOf(Awaitable task)
 {
     try {
         if constexpr (std::is_void_v<T>) {
