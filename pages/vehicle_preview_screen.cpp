@@ -507,7 +507,10 @@ SpecItem::SpecItem(const QString &title, const QString &value, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("specItem"));
-    setFixedHeight(kSpecRowHeight);
+    // 90 high, taller where the value takes more lines than that holds (a
+    // value of several ";" parts): its row grows with it, and no line is cut.
+    setMinimumHeight(kSpecRowHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto *column = new QVBoxLayout(this);
     // Room for the shadow, the strip and some air on the leading side.
     const int leadingRoom = 4 + 10 + 14;
@@ -987,6 +990,8 @@ QWidget *VehiclePreviewScreen::_buildSpecificationsSection(int)
     grid->setColumnStretch(1, 1);
     for (std::size_t i = 0; i < m_specs.size(); ++i)
         grid->addWidget(new SpecItem(m_specs[i].title, m_specs[i].value), int(i / 2), int(i % 2));
+    // Room left over goes below the tiles: a row is as high as its taller tile.
+    grid->setRowStretch(int((m_specs.size() + 1) / 2), 1);
     m_grid->setContent(content);
     m_grid->show();
     return m_grid;

@@ -35,6 +35,8 @@
 #include "utils/preload_initializations.h"
 #include "utils/url_opener.h"
 
+#include <QGridLayout>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -461,6 +463,41 @@ TEST_F(Preview, HeaderRecordCardsAndGridWithoutAPhoto)
     EXPECT_EQ(items[1]->x() - items[0]->geometry().right() - 1, 15);
     EXPECT_EQ(items[2]->y() - items[0]->y(), 90 + 25);
     EXPECT_EQ(items[0]->x(), 60);
+}
+
+// A tile keeps its 90 pixels for a value of one line and grows for a value
+// of three, at the smallest window's column width; its row neighbour grows
+// with it, and every line of the value is inside the tile.
+TEST(SpecTile, GrowsWithAValueOfThreeLines)
+{
+    sardel::Translations::instance().setTables(LocalizationService::keys());
+    for (const bool tall : {false, true}) {
+        SCOPED_TRACE(tall ? "three lines" : "one line");
+        QWidget content;
+        auto *grid = new QGridLayout(&content);
+        grid->setContentsMargins(60, 15, 60, 5);
+        grid->setHorizontalSpacing(15);
+        grid->setAlignment(Qt::AlignTop);
+        const QString value = tall ? q("ENGINE DESCRIPTION V6\nDIESEL\nTURBOCHARGED COMMON RAIL") : q("V6");
+        auto *tile = new SpecItem(q("ENGINE"), value);
+        auto *neighbour = new SpecItem(q("MSRP"), q("$33,000"));
+        grid->addWidget(tile, 0, 0);
+        grid->addWidget(neighbour, 0, 1);
+        grid->setRowStretch(1, 1);
+        content.resize(1200 - 40, 400);
+        content.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+        QCoreApplication::processEvents();
+        auto *shown = tile->findChild<QLabel *>(q("specValue"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(neighbour->height(), tile->height());
+        if (!tall)
+            EXPECT_EQ(tile->height(), 90);
+        else
+            EXPECT_GT(tile->height(), 90);
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+        EXPECT_LE(shown->geometry().bottom(), tile->height() - 10);
+    }
 }
 
 // The fact grid shows its scroll bar only when it has more facts than room:
