@@ -64,12 +64,13 @@ const Json &sampleReport()
     static const Json table = [] {
         const std::string host = deploymentText("sample_report_image_host");
         Json auction = Json::object();
-        auction["blured"] = joinAddress(host, "Report/auction-decode/5GAKRBKD0HJ216562/blured.jpg");
-        auction["original"] = joinAddress(host, "Report/auction-decode/5GAKRBKD0HJ216562/original.jpg");
+        const std::string pictures = "Report/auction-decode/" + std::string(kSampleVin) + "/";
+        auction["blured"] = joinAddress(host, pictures + "blured.jpg");
+        auction["original"] = joinAddress(host, pictures + "original.jpg");
         auction["totalImages"] = 0;
 
         static constexpr std::pair<std::string_view, std::string_view> kFilled[] = {
-            {"vin", "5GAKRBKD0HJ216562"},
+            {"vin", kSampleVin},
             {"year", "2017"},
             {"make", "Buick"},
             {"model", "Enclave Leather"},

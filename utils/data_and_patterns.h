@@ -20,6 +20,10 @@ namespace korvo {
 // The 132 keys of the flat decode map, in the order a complete answer holds them.
 extern const std::array<std::string_view, 132> kFlatDecodeKeys;
 
+// The VIN the built-in sample report is made for, and the one "Try a sample
+// VIN" enters: a deployment file cannot move it away from its report.
+inline constexpr std::string_view kSampleVin = "5GAKRBKD0HJ216562";
+
 // {"auction": {"blured", "original", "totalImages": 0}, "decode": the 132 keys in
 // vocabulary order, 29 of them filled and the rest the empty text}.
 const nlohmann::ordered_json &sampleReport();

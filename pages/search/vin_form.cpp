@@ -1,12 +1,12 @@
 #include "pages/search/vin_form.h"
 
-#include "config/config.h"
 #include "pages/search/search_screen.h"
 #include "pages/search/vin_text_field.h"
 #include "providers/app_provider.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
+#include "utils/data_and_patterns.h"
 #include "utils/helpers.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
@@ -164,12 +164,8 @@ void VinForm::handleSearchVin(AppProvider &app)
 
 void VinForm::trySample()
 {
-    QString sample;
-    try {
-        sample = QString::fromStdString(configValue("sample_vin"));
-    } catch (const std::exception &) {
-        // Without the setting the built-in sample vehicle still shows.
-    }
+    // The VIN of the built-in sample report, whatever the deployment file says.
+    const QString sample = QString::fromLatin1(kSampleVin.data(), qsizetype(kSampleVin.size()));
     FormatterChainValidator::setTextUnformatted(m_controller, sample);
     m_app->setLicensePlate(QString());
     m_app->setClassicVehicle(std::nullopt);

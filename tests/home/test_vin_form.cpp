@@ -5,6 +5,7 @@
 
 #include "tests/home/home_support.h"
 
+#include "config/config.h"
 #include "widgets/vin_chars_count.h"
 
 #include <QClipboard>
@@ -227,6 +228,31 @@ TEST_F(VinFormTest, TheSampleVinFillsTheFieldAndOpensTheSearchingScreenWithoutVa
     ASSERT_TRUE(app().showingVehicle.has_value());
     EXPECT_FALSE(app().loading);
     EXPECT_EQ(requestsTo(middleware, ""), 0u);
+}
+
+// The sample VIN is the one the built-in sample report is made for, whether
+// the deployment file leaves "sample_vin" out or names another VIN.
+TEST_F(VinFormTest, TheSampleVinDoesNotComeFromTheDeploymentFile)
+{
+    for (const char *setting : {"", "1HGCM82633A004352"}) {
+        SCOPED_TRACE(setting);
+        auto deployment = nlohmann::ordered_json::parse(deploymentFor(StandIns{&backend, &middleware}));
+        if (*setting)
+            deployment["config"]["sample_vin"] = setting;
+        else
+            deployment["config"].erase("sample_vin");
+        writeDeploymentFile(deployment.dump());
+        reloadConfig();
+        open();
+        click("try_sample_vin");
+        EXPECT_EQ(vinForm()->field()->text(), q("5GAKRBKD0HJ216562"));
+        EXPECT_EQ(app().vin, q("5GAKRBKD0HJ216562"));
+        EXPECT_TRUE(app().isSampleReport);
+        clock.advance(1000);
+        ASSERT_TRUE(app().showingVehicle.has_value());
+        EXPECT_EQ(app().showingVehicle->vin, "5GAKRBKD0HJ216562");
+        root.reset();
+    }
 }
 
 TEST_F(VinFormTest, TheCreditsLine)
