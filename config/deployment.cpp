@@ -3,12 +3,15 @@
 #include "utils/helpers.h"
 #include "utils/address_rules.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvo {
@@ -94,14 +97,43 @@ void DeploymentSettings::load()
         std::error_code ec;
         if (!fs::is_regular_file(candidate, ec))
             continue;
-        std::ifstream in(candidate, std::ios::binary);
-        std::stringstream body;
-        body << in.rdbuf();
-        if (!in && !in.eof()) {
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0)
+                ::close(fd);
             printl("Cannot read the deployment file " + candidate, LogType::error);
             return;
         }
-        auto parsed = nlohmann::ordered_json::parse(body.str(), nullptr, false);
+        // The file then receives passwords, user ids and card data: one that
+        // someone else could have written is not taken (root's is, as a
+        // system-wide install's is).
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) || (st.st_uid != ::geteuid() && st.st_uid != 0)) {
+            ::close(fd);
+            printl("The deployment file " + candidate + " can be changed by another user than its owner or is owned by "
+                       "another user: refused, no deployment settings are in force until it is this user's and writable "
+                       "by its owner alone",
+                   LogType::error);
+            return;
+        }
+        std::string body;
+        bool readWhole = true;
+        for (char chunk[16384];;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                readWhole = n == 0;
+                break;
+            }
+            body.append(chunk, std::size_t(n));
+        }
+        ::close(fd);
+        if (!readWhole) {
+            printl("Cannot read the deployment file " + candidate, LogType::error);
+            return;
+        }
+        auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
         if (parsed.is_discarded() || !parsed.is_object()) {
             printl("The deployment file " + candidate + " is not a JSON object; no deployment settings are in force",
                    LogType::error);

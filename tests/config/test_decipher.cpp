@@ -2,13 +2,18 @@
 // command-line tool (tools/test_vectors/make_cipher_vectors.sh).
 
 #include "config/config.h"
+#include "config/deployment.h"
 #include "tests/support/test_support.h"
 #include "utils/helpers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 using namespace korvo;
 
@@ -200,5 +205,51 @@ TEST(Config, AMalformedDeploymentFileLeavesNoSettings)
         EXPECT_TRUE(config().empty());
         EXPECT_FALSE(DeploymentSettings::current().loaded());
         EXPECT_THROW(decryptAuthKeyV1(), SettingError);
+    }
+}
+
+namespace {
+std::vector<std::string> s_logged;
+void logLine(const std::string &line)
+{
+    s_logged.push_back(line);
+}
+} // namespace
+
+// The file then receives passwords, user ids and card data: one that someone
+// else could have written is refused as a whole.
+TEST(Config, ADeploymentFileOthersCouldHaveWrittenIsRefused)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char *what;
+        fs::perms mode;
+        unsigned owner; // 0: the tests' own user (root)
+        bool taken;
+    };
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const Case cases[] = {
+        {"the owner's alone", ownerOnly, 0, true},
+        {"readable by all", ownerOnly | fs::perms::group_read | fs::perms::others_read, 0, true},
+        {"group writable", ownerOnly | fs::perms::group_write, 0, false},
+        {"world writable", ownerOnly | fs::perms::others_write, 0, false},
+        {"another user's", ownerOnly, 4242, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = test::writeDeploymentFile(R"({"config": {"base_url": "https://b.example/"}})");
+        fs::permissions(path, c.mode);
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0) << "the tests run as root";
+        s_logged.clear();
+        setLogSink(&logLine);
+        reloadConfig();
+        setLogSink(nullptr);
+        EXPECT_EQ(DeploymentSettings::current().loaded(), c.taken);
+        EXPECT_EQ(config().empty(), !c.taken);
+        const std::string refusal = "The deployment file " + path.string() + " can be changed by another user";
+        EXPECT_EQ(std::count_if(s_logged.begin(), s_logged.end(),
+                                [&](const std::string &line) { return line.find(refusal) != std::string::npos; }),
+                  c.taken ? 0 : 1);
     }
 }

@@ -192,6 +192,8 @@ int serve(int argc, char **argv)
         out << korvo::test::deploymentFor(all);
         if (!out.flush())
             throw std::runtime_error("cannot write " + deploymentPath.string());
+        // The program takes a deployment file that its owner alone can write.
+        std::filesystem::permissions(deploymentPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "korvo-standin: %s\n", error.what());
         return 2;

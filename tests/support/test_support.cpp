@@ -65,6 +65,8 @@ std::filesystem::path writeDeploymentFile(const std::string &json)
 {
     const auto path = homeDir() / "deployment-test.json";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << json;
+    // The program takes a deployment file that its owner alone can write.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     qputenv("KORVO_DEPLOYMENT", QByteArray::fromStdString(path.string()));
     return path;
 }
