@@ -467,7 +467,16 @@ QCoro::Task<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScre
             co_return false;
         }
         const Json answer = net::parseJson(response.body);
-        printl(QString::fromStdString(answer.dump()));
+        {
+            // Printed without the user id: the back end takes it as the bearer credential.
+            Json printed = answer;
+            if (printed.is_object()) {
+                printed.erase("firebase_uid");
+                if (const auto user = printed.find("user"); user != printed.end() && user->is_object())
+                    user->erase("firebase_uid");
+            }
+            printl(QString::fromStdString(printed.dump()));
+        }
         screen->m_trackingId.clear();
         if (answer.is_object()) {
             const auto user = answer.find("user");

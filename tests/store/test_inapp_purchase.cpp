@@ -13,6 +13,7 @@
 #include "pages/classic/classic_vehicle_screen.h"
 #include "pages/generate_report_screen.h"
 #include "pages/success_page.h"
+#include "utils/helpers.h"
 #include "widgets/platform_aware_dialog.h"
 
 using namespace korvo;
@@ -231,6 +232,33 @@ TEST_F(StorePurchase, ACreditPurchaseSendsExactlyItsThreeRequestsAndReturnsHome)
     EXPECT_EQ(app().selectedIndex, 0);
     EXPECT_EQ(db().lookupCount, 0);
     EXPECT_EQ(navigator()->depth(), 3); // home, preview, the frame in the store screen's place
+}
+
+namespace {
+std::vector<std::string> s_printed;
+void keepLine(const std::string &line)
+{
+    s_printed.push_back(line);
+}
+} // namespace
+
+// The back end takes the user id as the bearer credential: the console never shows it.
+TEST_F(StorePurchase, TheRegistrationAnswerIsPrintedWithoutTheUserId)
+{
+    InAppPurchaseScreen *screen = open();
+    Json registration = registered("T-1");
+    registration["user"]["firebase_uid"] = "uid-secret-7";
+    registration["firebase_uid"] = "uid-secret-7";
+    s_printed.clear();
+    korvo::setLogSink(&keepLine);
+    buyPlx5(screen, registration);
+    korvo::setLogSink(nullptr);
+    const auto printedAnswer = std::find_if(s_printed.begin(), s_printed.end(),
+                                            [](const std::string &line) { return line.find("\"txn\":\"T-1\"") != std::string::npos; });
+    ASSERT_NE(printedAnswer, s_printed.end());
+    EXPECT_NE(printedAnswer->find("\"tracking_id\":\"TR-9\""), std::string::npos);
+    for (const std::string &line : s_printed)
+        EXPECT_EQ(line.find("uid-secret-7"), std::string::npos) << line;
 }
 
 TEST_F(StorePurchase, AVinPurchaseGoesOnToTheReportOrTheClassicPicker)
