@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -208,27 +209,42 @@ void InstanceServer::onNewConnection()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         ucred peer{};
         socklen_t length = sizeof(peer);
-        if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0
+        if (m_connections >= kInstanceMaxConnections
+            || ::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0
             || peer.uid != ::getuid()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        ++m_connections;
+        connect(socket, &QObject::destroyed, m_server, [this] { --m_connections; });
+        // Nothing more is read from a connection given up.
+        const auto giveUp = [this, socket] {
+            disconnect(socket, nullptr, this, nullptr);
+            socket->abort();
+            socket->deleteLater();
+        };
         auto buffer = std::make_shared<QByteArray>();
-        QPointer<QLocalSocket> guard(socket);
-        auto drain = [this, socket, buffer] {
+        // Restarted by every whole message: a connection that stops half-way,
+        // or sends nothing, goes.
+        auto *idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, this, giveUp);
+        idle->start(m_idleLimitMs);
+        auto drain = [this, socket, buffer, idle, giveUp] {
             buffer->append(socket->readAll());
             while (buffer->size() >= 8) {
                 uint32_t header[2];
                 std::memcpy(header, buffer->constData(), sizeof(header));
                 if (header[1] > kInstanceMaxMessage) {
-                    socket->abort();
+                    giveUp();
                     return;
                 }
                 if (buffer->size() < qsizetype(8 + header[1]))
                     return;
                 const QByteArray payload = buffer->mid(8, header[1]);
                 buffer->remove(0, 8 + header[1]);
+                idle->start(m_idleLimitMs);
                 Q_EMIT messageReceived(header[0], payload);
             }
         };

@@ -20,6 +20,11 @@ inline constexpr uint32_t kInstanceShowNormal = 0x53484f57; // "SHOW"
 inline constexpr uint32_t kInstanceLinkData = 0x4c494e4b;   // "LINK"
 // Larger messages are refused on both sides.
 inline constexpr uint32_t kInstanceMaxMessage = 64 * 1024;
+// A second launch sends a few small messages and goes: the running instance
+// holds at most this many connections at once, and closes one that has sent no
+// whole message for this long.
+inline constexpr int kInstanceMaxConnections = 16;
+inline constexpr int kInstanceIdleLimitMs = 3000;
 
 std::string instanceSocketPath(const std::string &windowClass, const std::string &title);
 
@@ -75,6 +80,9 @@ public:
     InstanceServer(const std::string &windowClass, const std::string &title, QObject *parent = nullptr);
     ~InstanceServer() override;
     bool listening() const;
+    // Connections open now.
+    int connections() const { return m_connections; }
+    void setIdleLimitMs(int ms) { m_idleLimitMs = ms; }
 
 Q_SIGNALS:
     void messageReceived(quint32 kind, const QByteArray &payload);
@@ -82,6 +90,8 @@ Q_SIGNALS:
 private:
     void onNewConnection();
     QLocalServer *m_server = nullptr;
+    int m_connections = 0;
+    int m_idleLimitMs = kInstanceIdleLimitMs;
 };
 
 } // namespace sardel::platform

@@ -10,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -155,6 +160,51 @@ TEST(InstanceChannel, DeliversFramedMessagesAndRefusesOversizedOnes)
     EXPECT_EQ(spy[0][0].toUInt(), sardel::platform::kInstanceLinkData);
     EXPECT_EQ(spy[0][1].toByteArray(), QByteArray(R"(["korvoapp://a"])"));
     EXPECT_EQ(spy[1][0].toUInt(), sardel::platform::kInstanceShowNormal);
+}
+
+// Connections that send nothing, or stop half-way, are closed after the idle
+// limit, and no more than the limit are held at once; a whole message still
+// gets through.
+TEST(InstanceChannel, IdleAndSurplusConnectionsAreClosed)
+{
+    sardel::platform::InstanceServer server("TEST_CLASS", "Limits Test");
+    ASSERT_TRUE(server.listening());
+    server.setIdleLimitMs(1000);
+    QSignalSpy spy(&server, &sardel::platform::InstanceServer::messageReceived);
+    const std::string path = sardel::platform::instanceSocketPath("TEST_CLASS", "Limits Test");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    std::vector<int> idle;
+    const auto closeAll = qScopeGuard([&] {
+        for (int fd : idle)
+            ::close(fd);
+    });
+    for (int i = 0; i < 3 * sardel::platform::kInstanceMaxConnections; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+        idle.push_back(fd);
+        if (i % 2)
+            ASSERT_EQ(::write(fd, "\x01\x00\x00\x00\x10\x00\x00\x00half", 12), 12); // 16 announced, 4 sent
+    }
+    // Whether the server has closed its end: a read gives the end of the stream.
+    const auto closedByServer = [](int fd) {
+        char byte;
+        return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+    };
+    const auto closed = [&] { return std::count_if(idle.begin(), idle.end(), closedByServer); };
+    // Never more than the limit at once: the surplus is closed at once.
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return closed() >= 2 * sardel::platform::kInstanceMaxConnections; }));
+    EXPECT_EQ(server.connections(), sardel::platform::kInstanceMaxConnections);
+    // The idle and the half-sent ones go after the limit.
+    EXPECT_TRUE(korvo::test::waitUntil([&] { return server.connections() == 0; }, 5000));
+    EXPECT_EQ(closed(), std::ptrdiff_t(idle.size()));
+    EXPECT_EQ(spy.count(), 0);
+
+    auto connection = sardel::platform::InstanceConnection::find("TEST_CLASS", "Limits Test");
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(connection->send(sardel::platform::kInstanceShowNormal, ""));
+    EXPECT_TRUE(korvo::test::waitUntil([&] { return spy.count() == 1; }));
 }
 
 namespace {
