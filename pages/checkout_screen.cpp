@@ -98,21 +98,24 @@ std::optional<double> percentOf(const Json &value)
 
 // The account summary once more, a few times, until the back end gives it:
 // after a payment the credits must come.
-QCoro::Task<> refreshAttempt(QPointer<AppProvider> app, int attemptsLeft);
+// It belongs to the session the payment was made in: once that has ended,
+// the next user's summary is none of its business.
+sardel::Step<> refreshAttempt(AppProvider *app, int attemptsLeft);
 
 void scheduleRefresh(AppProvider *app, int attemptsLeft)
 {
     if (!app || attemptsLeft <= 0)
         return;
     QPointer<AppProvider> guard(app);
-    sardel::Clock::current().singleShot(CheckoutScreen::kRefreshRetryMs, app, [guard, attemptsLeft] {
-        if (guard)
+    sardel::Clock::current().singleShot(CheckoutScreen::kRefreshRetryMs, app, [guard, session = app->session(), attemptsLeft] {
+        if (guard && guard->isSession(session))
             refreshAttempt(guard, attemptsLeft);
     });
 }
 
-QCoro::Task<> refreshAttempt(QPointer<AppProvider> app, int attemptsLeft)
+sardel::Step<> refreshAttempt(AppProvider *app, int attemptsLeft)
 {
+    co_await app->bindSession();
     bool ok = false;
     try {
         auto refreshing = app->getSearchPage();
@@ -120,8 +123,6 @@ QCoro::Task<> refreshAttempt(QPointer<AppProvider> app, int attemptsLeft)
     } catch (const std::exception &failure) {
         printl(QStringLiteral("Account summary after a payment: ") + QString::fromUtf8(failure.what()), LogType::error);
     }
-    if (!app)
-        co_return;
     if (ok) {
         try {
             sardel::Providers::instance().lookup<DBProvider>().setUser(*app);
@@ -170,11 +171,11 @@ struct CheckoutScreen::Steps
     enum class Charge { Paid, NotPaid, Unknown };
 
     // Registration of the customer and the order; `coupon` goes with it.
-    static QCoro::Task<> customerRegister(CheckoutScreen *screen, QString coupon);
+    static sardel::Step<> customerRegister(CheckoutScreen *screen, QString coupon);
     static QCoro::Task<> submitApply(CheckoutScreen *screen);
     static QCoro::Task<bool> applyCoupon(CheckoutScreen *screen, QString coupon);
     static QCoro::Task<> submitCoupon(CheckoutScreen *screen);
-    static QCoro::Task<> _handlePayButton(CheckoutScreen *screen);
+    static sardel::Step<> _handlePayButton(CheckoutScreen *screen);
     static QCoro::Task<Charge> pay(CheckoutScreen *screen, CardDetails card);
     static QCoro::Task<std::optional<QString>> getCardToken(CheckoutScreen *screen, CardDetails card);
     static QCoro::Task<Charge> completeStripePayment(CheckoutScreen *screen, QString token);
@@ -237,11 +238,16 @@ QString CheckoutScreen::calculateDiscount(double price, std::optional<double> di
     return realText(value);
 }
 
-QCoro::Task<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, QString coupon)
+sardel::Step<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, QString coupon)
 {
+    co_await sardel::bindToScreen(screen);
+    AppProvider &app = screen->m_app;
+    // The order is the signed-in user's; the registration hands the user id
+    // back, which is no end of the session.
+    quint64 session = app.session();
+    co_await sardel::bindWhile([&app, &session] { return app.isSession(session); });
     const QPointer<CheckoutScreen> self(screen);
     const int registration = ++screen->m_registrations;
-    AppProvider &app = screen->m_app;
     DBProvider &db = screen->m_db;
 
     net::Request request;
@@ -261,7 +267,7 @@ QCoro::Task<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, QS
         };
         auto sending = net::send(std::move(request));
         const net::Response response = co_await std::move(sending);
-        if (!self || !isOnShow(self))
+        if (!isOnShow(screen))
             co_return;
         // A later registration (a coupon, or one dropped) has the last word.
         if (registration != screen->m_registrations)
@@ -296,6 +302,7 @@ QCoro::Task<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, QS
         if (!screen->m_userId || screen->m_userId->isEmpty())
             throw net::AnswerError("the registration answer has no user id");
         app.setFirebaseUid(*screen->m_userId);
+        session = app.session();
         db.setUserEmail(QString::fromStdString(app.userProfile.email));
 
         if (*screen->m_txn != QStringLiteral("exists"))
@@ -310,7 +317,7 @@ QCoro::Task<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, QS
             auto live = DataValidator::checkReportExistsLive(app);
             exists = co_await std::move(live);
         }
-        if (!self || !isOnShow(self))
+        if (!isOnShow(screen))
             co_return;
         screen->m_reportExists = exists;
         screen->setLoading(false);
@@ -345,7 +352,7 @@ QCoro::Task<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, QS
         const QString text = QString::fromUtf8(failure.what());
         printl(QStringLiteral("Customer registration: ") + text, LogType::error);
         app.createCrashLog(QStringLiteral("payment error: ") + text);
-        if (!self || !isOnShow(self) || registration != screen->m_registrations)
+        if (!isOnShow(screen) || registration != screen->m_registrations)
             co_return;
         screen->setLoading(false);
         screen->showAlertDialog(sardel::tr("error"), sardel::tr("error_occured"),
@@ -625,8 +632,12 @@ QWidget *CheckoutScreen::_buildPayButton()
     return row;
 }
 
-QCoro::Task<> CheckoutScreen::Steps::_handlePayButton(CheckoutScreen *screen)
+sardel::Step<> CheckoutScreen::Steps::_handlePayButton(CheckoutScreen *screen)
 {
+    // Not bound to the screen: a payment that goes through after the user has
+    // left the checkout still stands, and is told. Bound to the session: after
+    // a sign-out it is nobody's, and nothing is stored or shown for it.
+    co_await screen->m_app.bindSession();
     if (QWidget *focused = QApplication::focusWidget(); focused && screen->isAncestorOf(focused))
         focused->clearFocus();
     const bool formValid = screen->m_form->validate();
@@ -714,7 +725,7 @@ void CheckoutScreen::afterPayment(bool refreshed)
                                false, toHome),
                true);
     if (refreshed)
-        refreshAttempt(QPointer<AppProvider>(state), 1);
+        refreshAttempt(state, 1);
 }
 
 QCoro::Task<CheckoutScreen::Steps::Charge> CheckoutScreen::Steps::pay(CheckoutScreen *screen, CardDetails card)
@@ -817,7 +828,7 @@ void CheckoutScreen::showOutcomeUnknown()
     if (!isOnShow(this))
         return;
     // The credits show at once if the charge went through after all.
-    refreshAttempt(QPointer<AppProvider>(&m_app), 1);
+    refreshAttempt(&m_app, 1);
     sardel::Navigator *navigator = sardel::Navigator::of(this);
     if (navigator && !m_refreshOnLeaving) {
         // The user leaves to look at the credits: by then the back end may
@@ -826,7 +837,7 @@ void CheckoutScreen::showOutcomeUnknown()
             if (isOnShow(this))
                 return;
             disconnect(m_refreshOnLeaving);
-            refreshAttempt(QPointer<AppProvider>(&m_app), 1);
+            refreshAttempt(&m_app, 1);
         });
     }
     const QPointer<CheckoutScreen> screen(this);

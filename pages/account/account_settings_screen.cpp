@@ -246,6 +246,8 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget *parent)
     m_scroll = keep(new sardel::ScrollArea);
     m_scroll->setObjectName(QStringLiteral("accountScroll"));
 
+    // The rows can be edited only while online: the page follows the connection.
+    listen(&m_app);
     startLog(m_app, QStringLiteral("Naviated to account settings screen."));
     // Once the page is on its screen stack: the orders feed the order-history page.
     const QPointer<AccountSettingsScreen> self(this);
@@ -276,10 +278,29 @@ void AccountSettingsScreen::mousePressEvent(QMouseEvent *event)
     sardel::View::mousePressEvent(event);
 }
 
+void AccountSettingsScreen::showSavedDetails()
+{
+    const User &profile = m_app.userProfile;
+    const QString name = settingsTextOf(profile.name).trimmed();
+    m_name = name.isEmpty() ? sardel::tr("not_available") : name;
+    if (!m_nameRow->isEditing())
+        m_nameController->setText(name);
+    if (!m_phoneRow->isEditing())
+        m_phoneController->setText(settingsTextOf(profile.phone));
+    markNeedsBuild();
+}
+
 QWidget *AccountSettingsScreen::build()
 {
     // Editing needs a signed-in profile and the connection; asked at every build.
     const bool readOnly = m_app.userProfile.email.empty() || !m_app.isOnline;
+    // An edit cut short by a lost connection was not kept: its row shows the
+    // stored value again, and no save or edit link stays.
+    if (readOnly && (m_nameRow->isEditing() || m_phoneRow->isEditing())) {
+        m_nameRow->setContent(sardel::tr("name"), m_name, true);
+        m_phoneRow->setContent(sardel::tr("phone"), QString(), true);
+        showSavedDetails();
+    }
     const QString joined = m_joined ? formatDate(parseDate(*m_joined)) : QString();
     m_emailRow->setContent(sardel::tr("email"), QString(), true);
     m_nameRow->setContent(sardel::tr("name"), m_name, readOnly);
@@ -343,6 +364,8 @@ QCoro::Task<> AccountSettingsScreen::Steps::editProfileDetails(AccountSettingsSc
         co_return;
     }
     screen->m_saving = true;
+    // Not bound to the page: a save asked for goes out even when the page has
+    // gone meanwhile; the page is only told while it is there.
     const QPointer<AccountSettingsScreen> self(screen);
     const std::shared_ptr<std::optional<ProfileEdit>> next = screen->m_nextSave;
     AppProvider &app = screen->m_app;
@@ -351,6 +374,8 @@ QCoro::Task<> AccountSettingsScreen::Steps::editProfileDetails(AccountSettingsSc
         // connection says it was not kept instead of vanishing.
         if (!app.isOnline) {
             showAccountError(sardel::tr("Something went wrong"));
+            if (self)
+                self->showSavedDetails();
             continue;
         }
         try {
@@ -363,6 +388,9 @@ QCoro::Task<> AccountSettingsScreen::Steps::editProfileDetails(AccountSettingsSc
             printl(std::string("profile not updated: ") + error.what(), LogType::error);
             showAccountError(sardel::tr("Something went wrong"));
         }
+        // What the back end holds now, saved or not.
+        if (self)
+            self->showSavedDetails();
     }
     if (self)
         self->m_saving = false;

@@ -96,6 +96,9 @@ private:
     friend struct Steps;
 
     void loadOrders();
+    // The rows not being edited show the stored profile again: after a save
+    // that did not go through, what was typed must not read as saved.
+    void showSavedDetails();
 
     AppProvider &m_app;
     QString m_name;

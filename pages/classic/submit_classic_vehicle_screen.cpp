@@ -206,6 +206,9 @@ QWidget *SubmitClassicVehicleScreen::build()
 
 void SubmitClassicVehicleScreen::onSubmitPressed()
 {
+    // The request on its way is the answer to this press too.
+    if (m_loading)
+        return;
     m_errorMessage.clear();
     markNeedsBuild();
     if (m_modelController->text().isEmpty()) {

@@ -6,8 +6,13 @@
 #include "sardel/ui/toast.h"
 #include "sardel/ui/translations.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace sardel {
@@ -42,9 +47,29 @@ AppRoot::AppRoot(AppRootSettings settings, QWidget *parent)
     if (QWidget *first = buildRoute(m_settings.initialRoute))
         m_navigator->push(first);
     m_toasts->raise();
+    qApp->installEventFilter(this);
 }
 
 AppRoot::~AppRoot() = default;
+
+bool AppRoot::eventFilter(QObject *watched, QEvent *event)
+{
+    // A double click is one intent. Its second press comes as a double-click
+    // event, which a button takes for a press of its own: after the first
+    // click has opened the next screen or dialog, it would land on whatever
+    // stands there now (a second request, a link of the next screen). Only
+    // text keeps it, to select a word.
+    if (event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget)))
+        return false;
+    for (QWidget *w = widget; w && w != this; w = w->parentWidget())
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
+            || qobject_cast<QAbstractSpinBox *>(w))
+            return false;
+    return true;
+}
 
 AppRoot *AppRoot::instance()
 {
