@@ -176,7 +176,7 @@ GenerateReportScreen::Subject GenerateReportScreen::subjectOf(const AppProvider 
     subject.fullImageUrl = app.fullImageUrl;
     subject.imageCount = app.imageCount;
     subject.profileEmail = QString::fromStdString(app.userProfile.email);
-    subject.userEmail = app.userEmail;
+    subject.listKey = DBProvider::savedListKey(app);
     subject.creditsAtStart = app.userCredits;
     return subject;
 }
@@ -215,7 +215,7 @@ QCoro::Task<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen *
     }
     --background->attemptsRunning;
 
-    db.deleteReportByVin(subject.vin, subject.profileEmail);
+    db.deleteReportByVin(subject.vin, subject.listKey);
     if (!result.ok) {
         addDecodeReport(subject, db);
         // Nothing was spent: later credit updates count in full, and what the
@@ -232,7 +232,7 @@ QCoro::Task<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen *
         app.setReportGenerating(false);
         background->creditsTaken = 0;
         app.setUserCredits(std::max(0, subject.creditsAtStart - 1));
-        db.deleteReportByVin(subject.vin, subject.profileEmail);
+        db.deleteReportByVin(subject.vin, subject.listKey);
         try {
             co_await app.getSearchPage();
         } catch (const std::exception &failure) {
@@ -352,7 +352,7 @@ void GenerateReportScreen::addDecodeReport(const Subject &subject, DBProvider &d
     auto report = std::make_shared<DecodeReport>(DecodeReport::create(
         subject.profileEmail.toStdString(), subject.vin.toStdString(), subject.vehicleName.toStdString(),
         subject.vehicle.value_or(Vehicle()), QDateTime::currentDateTime(), std::move(auctionImages)));
-    db.addOrUpdateReport(report, subject.userEmail);
+    db.addOrUpdateReport(report, subject.listKey);
 }
 
 void GenerateReportScreen::handleBackBtn()

@@ -58,7 +58,8 @@ private:
         QString fullImageUrl;
         int imageCount = 0;
         QString profileEmail;
-        QString userEmail;
+        // Where the signed-in user's saved list is kept.
+        QString listKey;
         int creditsAtStart = 0;
     };
     // Shared by the screen and its attempts, which may outlive it.

@@ -193,7 +193,7 @@ public:
     // Registers the account created offline. None while offline with no account
     // waiting. Without a password the deployment's default registration password is sent.
     QCoro::Task<std::optional<OkMessage>> registerUser(QString email, std::optional<QString> password = {});
-    // Without a phone the profile's phone is sent. A refusal forgets the signed-in e-mail.
+    // Without a phone the profile's phone is sent. A refusal changes nothing.
     sardel::Step<> postUserDetailsToDB(std::optional<QString> phone = {});
     // A refusal shows the error snackbar.
     sardel::Step<> updateUserProfile(QString first, QString last, QString phone);

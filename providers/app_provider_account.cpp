@@ -362,7 +362,7 @@ sardel::Step<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
                                          {QStringLiteral("email"), userEmail}});
         const net::Response response = co_await net::send(std::move(request));
         if (response.status != 200)
-            setUserEmail(QString());
+            printl("home collection refused: HTTP " + std::to_string(response.status), LogType::error);
     } catch (const std::exception &error) {
         printl(std::string("home collection failed: ") + error.what(), LogType::error);
     }
@@ -411,6 +411,7 @@ sardel::Step<bool> AppProvider::deleteUserAccount()
 }
 
 sardel::Step<bool> AppProvider::getUserReports()
+        // A passing server error must not cost the user the sign-in.
 {
     co_await bindSession();
     if (!isOnline)

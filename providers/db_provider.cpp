@@ -223,6 +223,11 @@ bool DBProvider::putDecodeReports(const QString &key)
     }
 }
 
+QString DBProvider::savedListKey(const AppProvider &app)
+{
+    return app.userEmail.isEmpty() ? QString::fromStdString(app.userProfile.email) : app.userEmail;
+}
+
 bool DBProvider::addOrUpdateReport(const std::shared_ptr<DecodeReport> &report, const QString &key)
 {
     if (!report)

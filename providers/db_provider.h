@@ -67,6 +67,9 @@ public:
     QCoro::Task<> getHistoryReports();
     void setHistoryReports(const std::vector<Report> &reports);
 
+    // The key the signed-in user's saved list is kept under: the signed-in
+    // e-mail, or the profile's while that is not known.
+    static QString savedListKey(const AppProvider &app);
     // Whether the store wrote the list (never under an empty key).
     bool addOrUpdateReport(const std::shared_ptr<DecodeReport> &report, const QString &key);
     void deleteReportByVin(const QString &vin, const QString &key);

@@ -425,7 +425,8 @@ const std::vector<Row> &rows()
               {QStringLiteral("mobile"), QStringLiteral("5550100")}, {QStringLiteral("email"), kEmail}},
          std::nullopt, [](const AppProvider &a, const sardel::AppRoot &) { return a.userEmail.toStdString(); },
          {{"success", answer(200, "ok"), "none", "ada@example.com"},
-          {"server error", answer(500, "oops"), "none", ""},
+          // A passing server error is no sign-out.
+          {"server error", answer(500, "oops"), "none", "ada@example.com"},
           {"dropped", dropped(), "none", "ada@example.com"}}},
 
         {"updateUserProfile", nothing,

@@ -112,7 +112,7 @@ protected:
         MyHttpOverrides::install();
         sardel::AppHost::initForTests(nullptr, nullptr, QString::fromStdString((sourceDir() / "assets").string()));
 
-        // A refused home-collection post would sign the e-mail out.
+        // What the screens send besides their own requests.
         backend.on("POST", "//landing/app-home-collection", answer(Json{{"status", "success"}}));
         backend.on("POST", "//api/logs", answer(Json{{"status", "success"}}));
         backend.on("POST", "//api/search-page", answer(searchPage("ann@example.com", 3)));
