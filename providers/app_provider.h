@@ -190,6 +190,11 @@ public:
     // The account summary: profile and credits. False offline (unless forced),
     // without a user id, on a refusal or when the connection fails.
     sardel::Step<bool> getSearchPage(bool force = false);
+    // Signs in the user the back end has just let in: the e-mail and user id are
+    // kept, with the account summary, only once the summary has been read; true
+    // then. When it is refused or unreadable nothing is kept and whoever was
+    // signed in stays so: false.
+    sardel::Step<bool> completeSignIn(QString email, QString uid);
     // Registers the account created offline. None while offline with no account
     // waiting. Without a password the deployment's default registration password is sent.
     QCoro::Task<std::optional<OkMessage>> registerUser(QString email, std::optional<QString> password = {});
@@ -224,6 +229,16 @@ public:
     static sardel::SnackbarOptions syncSnackbarOptions();
 
 private:
+    struct AccountSummary
+    {
+        std::optional<User> profile; // none when the answer holds no profile
+        int credits = 0;
+    };
+    // The account summary for the user of `headers`: none for a refusal; throws
+    // when the answer cannot be read or the connection fails.
+    static QCoro::Task<std::optional<AccountSummary>> readAccountSummary(Headers headers);
+    void keepAccountSummary(const AccountSummary &summary);
+
     quint64 m_session = 0;
     quint64 m_lookup = 0;
     QPointer<QWidget> m_lookupScreen;

@@ -268,32 +268,82 @@ sardel::Step<bool> AppProvider::getSearchPage(bool force)
     printl("search page called", LogType::important);
     if ((!isOnline && !force) || firebaseUid.isEmpty())
         co_return false;
-    net::Request request = makeRequest(QByteArrayLiteral("POST"), baseUrl() + QStringLiteral("/api/search-page"),
-                                       getHeadersBearer());
-    net::Response response;
+    std::optional<AccountSummary> summary;
     try {
-        response = co_await net::send(std::move(request));
+        auto call = readAccountSummary(getHeadersBearer());
+        summary = co_await std::move(call);
     } catch (const net::SocketError &) {
         co_return false;
     }
-    if (response.status != 200)
+    if (!summary)
         co_return false;
+    keepAccountSummary(*summary);
+    co_return true;
+}
+
+QCoro::Task<std::optional<AppProvider::AccountSummary>> AppProvider::readAccountSummary(Headers headers)
+{
+    net::Request request = makeRequest(QByteArrayLiteral("POST"), baseUrl() + QStringLiteral("/api/search-page"),
+                                       std::move(headers));
+    const net::Response response = co_await net::send(std::move(request));
+    if (response.status != 200)
+        co_return std::nullopt;
     const Json answer = net::parseJson(response.body);
     if (!textIs(answer, "status", "success"))
-        co_return false;
+        co_return std::nullopt;
     const Json &data = required(answer, "data");
     const Json &profile = required(data, "profile");
+    AccountSummary summary;
     if (profile.is_boolean() && !profile.get<bool>())
-        co_return true;
+        co_return summary;
     if (!profile.is_object())
         throw net::AnswerError("\"profile\" of the answer is not an object");
     // Both values are read before either is kept, so an unreadable answer changes nothing.
     const Json &total = required(data, "total_credit");
-    const int credits = wholeNumber(total, "total_credit");
+    summary.credits = wholeNumber(total, "total_credit");
     Json withCredits = profile;
     withCredits["credits"] = total;
-    setUserProfileFromJson(withCredits);
-    setUserCredits(credits);
+    summary.profile = User::fromJson(withCredits);
+    co_return summary;
+}
+
+void AppProvider::keepAccountSummary(const AccountSummary &summary)
+{
+    if (!summary.profile)
+        return;
+    userProfile = *summary.profile;
+    notifyListeners();
+    setUserCredits(summary.credits);
+}
+
+sardel::Step<bool> AppProvider::completeSignIn(QString email, QString uid)
+{
+    // Another sign-in or a sign-out while the summary is on its way decides who is signed in.
+    co_await bindSession();
+    const Headers headers = {{QByteArrayLiteral("bearer"), headerValue(uid)},
+                             {QByteArrayLiteral("User-Agent"), headerValue(userAgent)}};
+    std::optional<AccountSummary> summary;
+    try {
+        auto call = readAccountSummary(headers);
+        summary = co_await std::move(call);
+    } catch (const std::exception &error) {
+        printl(std::string("The account summary after the sign-in could not be read: ") + error.what(), LogType::error);
+        co_return false;
+    }
+    if (!summary) {
+        printl("The account summary after the sign-in was refused", LogType::error);
+        co_return false;
+    }
+    setUserEmail(email);
+    setFirebaseUid(uid);
+    keepAccountSummary(*summary);
+    try {
+        DBProvider &db = sardel::Providers::instance().lookup<DBProvider>();
+        db.setUserEmail(email);
+        db.setUser(*this);
+    } catch (const std::logic_error &) {
+        // No store in this run.
+    }
     co_return true;
 }
 
@@ -361,6 +411,7 @@ sardel::Step<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
                                          {QStringLiteral("mobile"), mobile},
                                          {QStringLiteral("email"), userEmail}});
         const net::Response response = co_await net::send(std::move(request));
+        // A passing server error must not cost the user the sign-in.
         if (response.status != 200)
             printl("home collection refused: HTTP " + std::to_string(response.status), LogType::error);
     } catch (const std::exception &error) {
@@ -411,7 +462,6 @@ sardel::Step<bool> AppProvider::deleteUserAccount()
 }
 
 sardel::Step<bool> AppProvider::getUserReports()
-        // A passing server error must not cost the user the sign-in.
 {
     co_await bindSession();
     if (!isOnline)

@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -111,15 +110,14 @@ QPushButton *makeSkipButton()
 
 // ---- LoginScreen
 
-// The steps that wait. Each takes the page and holds a guard on it across
-// every wait: the page may be closed meanwhile.
+// The steps that wait, each bound to the page: it may be closed meanwhile.
 struct LoginScreen::Steps
 {
-    static QCoro::Task<> submit(LoginScreen *screen);
+    static sardel::Step<> submit(LoginScreen *screen);
     // True once the back end has signed the user in and the profile is loaded.
-    static QCoro::Task<bool> signInWithEmail(LoginScreen *screen);
-    static QCoro::Task<> handleSuccess(LoginScreen *screen);
-    static QCoro::Task<> sendResetPassword(LoginScreen *screen);
+    static sardel::Step<bool> signInWithEmail(LoginScreen *screen);
+    static sardel::Step<> handleSuccess(LoginScreen *screen);
+    static sardel::Step<> sendResetPassword(LoginScreen *screen);
 };
 
 LoginScreen::LoginScreen(OnSuccess onSuccess, QWidget *parent)
@@ -422,27 +420,26 @@ void LoginScreen::handleSubmit()
         Steps::submit(this);
 }
 
-QCoro::Task<> LoginScreen::Steps::submit(LoginScreen *screen)
+sardel::Step<> LoginScreen::Steps::submit(LoginScreen *screen)
 {
-    const QPointer<LoginScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     try {
-        const bool signedIn = co_await signInWithEmail(screen);
-        if (signedIn && self)
-            co_await handleSuccess(screen);
+        auto signIn = signInWithEmail(screen);
+        if (co_await std::move(signIn)) {
+            auto success = handleSuccess(screen);
+            co_await std::move(success);
+        }
     } catch (const std::exception &error) {
         printl(std::string("The sign-in did not finish: ") + error.what(), LogType::error);
-        if (self) {
-            self->setMsg(kSomethingWrong);
-            self->setLoading(false);
-        }
+        screen->setMsg(kSomethingWrong);
+        screen->setLoading(false);
     }
 }
 
-QCoro::Task<bool> LoginScreen::Steps::signInWithEmail(LoginScreen *screen)
+sardel::Step<bool> LoginScreen::Steps::signInWithEmail(LoginScreen *screen)
 {
-    const QPointer<LoginScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     AppProvider &app = LoginScreen::app();
-    DBProvider &db = LoginScreen::db();
     screen->setLoading(true);
 
     net::Request request;
@@ -455,14 +452,10 @@ QCoro::Task<bool> LoginScreen::Steps::signInWithEmail(LoginScreen *screen)
     try {
         response = co_await net::send(std::move(request));
     } catch (const net::SocketError &) {
-        if (self) {
-            self->setLoading(false);
-            self->setMsg(sardel::tr("No Internet connection"));
-        }
+        screen->setLoading(false);
+        screen->setMsg(sardel::tr("No Internet connection"));
         co_return false;
     }
-    if (!self)
-        co_return false;
     // Whoever was signed in stays signed in: a failed answer says nothing about them.
     const auto failed = [&](const QString &message) {
         screen->setLoading(false);
@@ -491,29 +484,34 @@ QCoro::Task<bool> LoginScreen::Steps::signInWithEmail(LoginScreen *screen)
     if (email.isEmpty() || uid.isEmpty())
         co_return failed(kSomethingWrong);
 
-    app.setUserEmail(email);
-    app.setFirebaseUid(uid);
-    db.setUserEmail(email);
-    co_await app.getSearchPage();
-    db.setUser(app);
-    co_return !self.isNull();
+    // Kept only with a readable account summary: a sign-in that shows an error
+    // leaves nobody new signed in. It runs on when the page goes meanwhile.
+    auto complete = app.completeSignIn(email, uid);
+    if (!co_await std::move(complete))
+        co_return failed(kSomethingWrong);
+    co_return true;
 }
 
-QCoro::Task<> LoginScreen::Steps::handleSuccess(LoginScreen *screen)
+sardel::Step<> LoginScreen::Steps::handleSuccess(LoginScreen *screen)
 {
-    const QPointer<LoginScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     AppProvider &app = LoginScreen::app();
     DBProvider &db = LoginScreen::db();
     const OnSuccess next = screen->onSuccess;
-    co_await app.getSearchPage();
-    db.setUser(app);
+    // The summary was read a moment ago: a refresh that fails now changes
+    // nothing and is no reason to stay on the page.
+    try {
+        auto refresh = app.getSearchPage();
+        if (co_await std::move(refresh))
+            db.setUser(app);
+    } catch (const std::exception &error) {
+        printl(std::string("The account summary was not refreshed: ") + error.what(), LogType::error);
+    }
     app.setSelectedIndex(0);
     app.setShowLoginPage();
-    if (!self)
-        co_return;
     if (next) {
         next();
-    } else if (sardel::Navigator *navigator = sardel::Navigator::of(self)) {
+    } else if (sardel::Navigator *navigator = sardel::Navigator::of(screen)) {
         navigator->replaceNamed(route::kFrame);
     }
 }
@@ -528,9 +526,9 @@ void LoginScreen::submitResetPassword()
     Steps::sendResetPassword(this);
 }
 
-QCoro::Task<> LoginScreen::Steps::sendResetPassword(LoginScreen *screen)
+sardel::Step<> LoginScreen::Steps::sendResetPassword(LoginScreen *screen)
 {
-    const QPointer<LoginScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     screen->setLoading(true);
     net::Request request;
     request.method = QByteArrayLiteral("POST");
@@ -541,8 +539,6 @@ QCoro::Task<> LoginScreen::Steps::sendResetPassword(LoginScreen *screen)
     QString message;
     try {
         const net::Response response = co_await net::send(std::move(request));
-        if (!self)
-            co_return;
         try {
             const Json answer = net::parseJson(response.body);
             message = loginTextAt(answer, "msg");
@@ -552,8 +548,6 @@ QCoro::Task<> LoginScreen::Steps::sendResetPassword(LoginScreen *screen)
         } catch (const net::AnswerError &) {
         }
     } catch (const std::exception &) {
-        if (!self)
-            co_return;
         message = sardel::tr("No Internet connection");
     }
     // The result view shows only with a message; an answer without one still ends there.

@@ -401,3 +401,84 @@ TEST_F(SignIn, SkipLeavesOnlyTheMainPageOnItsFirstPage)
     EXPECT_EQ(navigator()->depth(), 1);
     EXPECT_EQ(app().selectedIndex, 0);
 }
+
+TEST_F(SignIn, AnAccountSummaryThatCannotBeReadLeavesNobodyNewSignedIn)
+{
+    Json textCredits = searchPage("ann@example.com", 3);
+    textCredits["data"]["total_credit"] = "3";
+    Answer dropped;
+    dropped.drop = true;
+    const struct
+    {
+        const char *name;
+        Answer summary;
+    } cases[] = {
+        {"credits as text", answer(textCredits)},
+        {"refused", answer(Json{{"status", "error"}}, 500)},
+        {"connection dropped", dropped},
+    };
+    signInAs(QStringLiteral("bob@example.com"), QStringLiteral("uid-bob"));
+    backend.on("POST", kLogin, answer(signedIn("ann@example.com", "uid-ann")));
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.on("POST", "//api/search-page", c.summary);
+        fill(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+        ASSERT_TRUE(submitAndWait());
+        EXPECT_EQ(textOf("loginMessage"), QStringLiteral("Something went wrong."));
+        EXPECT_EQ(app().userEmail, QStringLiteral("bob@example.com"));
+        EXPECT_EQ(app().firebaseUid, QStringLiteral("uid-bob"));
+        EXPECT_EQ(db().userEmail, QStringLiteral("bob@example.com"));
+        EXPECT_FALSE(Preferences::instance().getString(QStringLiteral("email")).has_value());
+        EXPECT_FALSE(Preferences::instance().getString(QStringLiteral("firebase_uid")).has_value());
+        EXPECT_FALSE(db().getUser(QStringLiteral("ann@example.com")).has_value());
+    }
+    EXPECT_EQ(successes, 0);
+}
+
+TEST_F(SignIn, AfterAFailedSummarySkipShowsTheFrameSignedOut)
+{
+    Json textCredits = searchPage("ann@example.com", 3);
+    textCredits["data"]["total_credit"] = "3";
+    backend.on("POST", kLogin, answer(signedIn("ann@example.com", "uid-ann")));
+    backend.on("POST", "//api/search-page", answer(textCredits));
+    open();
+    fill(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+    ASSERT_TRUE(submitAndWait());
+    ASSERT_TRUE(tap("skipButton", [this] { return qobject_cast<MainPage *>(current()) != nullptr; }));
+    EXPECT_FALSE(app().isLoggedIn());
+    EXPECT_TRUE(app().userEmail.isEmpty());
+    EXPECT_TRUE(app().userProfile.email.empty());
+}
+
+TEST_F(SignIn, ARefreshThatFailsOnTheWayOutLeavesTheUserSignedIn)
+{
+    Json textCredits = searchPage("ann@example.com", 3);
+    textCredits["data"]["total_credit"] = "3";
+    backend.on("POST", kLogin, answer(signedIn("ann@example.com", "uid-ann")));
+    backend.onQueue("POST", "//api/search-page", {answer(searchPage("ann@example.com", 3)), answer(textCredits)});
+    open();
+    fill(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+    ASSERT_TRUE(tap("signInSubmit", [this] { return successes == 1; }));
+    EXPECT_TRUE(app().isLoggedIn());
+    EXPECT_EQ(app().userCredits, 3);
+    EXPECT_EQ(textOf("loginMessage"), QStringLiteral("<none>"));
+}
+
+TEST_F(SignIn, APageClosedWhileTheSummaryLoadsStillEndsSignedIn)
+{
+    backend.on("POST", kLogin, answer(signedIn("ann@example.com", "uid-ann")));
+    const auto summary = backend.hold("POST", "//api/search-page", answer(searchPage("ann@example.com", 3)));
+    open();
+    fill(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+    tap("signInSubmit", [&] { return summary->arrived() == 1; });
+    EXPECT_FALSE(app().isLoggedIn());
+    navigator()->pop();
+    settle();
+    summary->release();
+    ASSERT_TRUE(waitUntil([this] { return app().isLoggedIn(); }));
+    EXPECT_EQ(app().userCredits, 3);
+    EXPECT_EQ(Preferences::instance().getString(QStringLiteral("email")), QStringLiteral("ann@example.com"));
+    EXPECT_TRUE(db().getUser(QStringLiteral("ann@example.com")).has_value());
+    EXPECT_EQ(successes, 0);
+}
