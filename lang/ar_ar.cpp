@@ -442,6 +442,8 @@ static constexpr Entry arAREntries[] = {
     // Texts the program adds to the screens.
     {"The plans could not be loaded. Please try again later.", "تعذّر تحميل الباقات. يُرجى المحاولة مرة أخرى لاحقًا."},
     {"expiry_invalid", "أدخل تاريخ الانتهاء بالصيغة ⁦MM/YY⁩، بشهر من 01 إلى 12."},
+    {"phone_not_saved", "تم إنشاء حسابك، لكن تعذّر حفظ رقم هاتفك."},
+    {"offline_account_refused", "تعذّر تسجيل الحساب الذي أنشأته دون اتصال:"},
 };
 
 constinit const Table arAR{arAREntries};

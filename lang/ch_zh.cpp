@@ -442,6 +442,8 @@ static constexpr Entry chZHEntries[] = {
     // Texts the program adds to the screens.
     {"The plans could not be loaded. Please try again later.", "无法加载套餐。请稍后重试。"},
     {"expiry_invalid", "请按 MM/YY 格式输入有效期，月份为 01 至 12。"},
+    {"phone_not_saved", "您的账户已创建，但无法保存您的电话号码。"},
+    {"offline_account_refused", "您离线创建的账户无法注册："},
 };
 
 constinit const Table chZH{chZHEntries};

@@ -443,6 +443,8 @@ static constexpr Entry deGEEntries[] = {
     // Texts the program adds to the screens.
     {"The plans could not be loaded. Please try again later.", "Die Pakete konnten nicht geladen werden. Bitte versuchen Sie es später erneut."},
     {"expiry_invalid", "Geben Sie das Ablaufdatum als MM/YY ein, mit einem Monat von 01 bis 12."},
+    {"phone_not_saved", "Ihr Konto wurde erstellt, aber Ihre Telefonnummer konnte nicht gespeichert werden."},
+    {"offline_account_refused", "Das Konto, das Sie offline erstellt haben, konnte nicht registriert werden:"},
 };
 
 constinit const Table deGE{deGEEntries};

@@ -354,6 +354,8 @@ static constexpr Entry enUSEntries[] = {
     // Texts the program adds to the screens.
     {"The plans could not be loaded. Please try again later.", "The plans could not be loaded. Please try again later."},
     {"expiry_invalid", "Enter an expiry date as MM/YY, with a month from 01 to 12."},
+    {"phone_not_saved", "Your account was created, but your phone number could not be saved."},
+    {"offline_account_refused", "The account you created offline could not be registered:"},
 };
 
 constinit const Table enUS{enUSEntries};

@@ -443,6 +443,8 @@ static constexpr Entry esESEntries[] = {
     // Texts the program adds to the screens.
     {"The plans could not be loaded. Please try again later.", "No se pudieron cargar los paquetes. Inténtalo de nuevo más tarde."},
     {"expiry_invalid", "Introduce la fecha de caducidad como MM/YY, con un mes del 01 al 12."},
+    {"phone_not_saved", "Tu cuenta se ha creado, pero no se pudo guardar tu número de teléfono."},
+    {"offline_account_refused", "No se pudo registrar la cuenta que creaste sin conexión:"},
 };
 
 constinit const Table esES{esESEntries};

@@ -442,6 +442,8 @@ static constexpr Entry frFREntries[] = {
     // Texts the program adds to the screens.
     {"The plans could not be loaded. Please try again later.", "Les packs n'ont pas pu être chargés. Veuillez réessayer plus tard."},
     {"expiry_invalid", "Saisissez la date d'expiration au format MM/YY, avec un mois de 01 à 12."},
+    {"phone_not_saved", "Votre compte a été créé, mais votre numéro de téléphone n'a pas pu être enregistré."},
+    {"offline_account_refused", "Le compte que vous avez créé hors connexion n'a pas pu être enregistré :"},
 };
 
 constinit const Table frFR{frFREntries};

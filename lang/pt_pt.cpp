@@ -438,6 +438,8 @@ static constexpr Entry ptPTEntries[] = {
     // Texts the program adds to the screens.
     {"The plans could not be loaded. Please try again later.", "Não foi possível carregar os pacotes. Tente novamente mais tarde."},
     {"expiry_invalid", "Introduza a data de validade como MM/YY, com um mês de 01 a 12."},
+    {"phone_not_saved", "A sua conta foi criada, mas não foi possível guardar o seu número de telefone."},
+    {"offline_account_refused", "Não foi possível registar a conta que criou offline:"},
 };
 
 constinit const Table ptPT{ptPTEntries};

@@ -404,6 +404,8 @@ static constexpr Entry thTHEntries[] = {
     // Texts the program adds to the screens.
     {"The plans could not be loaded. Please try again later.", "ไม่สามารถโหลดแพ็กเกจได้ โปรดลองอีกครั้งในภายหลัง"},
     {"expiry_invalid", "โปรดกรอกวันหมดอายุในรูปแบบ MM/YY โดยเดือนต้องอยู่ระหว่าง 01 ถึง 12"},
+    {"phone_not_saved", "สร้างบัญชีของคุณแล้ว แต่ไม่สามารถบันทึกหมายเลขโทรศัพท์ของคุณได้"},
+    {"offline_account_refused", "ไม่สามารถลงทะเบียนบัญชีที่คุณสร้างขณะออฟไลน์ได้:"},
 };
 
 constinit const Table thTH{thTHEntries};

@@ -36,7 +36,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -238,8 +237,8 @@ BenefitItem::BenefitItem(const QString &text, const QString &picture, QWidget *p
 
 // ---- CreateAccountScreen
 
-// The steps that wait on the back end. Each takes the screen and holds a
-// guard on it across every wait: the screen may be closed meanwhile.
+// The steps that wait on the back end. Those that take the screen are bound to
+// it; what the back end has done for the account is kept whatever becomes of it.
 struct CreateAccountScreen::Steps
 {
     struct Outcome
@@ -247,11 +246,31 @@ struct CreateAccountScreen::Steps
         bool ok = false;
         QString message;
     };
-    static QCoro::Task<> registerAccount(CreateAccountScreen *screen);
-    // The online registration: [ok, message].
-    static QCoro::Task<Outcome> getOfflineUser(CreateAccountScreen *screen, QString email, QString phone);
-    static QCoro::Task<> handleSuccess(CreateAccountScreen *screen);
+    static sardel::Step<> registerAccount(CreateAccountScreen *screen);
+    // The online registration: [ok, message]. Once ok, the account exists and
+    // the user is signed in with it.
+    static sardel::Step<Outcome> getOfflineUser(AppProvider &app, DBProvider &db, AppProvider::Headers headers,
+                                                QString email, QString password, QString phone);
+    static sardel::Step<> handleSuccess(CreateAccountScreen *screen);
 };
+
+namespace {
+
+// The phone of an account just made. The account is there whatever becomes of
+// the update, so the sign-up does not wait for it.
+sardel::Step<> sendNewAccountPhone(AppProvider &app, QString phone)
+{
+    co_await app.bindSession();
+    try {
+        auto update = app.updateUserProfile(QString(), QString(), phone);
+        co_await std::move(update);
+    } catch (const std::exception &error) {
+        printl(std::string("The phone of the new account was not saved: ") + error.what(), LogType::error);
+        Toaster::showToast(sardel::tr("phone_not_saved"), QStringLiteral("error"));
+    }
+}
+
+} // namespace
 
 CreateAccountScreen::CreateAccountScreen(bool goToCheckout, bool goToMainPage, QWidget *parent)
     : sardel::View(parent)
@@ -444,9 +463,9 @@ void CreateAccountScreen::handleRegister()
     Steps::registerAccount(this);
 }
 
-QCoro::Task<> CreateAccountScreen::Steps::registerAccount(CreateAccountScreen *screen)
+sardel::Step<> CreateAccountScreen::Steps::registerAccount(CreateAccountScreen *screen)
 {
-    const QPointer<CreateAccountScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     const QString email = screen->m_email->text().trimmed();
     const QString phone = screen->m_phone->text();
     AppProvider &app = screen->m_app;
@@ -455,17 +474,18 @@ QCoro::Task<> CreateAccountScreen::Steps::registerAccount(CreateAccountScreen *s
         if (app.isOnline) {
             const QString storeEmail = db.userEmail;
             db.addOrUpdateOfflineUser(email);
-            const Outcome outcome = co_await getOfflineUser(screen, email, phone);
+            screen->setLoading(true);
+            auto registration = getOfflineUser(app, db, screen->m_headers, email, screen->m_password->text(), phone);
+            const Outcome outcome = co_await std::move(registration);
             if (outcome.ok) {
-                if (self)
-                    co_await handleSuccess(self);
+                auto success = handleSuccess(screen);
+                co_await std::move(success);
                 co_return;
             }
             // A user who was signed in keeps their saved lists.
             if (app.isLoggedIn() && !storeEmail.isEmpty() && db.userEmail != storeEmail)
                 db.getDecodeReports(storeEmail);
-            if (self)
-                self->setLoading(false);
+            screen->setLoading(false);
             Toaster::showToast(outcome.message, QStringLiteral("error"));
             co_return;
         }
@@ -475,12 +495,12 @@ QCoro::Task<> CreateAccountScreen::Steps::registerAccount(CreateAccountScreen *s
         }
         if (!screen->keepOfflineAccount(email, phone))
             co_return;
-        co_await handleSuccess(screen);
+        auto success = handleSuccess(screen);
+        co_await std::move(success);
         db.getDecodeReports(email);
     } catch (const std::exception &error) {
         printl(std::string("The sign-up did not finish: ") + error.what(), LogType::error);
-        if (self)
-            self->setLoading(false);
+        screen->setLoading(false);
         Toaster::showToast(sardel::tr("Something went wrong"), QStringLiteral("error"));
     }
 }
@@ -520,20 +540,17 @@ bool CreateAccountScreen::keepOfflineAccount(const QString &email, const QString
     return true;
 }
 
-QCoro::Task<CreateAccountScreen::Steps::Outcome> CreateAccountScreen::Steps::getOfflineUser(CreateAccountScreen *screen,
-                                                                                            QString email, QString phone)
+sardel::Step<CreateAccountScreen::Steps::Outcome>
+CreateAccountScreen::Steps::getOfflineUser(AppProvider &app, DBProvider &db, AppProvider::Headers headers, QString email,
+                                           QString password, QString phone)
 {
-    const QPointer<CreateAccountScreen> self(screen);
-    AppProvider &app = screen->m_app;
-    DBProvider &db = screen->m_db;
-    screen->setLoading(true);
-
+    co_await sardel::bindTo(&app);
     net::Request request;
     request.method = QByteArrayLiteral("POST");
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/api/register");
-    request.headers = screen->m_headers;
+    request.headers = std::move(headers);
     request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), email},
-                                                            {QStringLiteral("pass"), screen->m_password->text()}};
+                                                            {QStringLiteral("pass"), password}};
     net::Response response;
     try {
         response = co_await net::send(std::move(request));
@@ -564,25 +581,32 @@ QCoro::Task<CreateAccountScreen::Steps::Outcome> CreateAccountScreen::Steps::get
     if (registeredEmail.isEmpty() || uid.isEmpty())
         co_return Outcome{false, sardel::tr("Something went wrong")};
 
+    // The account exists from here on: the user is signed in with it, and
+    // nothing that fails later says otherwise.
     app.setUserEmail(registeredEmail);
     app.setFirebaseUid(uid);
     db.setUserEmail(registeredEmail);
-    co_await app.updateUserProfile(QString(), QString(), phone.trimmed());
     db.setUser(app);
+    sendNewAccountPhone(app, phone.trimmed());
     co_return Outcome{true, QString()};
 }
 
-QCoro::Task<> CreateAccountScreen::Steps::handleSuccess(CreateAccountScreen *screen)
+sardel::Step<> CreateAccountScreen::Steps::handleSuccess(CreateAccountScreen *screen)
 {
-    const QPointer<CreateAccountScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     AppProvider &app = screen->m_app;
     DBProvider &db = screen->m_db;
-    co_await app.getSearchPage();
+    // The user is signed in already: a summary that does not come is no reason
+    // to stay on the sign-up.
+    try {
+        auto summary = app.getSearchPage();
+        co_await std::move(summary);
+    } catch (const std::exception &error) {
+        printl(std::string("The account summary after the sign-up could not be read: ") + error.what(), LogType::error);
+    }
     db.setUser(app);
     app.setSelectedIndex(0);
     app.setShowLoginPage();
-    if (!self)
-        co_return;
     screen->setLoading(false);
     sardel::Navigator *navigator = sardel::Navigator::of(screen);
     if (!navigator || !isOnShow(screen))

@@ -88,7 +88,7 @@ TEST_F(SignUp, RegistersTheAddressTrimmedWithItsCaseAndLeadsToTheMainPage)
     EXPECT_TRUE(requestsTo(kRegister).empty());
 
     find<QLineEdit>("signUpEmail")->setText(QStringLiteral("Ann@Example.com"));
-    ASSERT_TRUE(tap("createAccountButton", [this] { return onMainPage(); }));
+    ASSERT_TRUE(tap("createAccountButton", [this] { return onMainPage() && !requestsTo("//api/update-profile").empty(); }));
     const auto sent = requestsTo(kRegister);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].form(), (std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), QStringLiteral("Ann@Example.com")},
@@ -196,6 +196,43 @@ TEST_F(SignUp, RefusalsAndFailuresToastAndKeepTheSignedInUser)
         clock.advance(3000);
     }
     EXPECT_NE(screen(), nullptr);
+}
+
+TEST_F(SignUp, AnAccountMadeGoesOnSignedInWhateverBecomesOfTheProfileUpdate)
+{
+    backend.on("POST", kRegister, answer(registered("ann@example.com", "uid-ann")));
+    const auto update = backend.hold("POST", "//api/update-profile");
+    open(false, true);
+    fill(QStringLiteral("ann@example.com"), kPassword, kPassword, QStringLiteral("5550100"));
+    // The profile update has not answered: the account is there all the same.
+    ASSERT_TRUE(tap("createAccountButton", [&] { return onMainPage() && update->arrived() == 1; }));
+    EXPECT_TRUE(app().isLoggedIn());
+    EXPECT_EQ(app().userCredits, 3);
+    EXPECT_EQ(Preferences::instance().getString(QStringLiteral("email")), QStringLiteral("ann@example.com"));
+    EXPECT_TRUE(toasts().isEmpty());
+
+    // An update that never gets through says what was not kept, and nothing more.
+    Answer cut;
+    cut.drop = true;
+    update->release(cut);
+    ASSERT_TRUE(waitUntil([this] { return !toasts().isEmpty(); }));
+    EXPECT_EQ(lastToast(), QStringLiteral("Your account was created, but your phone number could not be saved."));
+    EXPECT_TRUE(app().isLoggedIn());
+    EXPECT_TRUE(onMainPage());
+    EXPECT_EQ(requestsTo(kRegister).size(), 1u);
+}
+
+TEST_F(SignUp, AnAccountMadeGoesOnSignedInWhenItsSummaryCannotBeRead)
+{
+    Json textCredits = searchPage("ann@example.com", 3);
+    textCredits["data"]["total_credit"] = "3";
+    backend.on("POST", kRegister, answer(registered("ann@example.com", "uid-ann")));
+    backend.on("POST", "//api/search-page", answer(textCredits));
+    open(false, true);
+    fill(QStringLiteral("ann@example.com"), kPassword, kPassword);
+    ASSERT_TRUE(tap("createAccountButton", [this] { return onMainPage(); }));
+    EXPECT_TRUE(app().isLoggedIn());
+    EXPECT_TRUE(toasts().isEmpty());
 }
 
 TEST_F(SignUp, FromTheServicesBannerItLeadsToTheCheckoutOfTheFirstPlan)
