@@ -605,6 +605,10 @@ QWidget *CheckoutScreen::buildPromoCode()
     row->addLayout(buttonColumn, 3);
     auto *rowBox = new QWidget;
     rowBox->setLayout(row);
+    // The field starts where the label over it starts: the style's side
+    // margins of the box's own layout would push it inwards.
+    const QMargins styled = row->contentsMargins();
+    row->setContentsMargins(0, styled.top(), 0, styled.bottom());
     rowBox->setMinimumHeight(80);
     column->addWidget(rowBox);
     return box;

@@ -31,6 +31,7 @@
 #include "utils/text_styles.h"
 #include "utils/url_opener.h"
 #include "widgets/inter_text.h"
+#include "widgets/quiet_scroll_bar.h"
 #include "widgets/korvo_appbar.h"
 #include "widgets/modals/offline_modal.h"
 #include "widgets/rounded_box.h"
@@ -671,12 +672,7 @@ VehiclePreviewScreen::VehiclePreviewScreen(QWidget *parent)
     // The bar never fades away while there is something to scroll, and shows
     // nothing over a grid that fits (a classic vehicle has no facts at all).
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Drawn quietly: a thin grey handle on a light track.
-    m_grid->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: #EEF2F6; width: 10px; margin: 0; border-radius: 5px; }"
-        "QScrollBar::handle:vertical { background: #A0AAB4; min-height: 40px; border-radius: 5px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    makeQuietScrollBar(m_grid->verticalScrollBar());
     m_logo->setObjectName(QStringLiteral("vehicleLogo"));
     m_logo->setFit(sardel::NetworkImage::Fit::Contain);
     m_logo->setPlaceholder(QStringLiteral("images/mainLogo.png"));

@@ -7,9 +7,11 @@
 #include "utils/helpers.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
+#include "widgets/quiet_scroll_bar.h"
 
 #include <QCoroTask>
 #include <QFile>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -36,6 +38,8 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent)
     m_browser->setOpenLinks(false);
     m_browser->setOpenExternalLinks(false);
     m_browser->setFont(InterText::fontFor(styled(16)));
+    // The toolkit's own handle is as white as the page around it.
+    makeQuietScrollBar(m_browser->verticalScrollBar());
     connect(m_browser, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { openPolicyLink(url.toString(QUrl::FullyEncoded)); });
     // Parsed once the page shows "Loading".
     const QPointer<PrivacyPolicyScreen> self(this);

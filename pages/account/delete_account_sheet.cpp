@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace korvo {
@@ -51,15 +50,6 @@ QPushButton *actionButton(const QString &text, const QColor &colour, bool bold)
     return button;
 }
 
-// The room the dialog barrier leaves inside its layout's margins.
-QSize roomIn(const QWidget *navigator)
-{
-    const QStyle *style = navigator->style();
-    const int horizontal = style->pixelMetric(QStyle::PM_LayoutLeftMargin) + style->pixelMetric(QStyle::PM_LayoutRightMargin);
-    const int vertical = style->pixelMetric(QStyle::PM_LayoutTopMargin) + style->pixelMetric(QStyle::PM_LayoutBottomMargin);
-    return (navigator->size() - QSize(horizontal, vertical)).expandedTo(QSize(0, 0));
-}
-
 QWidget *hairline()
 {
     auto *line = new QWidget;
@@ -76,11 +66,6 @@ DeleteAccountSheet::DeleteAccountSheet(sardel::Navigator *navigator, QWidget *pa
     , m_panel(new QWidget)
 {
     setObjectName(QStringLiteral("deleteAccountSheet"));
-    // As large as the screen stack, so the panel sits at its bottom.
-    if (navigator) {
-        setFixedSize(roomIn(navigator));
-        navigator->installEventFilter(this);
-    }
 
     auto *question = new SheetBox;
     auto *questionColumn = new QVBoxLayout(question);
@@ -121,16 +106,20 @@ DeleteAccountSheet::DeleteAccountSheet(sardel::Navigator *navigator, QWidget *pa
     layout->setContentsMargins(10, 10, 10, 16);
     layout->addStretch(1);
     layout->addWidget(m_panel, 0, Qt::AlignHCenter);
-    m_panel->setMinimumWidth(qMin(kMaxWidth, qMax(0, width() - 20)));
 }
 
-bool DeleteAccountSheet::eventFilter(QObject *watched, QEvent *event)
+QSize DeleteAccountSheet::sizeHint() const
 {
-    if (watched == m_navigator && event->type() == QEvent::Resize) {
-        setFixedSize(roomIn(m_navigator));
-        m_panel->setMinimumWidth(qMin(kMaxWidth, qMax(0, width() - 20)));
-    }
-    return QWidget::eventFilter(watched, event);
+    // As large as the screen stack, so the panel sits at its bottom; the
+    // dialog barrier takes its margins off both sides alike, which keeps the
+    // sheet and its panel in the middle.
+    return m_navigator ? m_navigator->size() : QWidget::sizeHint();
+}
+
+void DeleteAccountSheet::resizeEvent(QResizeEvent *event)
+{
+    m_panel->setMinimumWidth(qMin(kMaxWidth, qMax(0, width() - 20)));
+    QWidget::resizeEvent(event);
 }
 
 void DeleteAccountSheet::mousePressEvent(QMouseEvent *event)

@@ -25,9 +25,13 @@ public:
 
     static constexpr int kMaxWidth = 560;
 
+    QSize sizeHint() const override;
+    // Its height is the screen stack's, whatever the wrapped question needs.
+    bool hasHeightForWidth() const override { return false; }
+
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void close(bool confirmed);

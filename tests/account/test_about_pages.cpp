@@ -18,6 +18,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextBrowser>
 
 namespace korvo::test {
@@ -64,6 +67,32 @@ TEST_F(AboutPages, TheLanguageDropDownKeepsSystemDefaultAcrossTheRebuild)
     EXPECT_EQ(dropdown->selectedValue(), kSystemDefault);
     EXPECT_EQ(combo->currentText(), kSystemDefault);
     LocalizationService::setSystemLocaleNameForTests(QString());
+}
+
+// The policy's scroll-bar handle can be told from its track.
+TEST_F(AboutPages, ThePolicysScrollBarHandleStandsOutFromItsTrack)
+{
+    auto *policy = open<PrivacyPolicyScreen>();
+    auto *browser = policy->findChild<QTextBrowser *>(QStringLiteral("policyText"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return browser->isVisible() && browser->verticalScrollBar()->maximum() > 0; }));
+    QScrollBar *bar = browser->verticalScrollBar();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_TRUE(handle.isValid());
+    ASSERT_LT(handle.bottom() + 10, bar->height());
+    const QImage image = bar->grab().toImage();
+    const int handleGrey = qGray(image.pixel(handle.center()));
+    const int trackGrey = qGray(image.pixel(bar->width() / 2, (handle.bottom() + bar->height()) / 2));
+    EXPECT_GE(std::abs(handleGrey - trackGrey), 40) << handleGrey << " / " << trackGrey;
 }
 
 TEST_F(AboutPages, LoginOnlineEndsOnTheSignInScreenAlone)

@@ -367,6 +367,30 @@ TEST_F(AccountSettings, NoOrDismissingTheSheetChangesNothing)
     EXPECT_EQ(app().firebaseUid, kUid);
 }
 
+// The sheet and its panel stand in the middle of the window in both
+// directions, at both window sizes.
+TEST_F(AccountSettings, TheSheetStandsInTheMiddle)
+{
+    AccountSettingsScreen *page = open();
+    for (const bool arabic : {false, true})
+        for (const QSize window : {QSize(1280, 900), QSize(1200, 650)}) {
+            SCOPED_TRACE(arabic ? "ar" : "en");
+            QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            root->resize(window);
+            settle();
+            DeleteAccountSheet *sheet = pressDelete(page);
+            ASSERT_NE(sheet, nullptr);
+            const auto centreOf = [this](const QWidget *widget) {
+                return widget->mapTo(root.get(), QPoint(0, 0)).x() + widget->width() / 2.0;
+            };
+            EXPECT_NEAR(centreOf(sheet), root->width() / 2.0, 1);
+            EXPECT_NEAR(centreOf(sheet->panel()), root->width() / 2.0, 1);
+            EXPECT_EQ(sheet->panel()->width(), DeleteAccountSheet::kMaxWidth);
+            navigator()->closeDialog();
+            settle();
+        }
+}
+
 TEST_F(AccountSettings, ADeletedAccountSignsOutToTheSignInScreen)
 {
     backend.on("POST", kDelete, delayed(answer(Json{{"status", "success"}}), 200));

@@ -719,3 +719,27 @@ TEST_F(Checkout, InArabicTheSummaryValuesLineUp)
     for (int left : lefts)
         EXPECT_NEAR(left, lefts.front(), 3);
 }
+
+// The coupon label starts where its field starts, on the reading side.
+TEST_F(Checkout, TheCouponLabelStartsWithItsField)
+{
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        sardel::Translations::instance().setLocale(arabic ? sardel::LocaleId{QStringLiteral("ar"), QStringLiteral("AR")}
+                                                          : sardel::LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        CheckoutScreen *screen = openCheckout(plan(20));
+        settle();
+        auto *label = screen->findChild<QLabel *>(QStringLiteral("couponLabel"));
+        auto *field = screen->findChild<QLineEdit *>(QStringLiteral("couponField"));
+        ASSERT_TRUE(label && field);
+        const QRect labelAt(label->mapTo(screen, QPoint(0, 0)), label->size());
+        const QRect fieldAt(field->mapTo(screen, QPoint(0, 0)), field->size());
+        if (arabic)
+            EXPECT_EQ(labelAt.right(), fieldAt.right());
+        else
+            EXPECT_EQ(labelAt.left(), fieldAt.left());
+        navigator()->pop();
+        settle();
+    }
+}
