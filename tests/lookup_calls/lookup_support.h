@@ -38,6 +38,11 @@ inline const QString kUid = QStringLiteral("uid-7");
 inline const QString kVin = QStringLiteral("5GAKRBKD0HJ216562");
 inline const QString kBadCheckDigitVin = QStringLiteral("5GAKRBKD1HJ216562");
 
+// The middleware's check and decode of a VIN (followed by the VIN), and a plate lookup.
+inline const QByteArray kDecipher = "/api/vindecipher/vin-decode/";
+inline const QByteArray kUserReport = "/api/userreport/mobile/vin-decode/";
+inline const QByteArray kPlateTarget = "//api/license-plate-decode?plate=AB12CD&state=NY";
+
 inline Answer answer(int status, const QByteArray &body)
 {
     Answer a;

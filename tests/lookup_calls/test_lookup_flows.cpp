@@ -27,10 +27,7 @@ void needDecoderModels()
     modelsRead = true;
 }
 
-const QByteArray kDecipher = "/api/vindecipher/vin-decode/";
 const QByteArray kVpic = "/api/vpic/vin-decode/";
-const QByteArray kUserReport = "/api/userreport/mobile/vin-decode/";
-const QByteArray kPlateTarget = "//api/license-plate-decode?plate=AB12CD&state=NY";
 
 Json salesAnswer()
 {
