@@ -374,6 +374,9 @@ void AppProvider::setPlans(const nlohmann::ordered_json &map)
 void AppProvider::signOut()
 {
     ++m_session;
+    // A report generation of the session that ends now is nobody's: its credit
+    // must not be taken off the next user's count.
+    reportGenerating = false;
     setFirebaseUid({});
     setUserEmail({});
     setUserCredits(0);

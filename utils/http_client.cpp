@@ -498,6 +498,11 @@ void clearDeadline()
 
 namespace testing {
 
+int requestsInFlight()
+{
+    return int(std::count_if(inFlight().begin(), inFlight().end(), [](const QPointer<QNetworkReply> &r) { return !r.isNull(); }));
+}
+
 qint64 mostBytesKept()
 {
     return s_mostBytesKept;

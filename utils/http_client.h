@@ -135,6 +135,10 @@ void addTrustedCertificate(const QSslCertificate &certificate);
 // what Qt had waiting for it) since forgetMostBytesKept().
 qint64 mostBytesKept();
 void forgetMostBytesKept();
+// The requests whose answers are still awaited. None once a held answer has
+// been read and nothing asked anything further (the sign that a late answer
+// was taken, or dropped, and the flow went no further).
+int requestsInFlight();
 } // namespace testing
 
 } // namespace korvo::net

@@ -58,8 +58,8 @@ public:
 
     // A tap on the suggestion at `position` of the list on show.
     void pickSuggestion(int position);
-    // The "search" button. Completes when the lookup it starts has ended (or at
-    // once when the VIN is refused).
+    // The "search" button: once the corrected VIN is accepted, its lookup starts
+    // and the searching screen takes this screen's place.
     sardel::Step<> search();
     // The live-chat button.
     void openLiveChat();
