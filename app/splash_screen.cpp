@@ -324,6 +324,9 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
     std::optional<User> storedUser = db.getUser(email);
 
     std::optional<OfflineUser> waiting = co_await db.getRegisteredUser();
+    const auto signedInAsWaiting = [&] {
+        return email.trimmed().compare(QString::fromStdString(waiting->email).trimmed(), Qt::CaseInsensitive) == 0;
+    };
     if (waiting && waiting->passwordLost()) {
         // The password chosen at the offline sign-up cannot be read back on
         // this computer (its protection key is gone): registered with anything
@@ -334,12 +337,20 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
         db.removeRegisteredUser();
         Toaster::showToast(sardel::tr(QStringLiteral("offline_account_not_kept")), QStringLiteral("error"));
         // Nobody stays signed in with the e-mail of an account that does not exist.
-        if (email.trimmed().compare(QString::fromStdString(waiting->email).trimmed(), Qt::CaseInsensitive) == 0) {
+        if (signedInAsWaiting()) {
             app.signOut();
             db.signOut();
             email.clear();
             storedUser.reset();
         }
+        waiting.reset();
+    }
+    // A waiting account is registered, and so signed in to, only while nobody
+    // else is signed in: whoever signed in after the offline sign-up stays so,
+    // and the account waits, untouched, for a start without them.
+    if (waiting && !AppProvider::storedFirebaseUid().isEmpty()
+        && !signedInAsWaiting()) {
+        printl(QStringLiteral("Another user is signed in: the waiting offline account keeps waiting"), LogType::warning);
         waiting.reset();
     }
     if (waiting) {
@@ -351,14 +362,25 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
             // Held as the waiting account while it registers, so the registration
             // also sends the phone given at the offline sign-up.
             app.setRegisteredUser(waiting);
+            bool refused = false;
             try {
-                co_await app.registerUser(QString::fromStdString(waiting->email),
-                                          QString::fromStdString(waiting->password));
+                const AppProvider::Registration registration = co_await app.registerAccount(
+                    QString::fromStdString(waiting->email), QString::fromStdString(waiting->password));
+                refused = registration.refused;
+                if (refused)
+                    app.refuseWaitingAccount(registration.result->message);
             } catch (const std::exception &error) {
                 printl(QStringLiteral("register error ") + QString::fromUtf8(error.what()), LogType::error);
             }
             if (sardel::Navigator *navigator = sardel::Navigator::root())
                 navigator->goBack();
+            // Nobody stays signed in with the e-mail of an account that will never exist.
+            if (refused && signedInAsWaiting()) {
+                app.signOut();
+                db.signOut();
+                email.clear();
+                storedUser.reset();
+            }
         } else if (!app.isOnline) {
             app.setRegisteredUser(waiting);
         }

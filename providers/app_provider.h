@@ -198,6 +198,17 @@ public:
     // Registers the account created offline. None while offline with no account
     // waiting. Without a password the deployment's default registration password is sent.
     QCoro::Task<std::optional<OkMessage>> registerUser(QString email, std::optional<QString> password = {});
+    // registerUser's outcome, telling a refusal (the back end answered that the
+    // account cannot be made) from a registration that did not get through.
+    struct Registration
+    {
+        std::optional<OkMessage> result;
+        bool refused = false;
+    };
+    QCoro::Task<Registration> registerAccount(QString email, std::optional<QString> password = {});
+    // The waiting account the back end refused: dropped from memory and the
+    // store, and the user told once, with the refusal's reason.
+    void refuseWaitingAccount(const QString &reason);
     // Without a phone the profile's phone is sent. A refusal changes nothing.
     sardel::Step<> postUserDetailsToDB(std::optional<QString> phone = {});
     // A refusal shows the error snackbar.

@@ -14,6 +14,7 @@
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
+#include "services/toaster.h"
 #include "utils/helpers.h"
 #include "utils/http_client.h"
 #include "utils/routes.h"
@@ -349,8 +350,14 @@ sardel::Step<bool> AppProvider::completeSignIn(QString email, QString uid)
 
 QCoro::Task<std::optional<OkMessage>> AppProvider::registerUser(QString email, std::optional<QString> password)
 {
+    const Registration registration = co_await registerAccount(std::move(email), std::move(password));
+    co_return registration.result;
+}
+
+QCoro::Task<AppProvider::Registration> AppProvider::registerAccount(QString email, std::optional<QString> password)
+{
     if (!isOnline && !registeredUser)
-        co_return std::nullopt;
+        co_return Registration{};
     const QPointer<AppProvider> self(this);
     const QString pass = password ? *password
                                   : QString::fromStdString(
@@ -359,43 +366,47 @@ QCoro::Task<std::optional<OkMessage>> AppProvider::registerUser(QString email, s
                                     {{QStringLiteral("email"), email.trimmed().toLower()}, {QStringLiteral("pass"), pass}});
     const net::Response response = co_await net::send(std::move(request));
     if (!self)
-        co_return std::nullopt;
+        co_return Registration{};
     if (response.status != 200) {
         reset();
-        co_return OkMessage{false, sardel::tr("Something went wrong")};
+        co_return Registration{OkMessage{false, sardel::tr("Something went wrong")}, false};
     }
     const Json answer = net::parseJson(response.body);
     if (!textIs(answer, "status", "success"))
-        co_return OkMessage{false, textOrEmpty(answer, "message")};
+        co_return Registration{OkMessage{false, textOrEmpty(answer, "message")}, true};
     const Json &data = required(answer, "data");
     const QString registeredEmail = requiredText(data, "email");
     const QString uid = requiredText(data, "firebase_uid");
 
+    // The account exists from here on: it waits no longer, whatever becomes of
+    // the steps after it. A phone that does not get through is dropped, never
+    // the registration sent again.
+    const QString phone = registeredUser ? QString::fromStdString(registeredUser->phone) : QString();
+    setRegisteredUser(std::nullopt);
+    dropStoredWaitingAccount();
     // The phone update and the account summary need the new user id.
     setUserEmail(registeredEmail);
     setFirebaseUid(uid);
-    if (registeredUser && !registeredUser->phone.empty()) {
-        const QString phone = QString::fromStdString(registeredUser->phone);
-        // The back end has just answered, so the connection is there even while the
-        // connectivity switch still holds the app offline: the phone must not be lost.
-        m_registeringAccount = true;
-        const auto done = qScopeGuard([self] {
-            if (self)
-                self->m_registeringAccount = false;
-        });
-        co_await updateUserProfile(QString(), QString(), phone);
-        if (!self)
-            co_return std::nullopt;
-        co_await postUserDetailsToDB(phone);
-        if (!self)
-            co_return std::nullopt;
+    try {
+        if (!phone.isEmpty()) {
+            // The back end has just answered, so the connection is there even while the
+            // connectivity switch still holds the app offline: the phone must not be lost.
+            m_registeringAccount = true;
+            const auto done = qScopeGuard([self] {
+                if (self)
+                    self->m_registeringAccount = false;
+            });
+            auto update = updateUserProfile(QString(), QString(), phone);
+            co_await std::move(update);
+            auto collection = postUserDetailsToDB(phone);
+            co_await std::move(collection);
+        }
+        auto summary = getSearchPage();
+        co_await std::move(summary);
+    } catch (const std::exception &error) {
+        printl(std::string("The new account's details were not all sent: ") + error.what(), LogType::error);
     }
-    co_await getSearchPage();
-    if (!self)
-        co_return std::nullopt;
-    setRegisteredUser(std::nullopt);
-    dropStoredWaitingAccount();
-    co_return OkMessage{true, QString()};
+    co_return Registration{OkMessage{true, QString()}, false};
 }
 
 sardel::Step<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
@@ -619,6 +630,17 @@ sardel::Step<std::optional<bool>> AppProvider::openFreshdeskTicket(QString descr
 
 // ---- The connectivity switch
 
+void AppProvider::refuseWaitingAccount(const QString &reason)
+{
+    printl(QStringLiteral("The back end refused the waiting offline account: ") + reason, LogType::error);
+    setRegisteredUser(std::nullopt);
+    dropStoredWaitingAccount();
+    QString text = sardel::tr("offline_account_refused");
+    if (!reason.isEmpty())
+        text += QLatin1Char(' ') + reason;
+    Toaster::showToast(text, QStringLiteral("error"));
+}
+
 sardel::SnackbarOptions AppProvider::syncSnackbarOptions()
 {
     return connectionSnackbar("hold_on", "Syncing app with your account", u"sync");
@@ -640,15 +662,25 @@ QCoro::Task<> AppProvider::setIsOnline(bool online)
             syncing = watchSnackbar(layer, layer->show(syncSnackbarOptions()));
         std::optional<std::string> failure;
         try {
-            const std::optional<OkMessage> registered =
-                co_await registerUser(QString::fromStdString(account.email), QString::fromStdString(account.password));
+            const Registration registration =
+                co_await registerAccount(QString::fromStdString(account.email), QString::fromStdString(account.password));
             if (!self)
                 co_return;
-            if (!registered || !registered->ok) {
-                // A refusal is a failure too: the account is not on the back end.
+            if (registration.refused) {
+                // The back end will never make this account: sending it again
+                // at every start would only be refused again.
+                refuseWaitingAccount(registration.result->message);
                 failure = "the back end refused the account";
+            } else if (!registration.result || !registration.result->ok) {
+                failure = "the account could not be registered";
             } else {
-                co_await getSearchPage(true);
+                // Registered: a summary that does not come is no failure of it.
+                try {
+                    auto summary = getSearchPage(true);
+                    co_await std::move(summary);
+                } catch (const std::exception &error) {
+                    printl(std::string("account summary after the sync failed: ") + error.what(), LogType::error);
+                }
                 if (!self)
                     co_return;
                 closeIfOpen(syncing);

@@ -15,6 +15,7 @@
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
+#include "sardel/ui/toast.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "tests/support/standin.h"
@@ -925,17 +926,56 @@ TEST_F(AccountCalls, BackOnlineRegistrationSendsThePhoneOfTheOfflineSignUp)
     EXPECT_EQ(app->userEmail, QStringLiteral("new@example.com"));
 }
 
+TEST_F(AccountCalls, ARegistrationWhoseFollowUpsFailStillCountsAsRegistered)
+{
+    Json textCredits = searchPageAnswer(profileJson(), 1);
+    textCredits["data"]["total_credit"] = "1";
+    const struct
+    {
+        const char *name;
+        Answer update;
+        Answer summary;
+    } cases[] = {
+        {"profile update dropped", dropped(), answer(searchPageAnswer(profileJson(), 1))},
+        {"summary unreadable", answer(200, "{}"), answer(textCredits)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshState();
+        StoreWithWaitingAccount store;
+        app->signOut();
+        app->isOnline = false;
+        app->registeredUser = waitingAccount("5550100");
+        backend.on("POST", "//api/register", answer(registeredAnswer("new@example.com", "uid-new")));
+        backend.on("POST", "//api/update-profile", c.update);
+        backend.on("POST", "//landing/app-home-collection", answer(200, "{}"));
+        backend.on("POST", "//api/search-page", c.summary);
+
+        korvo::test::await(app->setIsOnline(true));
+        EXPECT_EQ(app->userEmail, QStringLiteral("new@example.com"));
+        EXPECT_EQ(app->firebaseUid, QStringLiteral("uid-new"));
+        EXPECT_FALSE(app->registeredUser);
+        EXPECT_FALSE(store.stillWaiting());
+        EXPECT_EQ(requestsTo(backend, "//api/register").size(), 1u);
+        EXPECT_FALSE(qobject_cast<LoginWidget *>(navigator()->currentScreen()));
+    }
+}
+
 TEST_F(AccountCalls, FailedRegistrationSignsOutAndOpensSignIn)
 {
+    // A refusal is for good: the account waits no more, and the user is told
+    // why once. Any other failure leaves it for the next start.
     const struct
     {
         const char *name;
         Answer answer;
+        QString told;
     } cases[] = {
-        {"refusal", answer(refusal("Email already registered"))},
-        {"server error", answer(500, "oops")},
-        {"not JSON", answer(200, "<html>")},
-        {"dropped", dropped()},
+        {"refusal", answer(refusal("Email already registered")),
+         QStringLiteral("The account you created offline could not be registered: Email already registered")},
+        {"server error", answer(500, "oops"), QString()},
+        {"not JSON", answer(200, "<html>"), QString()},
+        {"dropped", dropped(), QString()},
     };
     setLogSink(&captureLine);
     for (const auto &c : cases) {
@@ -952,7 +992,8 @@ TEST_F(AccountCalls, FailedRegistrationSignsOutAndOpensSignIn)
         EXPECT_TRUE(app->userEmail.isEmpty()) << c.name;
         EXPECT_TRUE(app->firebaseUid.isEmpty()) << c.name;
         EXPECT_FALSE(app->registeredUser) << c.name;
-        EXPECT_TRUE(store.stillWaiting()) << c.name; // tried again at the next start
+        EXPECT_EQ(store.stillWaiting(), c.told.isEmpty()) << c.name;
+        EXPECT_EQ(root->toasts()->showing(), c.told.isEmpty() ? QStringList() : QStringList{c.told}) << c.name;
         EXPECT_FALSE(snackbars()->isShowing()) << c.name;
         EXPECT_TRUE(requestsTo(backend, "//api/search-page").empty()) << c.name;
         ASSERT_EQ(navigator()->depth(), 1) << c.name;

@@ -238,6 +238,67 @@ TEST_F(StartupLoading, AWaitingAccountIsRegisteredWhenOnline)
     EXPECT_FALSE(korvo::test::await(db().getRegisteredUser()));
 }
 
+TEST_F(StartupLoading, AWaitingAccountNeverTakesOverAUserWhoSignedInSince)
+{
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        root.reset();
+        backend.clear();
+        // The offline sign-up's sync failed; Ann signed in after it.
+        db().saveOfflineUser(waitingAccount());
+        Preferences::instance().setString(q("email"), q("ann@example.com"));
+        app().setFirebaseUid(q("uid-ann"));
+        app().isOnline = online;
+        backend.on("POST", "//api/register",
+                   Answer{200, R"({"status":"success","data":{"email":"new@example.com","firebase_uid":"uid-new"}})", {},
+                          0, false, false});
+        ASSERT_TRUE(start());
+        EXPECT_EQ(app().userEmail, q("ann@example.com"));
+        EXPECT_EQ(app().firebaseUid, q("uid-ann"));
+        EXPECT_FALSE(app().registeredUser);
+        for (const auto &target : targets())
+            EXPECT_FALSE(target.contains("register")) << target.toStdString();
+        // It waits, untouched, for a start with nobody signed in.
+        const std::optional<OfflineUser> kept = korvo::test::await(db().getRegisteredUser());
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->email, "new@example.com");
+    }
+}
+
+TEST_F(StartupLoading, ARefusedWaitingAccountIsDroppedAndTheUserToldOnce)
+{
+    db().saveOfflineUser(waitingAccount());
+    Preferences::instance().setString(q("email"), q("new@example.com"));
+    backend.on("POST", "//api/register",
+               Answer{200, R"({"status":"error","message":"The email has already been taken."})", {}, 0, false, false});
+    ASSERT_TRUE(start());
+    EXPECT_EQ(root->toasts()->showing(),
+              QStringList{q("The account you created offline could not be registered: The email has already been taken.")});
+    EXPECT_FALSE(korvo::test::await(db().getRegisteredUser()));
+    EXPECT_FALSE(app().registeredUser);
+    // Nobody is signed in with the e-mail of an account that does not exist.
+    EXPECT_TRUE(app().userEmail.isEmpty());
+    EXPECT_FALSE(Preferences::instance().getString(q("email")).value_or(QString()).contains(q("new@")));
+
+    // The next start neither sends it again nor says anything.
+    root.reset();
+    backend.clear();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(root->toasts()->showing().isEmpty());
+    for (const auto &target : targets())
+        EXPECT_FALSE(target.contains("register")) << target.toStdString();
+}
+
+TEST_F(StartupLoading, AWaitingAccountWhoseRegistrationFailsPassinglyWaitsForTheNextStart)
+{
+    db().saveOfflineUser(waitingAccount());
+    Preferences::instance().setString(q("email"), q("new@example.com"));
+    backend.on("POST", "//api/register", Answer{503, "busy", {}, 0, false, false});
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(korvo::test::await(db().getRegisteredUser()));
+    EXPECT_TRUE(root->toasts()->showing().isEmpty());
+}
+
 TEST_F(StartupLoading, AWaitingAccountWhosePasswordCannotBeReadIsDroppedAloud)
 {
     QTemporaryDir elsewhere;
