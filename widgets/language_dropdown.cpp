@@ -252,6 +252,7 @@ LanguageDropdown::LanguageDropdown(QWidget *parent)
     // Made once: a rebuild (a new locale, the stored value read) must not close
     // an opened list or drop the choice.
     auto *combo = keep(new PickerBox());
+    combo->setObjectName(QStringLiteral("languageBox"));
     combo->setFont(InterText::fontFor());
     combo->setMaximumWidth(kMaxWidth);
     // Each item names its language in that language, the same in every locale.

@@ -10,7 +10,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$1"
 shift
-bin="$repo/build-tests"
+bin="${KORVO_LOOK_BUILD:-$repo/build-tests}"
 . "$repo/tools/look/taps.sh"
 for run in "$@"; do
   name="${run%%:*}"

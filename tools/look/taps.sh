@@ -7,7 +7,7 @@
 look_steps() {
   local steps="$1" taps="$2" repo verb rest target x y
   repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-  echo "env LD_PRELOAD=$repo/build-tests/tests/bin/korvo-look-locator.so"
+  echo "env LD_PRELOAD=${KORVO_LOOK_BUILD:-$repo/build-tests}/tests/bin/korvo-look-locator.so"
   echo "env KORVO_LOOK_TAPS=$taps"
   echo "env KORVO_LOOK_CLICKS=$taps.clicks"
   : >"$taps"

@@ -6,7 +6,8 @@
 # against the stand-in services, in the eight languages, at the default window
 # size and at 1200x650 (the window's minimum).
 #
-#   tools/look/tour.sh OUTDIR [LANG...]     (after a test build)
+#   tools/look/tour.sh OUTDIR [LANG...]     (after a test build; KORVO_LOOK_BUILD
+#   names its folder, build-tests by default)
 #
 # LANG: en de es fr ar zh pt th (default: all eight). Every picture lands in
 # OUTDIR as LANG_SIZE_ROAD-SHOT.png, SIZE being "default" or "1200x650"; the
@@ -28,12 +29,12 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
-[ $# -ge 1 ] || { sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 out="$1"
 shift
 langs=("$@")
 [ ${#langs[@]} -gt 0 ] || langs=(en de es fr ar zh pt th)
-bin="$repo/build-tests"
+bin="${KORVO_LOOK_BUILD:-$repo/build-tests}"
 standin="$bin/tests/bin/korvo-standin"
 [ -x "$standin" ] && [ -f "$bin/tests/bin/korvo-look-locator.so" ] && [ -x "$bin/runtree/korvodesktopapp" ] || { echo "tour: build the tests first ($bin)"; exit 2; }
 . "$here/taps.sh"
@@ -51,7 +52,9 @@ roads=(
   "classic|classic|classic.json|0|1"
   "upcoming|upcoming|upcoming_services.json|0|1"
   "checkout|checkout|checkout.json|0|1"
+  "checkoutfail|checkout_failed|checkout_register_fails.json|0|1"
   "store|store|store_no_credits.json|0|1"
+  "plansdown|store_plans_down|store_plans_down.json|0|1"
   "orders|order_history|order_history.json|0|1"
   "reports|reports|reports.json|0|1"
   "decoded|reports_decoded|signed_in.json|16|1"

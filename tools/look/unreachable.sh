@@ -8,7 +8,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-/tmp/look-unreachable}"
-bin="$repo/build-tests"
+bin="${KORVO_LOOK_BUILD:-$repo/build-tests}"
 home="$out/home"
 rm -rf "$home"
 mkdir -p "$home/.config/korvo" "$out"
