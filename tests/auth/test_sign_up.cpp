@@ -326,15 +326,24 @@ TEST_F(SignUp, OfflineAccountWhosePasswordCannotBeProtectedIsNotTakenForKept)
     const std::string keyFile = dataprotection::keyFilePath();
     const std::vector<std::pair<const char *, std::function<void()>>> cases = {
         {"no machine id", [this] { dataprotection::testing::setMachineIdFile(storeDir.filePath(QStringLiteral("absent")).toStdString()); }},
-        {"an unusable key file",
+        // (A key file that cannot be the key is replaced; a file where its folder
+        // should be leaves nowhere to keep one.)
+        {"no folder for the key",
          [keyFile] {
-             std::filesystem::create_directories(std::filesystem::path(keyFile).parent_path());
-             std::ofstream(keyFile, std::ios::trunc | std::ios::binary) << "short";
+             const std::filesystem::path folder = std::filesystem::path(keyFile).parent_path();
+             std::filesystem::remove_all(folder);
+             std::ofstream(folder) << "not a folder";
          }},
+    };
+    const auto mend = [keyFile] {
+        const std::filesystem::path folder = std::filesystem::path(keyFile).parent_path();
+        if (!std::filesystem::is_directory(folder))
+            std::filesystem::remove(folder); // the file in the folder's place
+        std::filesystem::remove(keyFile);
     };
     for (const auto &[what, breakIt] : cases) {
         SCOPED_TRACE(what);
-        std::filesystem::remove(keyFile);
+        mend();
         dataprotection::testing::setMachineIdFile(machineIdFile);
         breakIt();
         dataprotection::testing::forgetCachedKey();
@@ -353,5 +362,5 @@ TEST_F(SignUp, OfflineAccountWhosePasswordCannotBeProtectedIsNotTakenForKept)
         clock.advance(3000);
         settle();
     }
-    std::filesystem::remove(keyFile);
+    mend();
 }

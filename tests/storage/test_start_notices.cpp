@@ -250,8 +250,9 @@ TEST_F(StartNotices, WhatOneBoxCannotReadHidesNothingElseAndTheUserIsToldOnce)
         ASSERT_TRUE(start()); // the program goes on
         EXPECT_TRUE(toldUntil(kPartlyUnreadable).contains(kPartlyUnreadable));
         ASSERT_EQ(db().decodeReports.size(), c.savedEntryShown ? 1u : 0u);
-        if (c.savedEntryShown)
+        if (c.savedEntryShown) {
             EXPECT_EQ(db().decodeReports[0]->vin, "1HGCM82633A004352");
+        }
         if (c.fixedByTheCut) {
             // The damaged file was kept whole beside its box, and the next start finds nothing wrong.
             int copies = 0;
