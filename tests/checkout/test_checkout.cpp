@@ -743,3 +743,74 @@ TEST_F(Checkout, TheCouponLabelStartsWithItsField)
         settle();
     }
 }
+
+TEST_F(Checkout, APaymentAnswerAfterTheUserSignedOutStoresAndTellsNothing)
+{
+    CheckoutScreen *screen = openCheckout(plan(20));
+    const std::shared_ptr<Hold> payment = backend.hold("POST", kPayment, answer(paymentAnswer("success")));
+    typeCard(screen);
+    pay(screen);
+    ASSERT_TRUE(waitUntil([&] { return payment->arrived() == 1; }));
+    navigator()->goBack();
+    db().signOut();
+    app().signOut();
+    settle();
+    const std::size_t storedUsers = db().database->users->size();
+    const std::size_t summaries = count(backend, kSearchPage);
+
+    payment->release();
+    ASSERT_TRUE(waitUntil([&] { return payment->waiting() == 0 && net::testing::requestsInFlight() == 0; }));
+    settle();
+    // The charge was the signed-out user's: no summary fetched for them, no
+    // record or counter stored, no success told to whoever uses the app now.
+    EXPECT_EQ(count(backend, kSearchPage), summaries);
+    EXPECT_EQ(db().database->users->size(), storedUsers);
+    EXPECT_FALSE(Preferences::instance().getInt(QStringLiteral("-limit")).has_value());
+    EXPECT_FALSE(Preferences::instance().getInt(kEmail + QStringLiteral("-limit")).has_value());
+    EXPECT_TRUE(toasts().isEmpty());
+    EXPECT_EQ(app().userProfile.credits.value_or(0), 0);
+    auto *frame = qobject_cast<QLabel *>(current());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->text(), QStringLiteral("frame"));
+}
+
+// The expiry typed key by key reaches the token request as the month and year
+// typed, December too; one that is not a month and a year sends nothing.
+TEST_F(Checkout, TheTypedExpiryIsSentAsTypedOrNotAtAll)
+{
+    const struct
+    {
+        const char *typed;
+        const char *month; // null: refused before any request
+        const char *year;
+    } cases[] = {{"1227", "12", "27"}, {"12/27", "12", "27"}, {"727", "07", "27"}, {"122", nullptr, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        CheckoutScreen *screen = openCheckout(plan(20));
+        CustomStripeForm *form = screen->cardForm();
+        QTest::keyClicks(form->nameField()->lineEdit(), QStringLiteral("Ann Lee"));
+        QTest::keyClicks(form->numberField()->lineEdit(), kCardNumber);
+        QTest::keyClicks(form->expiryField()->lineEdit(), QString::fromLatin1(c.typed));
+        QTest::keyClicks(form->cvcField()->lineEdit(), kCvc);
+        const std::size_t before = count(cardToken, kToken);
+        pay(screen);
+        if (c.month) {
+            ASSERT_TRUE(waitUntil([&] { return count(cardToken, kToken) > before; }));
+            const auto sent = requestsTo(cardToken, kToken).back().form();
+            const auto valueOf = [&sent](const char *key) {
+                for (const auto &[name, value] : sent)
+                    if (name == QLatin1String(key))
+                        return value;
+                return QStringLiteral("<absent>");
+            };
+            EXPECT_EQ(valueOf("exp_month"), QLatin1String(c.month));
+            EXPECT_EQ(valueOf("exp_year"), QLatin1String(c.year));
+        } else {
+            settle();
+            EXPECT_EQ(count(cardToken, kToken), before);
+            EXPECT_FALSE(form->expiryField()->error().isEmpty());
+        }
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
+}
