@@ -386,6 +386,17 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
         }
     }
 
+    // The e-mail, the user id and the stored profile go together: a user id
+    // that cannot be read (its protection key gone) signs the user out wholly,
+    // unless the e-mail is that of the account waiting since an offline sign-up.
+    const QString uid = AppProvider::storedFirebaseUid();
+    if (uid.isEmpty() && !email.isEmpty() && !(waiting && signedInAsWaiting())) {
+        printl(QStringLiteral("The stored user id cannot be read: the user is signed out"), LogType::warning);
+        app.signOut();
+        db.signOut();
+        email.clear();
+        storedUser.reset();
+    }
     if (storedUser) {
         // The frame's pill reads the credit count and the lookup forms read the
         // profile: offline both must show what the stored user holds.
@@ -393,7 +404,7 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
         app.userCredits = int(std::clamp<std::int64_t>(credits, 0, std::numeric_limits<int>::max()));
         app.setUserProfile(*storedUser);
     }
-    app.setFirebaseUid(AppProvider::storedFirebaseUid());
+    app.setFirebaseUid(uid);
     co_await app.getLiveChatConfig();
 
     co_await db.getLimit();

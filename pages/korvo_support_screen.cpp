@@ -130,7 +130,8 @@ void CustomFormContainer::paintEvent(QPaintEvent *)
 // across every wait: it may be closed meanwhile.
 struct KorvoSupportScreen::Steps
 {
-    static QCoro::Task<> send(KorvoSupportScreen *screen, QString description, QString phone, QString subject);
+    static QCoro::Task<> send(KorvoSupportScreen *screen, QString description, QString phone, QString subject,
+                              QString email);
 };
 
 KorvoSupportScreen::KorvoSupportScreen(bool showAppBar, QWidget *parent)
@@ -304,9 +305,11 @@ void KorvoSupportScreen::onSendPressed()
             showOfflineModal();
         return;
     }
-    // The help desk files a ticket under the signed-in e-mail only: without one
-    // nothing can be sent, and the user must hear so rather than see nothing.
-    if (m_app.userEmail.isEmpty()) {
+    // The ticket goes under the e-mail the form asked for when it showed the
+    // field, else under the signed-in one; without one nothing can be sent, and
+    // the user must hear so rather than see nothing.
+    const QString email = m_app.isLoggedIn() ? m_app.userEmail : m_email->text().trimmed();
+    if (email.isEmpty()) {
         QString mail;
         try {
             mail = QString::fromStdString(configValue("support_mail_url"));
@@ -317,17 +320,19 @@ void KorvoSupportScreen::onSendPressed()
         return;
     }
     const QString phone = m_dialCode + QStringLiteral("-") + m_phone->text().trimmed();
-    Steps::send(this, m_message->toPlainText(), phone, m_subject->text());
+    Steps::send(this, m_message->toPlainText(), phone, m_subject->text(), email);
 }
 
-QCoro::Task<> KorvoSupportScreen::Steps::send(KorvoSupportScreen *screen, QString description, QString phone, QString subject)
+QCoro::Task<> KorvoSupportScreen::Steps::send(KorvoSupportScreen *screen, QString description, QString phone, QString subject,
+                                              QString email)
 {
     const QPointer<KorvoSupportScreen> self(screen);
     AppProvider &app = screen->m_app;
     screen->setLoading(true);
     std::optional<bool> outcome;
     try {
-        outcome = co_await app.openFreshdeskTicket(description, phone, subject);
+        auto ticket = app.openFreshdeskTicket(description, phone, subject, email);
+        outcome = co_await std::move(ticket);
     } catch (const std::exception &error) {
         printl(std::string("ticket not sent: ") + error.what(), LogType::error);
     }

@@ -228,9 +228,10 @@ public:
     QCoro::Task<bool> getLiveChatConfig();
     // Opens the live-chat page in the browser without waiting; nothing while offline.
     QCoro::Task<> startLiveChat();
-    // False without a signed-in e-mail (nothing sent) or on a refusal; none when
-    // the connection fails.
-    sardel::Step<std::optional<bool>> openFreshdeskTicket(QString description, QString phone, QString subject);
+    // Filed under `email`, or the signed-in e-mail when none is given. False
+    // without an e-mail (nothing sent) or on a refusal; none when the connection fails.
+    sardel::Step<std::optional<bool>> openFreshdeskTicket(QString description, QString phone, QString subject,
+                                                          std::optional<QString> email = {});
 
     // The connectivity switch. Back online, it registers an account waiting since an
     // offline sign-up (signing out to the sign-in page when that fails) or shows the

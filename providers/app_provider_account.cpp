@@ -597,16 +597,18 @@ QCoro::Task<> AppProvider::startLiveChat()
     launchUrl(encodeFullUri(address).toStdString());
 }
 
-sardel::Step<std::optional<bool>> AppProvider::openFreshdeskTicket(QString description, QString phone, QString subject)
+sardel::Step<std::optional<bool>> AppProvider::openFreshdeskTicket(QString description, QString phone, QString subject,
+                                                                   std::optional<QString> email)
 {
     co_await bindSession();
     const std::string authorization = decryptFreshKey();
-    if (userEmail.isEmpty())
+    const QString from = email ? *email : userEmail;
+    if (from.isEmpty())
         co_return false;
     Json body = Json::object();
     body["description"] = description.toStdString();
     body["subject"] = subject.toStdString();
-    body["email"] = userEmail.toStdString();
+    body["email"] = from.toStdString();
     body["phone"] = phone.toStdString();
     body["priority"] = 3;
     body["status"] = 2;

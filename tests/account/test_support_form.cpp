@@ -165,17 +165,32 @@ TEST_F(SupportForm, ARefusedOrLostTicketTellsTheUser)
     }
 }
 
-TEST_F(SupportForm, ASignedOutUsersTicketThatCannotBeSentSaysSo)
+TEST_F(SupportForm, AFormThatAsksForTheEmailSendsTheTicketUnderWhatWasTyped)
 {
-    app().signOut();
-    KorvoSupportScreen *form = open();
-    QTest::keyClicks(field(form, "emailField"), QStringLiteral("bob@example.com"));
-    fill(form, QStringLiteral("Question"), QStringLiteral("Hello"));
-    send(form);
-    EXPECT_EQ(snackbarText(), QStringLiteral("Failed | Your message was not sent: sign in to send it, or write to us at "
-                                             "support@korvo.invalid."));
-    QTest::qWait(50);
-    EXPECT_TRUE(helpdesk.requests().empty());
+    const struct
+    {
+        const char *name;
+        QString leftEmail; // an e-mail the state holds without a user id
+    } cases[] = {
+        {"signed out", QString()},
+        {"an e-mail without its user id", QStringLiteral("old@example.com")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        helpdesk.clear();
+        app().signOut();
+        app().userEmail = c.leftEmail;
+        KorvoSupportScreen *form = open();
+        QTest::keyClicks(field(form, "emailField"), QStringLiteral("bob@example.com"));
+        fill(form, QStringLiteral("Question"), QStringLiteral("Hello"));
+        send(form);
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<FreshdeskSuccessScreen *>(current()) != nullptr; }));
+        const auto sent = tickets();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].json().at("email"), "bob@example.com");
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
 }
 
 TEST_F(SupportForm, OfflineShowsTheNoticeAndSendsNothing)

@@ -299,6 +299,30 @@ TEST_F(StartupLoading, AWaitingAccountWhoseRegistrationFailsPassinglyWaitsForThe
     EXPECT_TRUE(root->toasts()->showing().isEmpty());
 }
 
+TEST_F(StartupLoading, AUserIdThatCannotBeReadSignsTheUserOutWholly)
+{
+    // Signed in, with the profile stored, in an earlier run; the key file went since.
+    Preferences::instance().setString(q("email"), q("ann@example.com"));
+    app().setFirebaseUid(q("uid-ann"));
+    app().userProfile.email = "ann@example.com";
+    app().setUserCredits(3);
+    db().setUserEmail(q("ann@example.com"));
+    db().setUser(app());
+    QFile::remove(QString::fromStdString(dataprotection::keyFilePath()));
+    dataprotection::testing::forgetCachedKey();
+    // The new run's state knows nothing yet.
+    app().firebaseUid.clear();
+    app().userProfile = User();
+    app().userCredits = 0;
+    app().isOnline = false;
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(app().isLoggedIn());
+    EXPECT_TRUE(app().userEmail.isEmpty());
+    EXPECT_TRUE(app().userProfile.email.empty());
+    EXPECT_EQ(app().userCredits, 0);
+    EXPECT_FALSE(db().getUser(q("ann@example.com")));
+}
+
 TEST_F(StartupLoading, AWaitingAccountWhosePasswordCannotBeReadIsDroppedAloud)
 {
     QTemporaryDir elsewhere;

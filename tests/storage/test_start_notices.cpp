@@ -235,6 +235,7 @@ TEST_F(StartNotices, WhatOneBoxCannotReadHidesNothingElseAndTheUserIsToldOnce)
         // An earlier run saved a looked-up VIN for the signed-in user.
         ASSERT_TRUE(start());
         Preferences::instance().setString(q("email"), q("ann@example.com"));
+        app().setFirebaseUid(q("uid-ann"));
         db().setUserEmail(q("ann@example.com"));
         Vehicle vehicle;
         vehicle.vin = "1HGCM82633A004352";
