@@ -313,6 +313,9 @@ QCoro::Task<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen *
 
 void GenerateReportScreen::retry()
 {
+    // One attempt at a time: a second press while one runs asks for nothing more.
+    if (m_background->attemptsRunning > 0)
+        return;
     // The dialog goes first: a new attempt that fails at once opens its own,
     // which must not be the one closed here.
     if (sardel::Navigator *navigator = sardel::Navigator::of(this))

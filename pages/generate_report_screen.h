@@ -38,6 +38,9 @@ public:
     bool isGenerating() const { return m_isGenerating; }
     int errorTimes() const { return m_errorTimes; }
     int currentLabel() const { return m_currentLabel; }
+    // The Retry action of a failed attempt's dialog: the next attempt, unless
+    // one is running.
+    void retry();
 
 protected:
     QWidget *build() override;
@@ -84,7 +87,6 @@ private:
     void handleBackBtn();
     void setIsGenerating(bool value);
     void setErrorTimes(int value);
-    void retry();
 
     AppProvider &m_app;
     DBProvider &m_db;

@@ -325,6 +325,32 @@ TEST_F(AccountSettings, ASaveThatWaitedIntoALostConnectionSaysItWasNotSaved)
     ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
     EXPECT_EQ(sentTo(kUpdate), 1u);
     EXPECT_EQ(snackbarText(), QStringLiteral("Error | Something went wrong."));
+    // The phone that was not sent does not read as saved.
+    settle();
+    EXPECT_EQ(shown(page, "phoneRow"), QStringLiteral("5555550123"));
+}
+
+TEST_F(AccountSettings, AnEditCutShortByALostConnectionIsNotShownAsSaved)
+{
+    AccountSettingsScreen *page = open();
+    QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+    field(page, "nameRow")->setText(QStringLiteral("Ann Unsaved"));
+    ASSERT_EQ(link(page, "nameRow")->text(), QStringLiteral("Save"));
+
+    app().setIsOnline(false);
+    settle();
+    // Offline no row offers Edit or Save, and the row shows what is stored.
+    for (const char *name : {"nameRow", "phoneRow"})
+        EXPECT_FALSE(link(page, name)->isVisible()) << name;
+    EXPECT_FALSE(field(page, "nameRow")->isVisible());
+    EXPECT_EQ(shown(page, "nameRow"), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(sentTo(kUpdate), 0u);
+
+    app().setIsOnline(true);
+    settle();
+    EXPECT_TRUE(link(page, "nameRow")->isVisible());
+    EXPECT_EQ(link(page, "nameRow")->text(), QStringLiteral("Edit"));
+    EXPECT_EQ(shown(page, "nameRow"), QStringLiteral("Ann Lee"));
 }
 
 TEST_F(AccountSettings, ARefusedOrLostUpdateShowsTheError)

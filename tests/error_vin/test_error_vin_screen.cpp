@@ -26,7 +26,6 @@ const QString kFailed = QStringLiteral("1HGCM82633A004353");
 const QString kSuggested = QStringLiteral("1HGCM82633A004352");
 const QString kOther = QStringLiteral("1HGCM66573A004353");
 const QByteArray kVpic = "/api/vpic/vin-decode/";
-const QByteArray kDecipher = "/api/vindecipher/vin-decode/";
 
 QByteArray sagecoreTarget(const QString &vin)
 {

@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <map>
@@ -104,6 +107,50 @@ TEST_F(AppLayer, DialogsSitAboveTheScreenAndReturnAResult)
     EXPECT_TRUE(answer.toBool());
     EXPECT_FALSE(navigator->hasDialog());
     EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(AppLayer, ADoubleClickIsOnePressEvenWhenTheFirstClickOpensTheNextScreen)
+{
+    // The second click of a double click comes as a double-click event. When
+    // the first click has opened a screen with a button where the first one
+    // was, that event must not press it; in a text field it still selects.
+    Navigator *navigator = root->navigator();
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    int nextPressed = 0;
+    QLineEdit *nextField = nullptr;
+    auto *first = new QPushButton(QStringLiteral("Submit"));
+    QObject::connect(first, &QPushButton::clicked, first, [&] {
+        auto *next = new QWidget;
+        auto *layout = new QVBoxLayout(next);
+        auto *help = new QPushButton(QStringLiteral("Do you need help?"));
+        help->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        QObject::connect(help, &QPushButton::clicked, help, [&] { ++nextPressed; });
+        layout->addWidget(help, 1);
+        nextField = new QLineEdit(QStringLiteral("two words"));
+        layout->addWidget(nextField);
+        navigator->push(next);
+        // Laid out at once: the second click finds the new button where the first was.
+        layout->activate();
+    });
+    navigator->push(first);
+    QCoreApplication::processEvents();
+
+    const QPoint middle = first->mapTo(root.get(), first->rect().center());
+    QTest::mouseDClick(root->windowHandle(), Qt::LeftButton, {}, middle);
+    QCoreApplication::processEvents();
+    ASSERT_NE(nextField, nullptr);
+    EXPECT_EQ(nextPressed, 0);
+
+    // One click more is a press of its own.
+    QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, middle, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nextPressed, 1);
+
+    const QPoint inField = nextField->mapTo(root.get(), QPoint(8, nextField->height() / 2));
+    QTest::mouseDClick(root->windowHandle(), Qt::LeftButton, {}, inField, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nextField->selectedText(), QStringLiteral("two"));
 }
 
 TEST(Translations, LookupFallsBackToEnglishThenTheKey)

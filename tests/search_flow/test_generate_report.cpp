@@ -181,6 +181,23 @@ TEST_F(GenerateReport, AServerErrorOffersRetryThreeTimesThenOnlyCancel)
     EXPECT_NE(frameAlone(), nullptr);
 }
 
+TEST_F(GenerateReport, ASecondRetryWhileAnAttemptRunsAsksForNothing)
+{
+    backend.onQueue("POST", kGenerate, {answer(500, "Server Error")});
+    GenerateReportScreen *screen = open();
+    ASSERT_TRUE(waitUntil([&] { return hasDialog() && generateRequests() == 1; }));
+    const std::shared_ptr<Hold> second = backend.hold("POST", kGenerate, answer(500, "Server Error"));
+    click(dialog(), "retryButton");
+    ASSERT_TRUE(waitUntil([&] { return second->arrived() == 1; }));
+    screen->retry(); // a second press that still reached it
+    settle();
+    EXPECT_EQ(screen->errorTimes(), 1);
+    second->release();
+    ASSERT_TRUE(waitUntil([&] { return hasDialog(); }));
+    EXPECT_EQ(generateRequests(), 2u);
+    EXPECT_EQ(dialog()->action()->objectName(), QStringLiteral("retryButton")); // two retries are left
+}
+
 TEST_F(GenerateReport, AfterAFailureTheVinStaysSavedAlsoAfterARestart)
 {
     struct
