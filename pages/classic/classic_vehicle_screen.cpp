@@ -155,14 +155,11 @@ QString ClassicVehicleScreen::titleCaseWords(const QString &text)
 
 QString ClassicVehicleScreen::makeLogoUrl(const QString &make)
 {
-    QString base;
-    try {
-        base = QString::fromStdString(configValue("base_url"));
-    } catch (const std::exception &) {
-        // Without the setting no picture loads and the app's logo shows.
-    }
-    return base + QStringLiteral("public/logos/classicVehicle/") + make.toLower().replace(QLatin1Char(' '), QLatin1Char('-'))
-           + QStringLiteral(".png");
+    // The make comes from the makes list the back end sent: its logo address
+    // is built as the record's, the make one encoded path segment.
+    ClassicVehicle vehicle;
+    vehicle.make = make.toStdString();
+    return QString::fromStdString(vehicle.logoUrl());
 }
 
 QCoro::Task<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *screen)
