@@ -236,15 +236,15 @@ void IAPPlanWidget::paintEvent(QPaintEvent *)
 struct InAppPurchaseScreen::Steps
 {
     static QCoro::Task<> clearTransactions(InAppPurchaseScreen *screen);
-    static QCoro::Task<> initStoreInfo(InAppPurchaseScreen *screen);
+    static sardel::Step<> initStoreInfo(InAppPurchaseScreen *screen);
     // The card's buy step: registration, then the store purchase.
-    static QCoro::Task<> buy(InAppPurchaseScreen *screen, StoreProduct product);
+    static sardel::Step<> buy(InAppPurchaseScreen *screen, StoreProduct product);
     static QCoro::Task<> buyConsumable(InAppPurchaseScreen *screen, StoreProduct product);
-    static QCoro::Task<bool> customerReigster(InAppPurchaseScreen *screen);
-    static QCoro::Task<> listenToPurchaseUpdated(InAppPurchaseScreen *screen, std::vector<PurchaseUpdate> updates);
+    static sardel::Step<bool> customerReigster(InAppPurchaseScreen *screen);
+    static sardel::Step<> listenToPurchaseUpdated(InAppPurchaseScreen *screen, std::vector<PurchaseUpdate> updates);
     static QCoro::Task<QString> verifyPurchase(InAppPurchaseScreen *screen, PurchaseUpdate update);
     static QCoro::Task<net::Response> validateReceiptIos(std::vector<std::pair<QString, QString>> fields);
-    static QCoro::Task<> deliverProduct(InAppPurchaseScreen *screen, PurchaseUpdate update);
+    static sardel::Step<> deliverProduct(InAppPurchaseScreen *screen, PurchaseUpdate update);
     static QCoro::Task<bool> confirmPayment(InAppPurchaseScreen *screen);
 };
 
@@ -343,9 +343,9 @@ QCoro::Task<> InAppPurchaseScreen::Steps::clearTransactions(InAppPurchaseScreen 
     Q_UNUSED(self);
 }
 
-QCoro::Task<> InAppPurchaseScreen::Steps::initStoreInfo(InAppPurchaseScreen *screen)
+sardel::Step<> InAppPurchaseScreen::Steps::initStoreInfo(InAppPurchaseScreen *screen)
 {
-    const QPointer<InAppPurchaseScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     StoreService &store = screen->m_store;
     bool available = false;
     ProductQuery query;
@@ -360,8 +360,6 @@ QCoro::Task<> InAppPurchaseScreen::Steps::initStoreInfo(InAppPurchaseScreen *scr
         printl(std::string("store query failed: ") + error.what(), LogType::error);
         available = false;
     }
-    if (!self)
-        co_return;
     if (!available) {
         screen->m_storeAvailable = false;
         screen->m_products.clear();
@@ -386,13 +384,13 @@ void InAppPurchaseScreen::setLoading(bool value)
     markNeedsBuild();
 }
 
-QCoro::Task<> InAppPurchaseScreen::Steps::buy(InAppPurchaseScreen *screen, StoreProduct product)
+sardel::Step<> InAppPurchaseScreen::Steps::buy(InAppPurchaseScreen *screen, StoreProduct product)
 {
-    const QPointer<InAppPurchaseScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     screen->m_selectedProduct = product;
     screen->markNeedsBuild();
     const bool registered = co_await customerReigster(screen);
-    if (!self || !registered || !isOnShow(self))
+    if (!registered || !isOnShow(screen))
         co_return;
     buyConsumable(screen, std::move(product));
 }
@@ -427,9 +425,11 @@ QCoro::Task<> InAppPurchaseScreen::Steps::buyConsumable(InAppPurchaseScreen *scr
     });
 }
 
-QCoro::Task<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScreen *screen)
+sardel::Step<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScreen *screen)
 {
-    const QPointer<InAppPurchaseScreen> self(screen);
+    // The order is the signed-in user's, on this screen.
+    co_await sardel::bindToScreen(screen);
+    co_await screen->m_app.bindSession();
     AppProvider &app = screen->m_app;
     DBProvider &db = screen->m_db;
     screen->setLoading(true);
@@ -450,8 +450,6 @@ QCoro::Task<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScre
             {QStringLiteral("gateway"), QStringLiteral("AppStore")},
         };
         const net::Response response = co_await net::send(std::move(request));
-        if (!self)
-            co_return false;
         if (response.status != 200) {
             auto *button = new QPushButton(sardel::tr("go_back"));
             button->setObjectName(QStringLiteral("goBackButton"));
@@ -488,15 +486,9 @@ QCoro::Task<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScre
             db.setUserEmail(email);
         if (screen->m_transactionId == QStringLiteral("exists")) {
             co_await db.getHistoryReports();
-            if (!self)
-                co_return false;
             bool exists = co_await DataValidator::checkReportExistsOffline(db, app.vin);
-            if (!self)
-                co_return false;
             if (!exists) {
                 exists = co_await DataValidator::checkReportExistsLive(app);
-                if (!self)
-                    co_return false;
             }
             screen->m_reportExists = exists;
             screen->setLoading(false);
@@ -527,8 +519,6 @@ QCoro::Task<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScre
         const QString reason = QString::fromUtf8(error.what());
         printl(QStringLiteral("customer registration failed: ") + reason, LogType::error);
         app.createCrashLog(QStringLiteral("payment error: ") + reason);
-        if (!self)
-            co_return false;
         screen->setLoading(false);
         if (isOnShow(screen)) {
             auto *button = new QPushButton(sardel::tr("go_back"));
@@ -545,14 +535,12 @@ QCoro::Task<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScre
     co_return false;
 }
 
-QCoro::Task<> InAppPurchaseScreen::Steps::listenToPurchaseUpdated(InAppPurchaseScreen *screen,
-                                                                  std::vector<PurchaseUpdate> updates)
+sardel::Step<> InAppPurchaseScreen::Steps::listenToPurchaseUpdated(InAppPurchaseScreen *screen,
+                                                                   std::vector<PurchaseUpdate> updates)
 {
-    const QPointer<InAppPurchaseScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     StoreService &store = screen->m_store;
     for (const PurchaseUpdate &update : updates) {
-        if (!self)
-            co_return;
         switch (update.status) {
         case PurchaseStatus::pending:
             screen->m_purchasePending = true;
@@ -569,8 +557,6 @@ QCoro::Task<> InAppPurchaseScreen::Steps::listenToPurchaseUpdated(InAppPurchaseS
             // Its answer decides nothing; a check that fails must not keep a paid
             // purchase from its confirmation.
             co_await verifyPurchase(screen, update);
-            if (!self)
-                co_return;
             deliverProduct(screen, update);
             break;
         }
@@ -583,8 +569,6 @@ QCoro::Task<> InAppPurchaseScreen::Steps::listenToPurchaseUpdated(InAppPurchaseS
             } catch (const std::exception &error) {
                 printl(std::string("completing a purchase failed: ") + error.what(), LogType::error);
             }
-            if (!self)
-                co_return;
             if (isOnShow(screen))
                 if (sardel::Navigator *navigator = sardel::Navigator::of(screen))
                     navigator->goBack();
@@ -651,9 +635,10 @@ QCoro::Task<bool> InAppPurchaseScreen::Steps::confirmPayment(InAppPurchaseScreen
     co_return answer.is_object() && answer.value("status", Json()) == Json("success");
 }
 
-QCoro::Task<> InAppPurchaseScreen::Steps::deliverProduct(InAppPurchaseScreen *screen, PurchaseUpdate update)
+sardel::Step<> InAppPurchaseScreen::Steps::deliverProduct(InAppPurchaseScreen *screen, PurchaseUpdate update)
 {
-    const QPointer<InAppPurchaseScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
+    co_await screen->m_app.bindSession();
     AppProvider &app = screen->m_app;
     DBProvider &db = screen->m_db;
     if (!productIds().contains(update.productId)) {
@@ -668,8 +653,6 @@ QCoro::Task<> InAppPurchaseScreen::Steps::deliverProduct(InAppPurchaseScreen *sc
     } catch (const std::exception &error) {
         printl(std::string("payment confirmation failed: ") + error.what(), LogType::error);
     }
-    if (!self)
-        co_return;
     screen->m_purchasePending = false;
     screen->m_busy = false;
     screen->markNeedsBuild();
