@@ -4,6 +4,7 @@
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/icon_font.h"
+#include "sardel/ui/navigator.h"
 #include "sardel/ui/overlay.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/scroll_area.h"
@@ -123,7 +124,7 @@ InterText *errorText(const QString &text, const char *name)
 // across every wait: it may be closed meanwhile.
 struct UpcomingFormsContainer::Steps
 {
-    static QCoro::Task<> loadSuggestions(QPointer<UpcomingFormsContainer> self);
+    static sardel::Step<> loadSuggestions(UpcomingFormsContainer *self);
 };
 
 UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *mileageField,
@@ -319,10 +320,9 @@ bool UpcomingFormsContainer::eventFilter(QObject *watched, QEvent *event)
     return sardel::View::eventFilter(watched, event);
 }
 
-QCoro::Task<> UpcomingFormsContainer::Steps::loadSuggestions(QPointer<UpcomingFormsContainer> self)
+sardel::Step<> UpcomingFormsContainer::Steps::loadSuggestions(UpcomingFormsContainer *self)
 {
-    if (!self)
-        co_return;
+    co_await sardel::bindToScreen(self);
     DBProvider &db = sardel::Providers::instance().lookup<DBProvider>();
     AppProvider *app = self->m_app;
     try {
@@ -331,8 +331,6 @@ QCoro::Task<> UpcomingFormsContainer::Steps::loadSuggestions(QPointer<UpcomingFo
     } catch (const std::exception &error) {
         printl(std::string("The stored VINs could not be read: ") + error.what(), LogType::error);
     }
-    if (!self)
-        co_return;
     QStringList vins;
     for (const auto &report : db.decodeReports)
         vins << QString::fromStdString(report->vin);
@@ -349,10 +347,12 @@ QCoro::Task<> UpcomingFormsContainer::Steps::loadSuggestions(QPointer<UpcomingFo
     bool fetched = false;
     try {
         fetched = co_await app->getUserReports();
+    } catch (const sardel::Abandoned &) {
+        // The session ended meanwhile: the stored VINs are all there is.
     } catch (const std::exception &error) {
         printl(std::string("The report list could not be fetched: ") + error.what(), LogType::error);
     }
-    if (!self || !fetched)
+    if (!fetched)
         co_return;
     db.setHistoryReports(app->userReports);
     const QStringList before = self->m_suggestions;

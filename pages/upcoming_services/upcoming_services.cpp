@@ -53,13 +53,6 @@ QWidget *buildTitleText()
 
 // ---- The search page
 
-// The steps that wait. Those that touch their object hold a guard on it
-// across every wait: it may be closed meanwhile.
-struct UpcomingMileageSearchPage::Steps
-{
-    static QCoro::Task<> runSearch(QPointer<UpcomingMileageSearchPage> self);
-};
-
 UpcomingMileageSearchPage::UpcomingMileageSearchPage(std::function<void(bool)> onResult, QWidget *parent)
     : sardel::View(parent)
     , m_app(&sardel::Providers::instance().lookup<AppProvider>())
@@ -117,59 +110,53 @@ QWidget *UpcomingMileageSearchPage::build()
     return content;
 }
 
-QCoro::Task<> UpcomingMileageSearchPage::search()
+sardel::Step<> UpcomingMileageSearchPage::search()
 {
-    return Steps::runSearch(QPointer<UpcomingMileageSearchPage>(this));
-}
-
-QCoro::Task<> UpcomingMileageSearchPage::Steps::runSearch(QPointer<UpcomingMileageSearchPage> self)
-{
+    co_await sardel::bindToScreen(this);
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
-    AppProvider &app = *self->m_app;
+    AppProvider &app = *m_app;
     if (!app.isOnline) {
         const sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
         if (!snackbars || !snackbars->hasSnackbars())
             co_await showOfflineModal();
         co_return;
     }
-    if (self->m_loading)
+    if (m_loading)
         co_return;
     DBProvider &db = sardel::Providers::instance().lookup<DBProvider>();
     try {
-        self->setLoading(true);
-        self->m_form->validate();
+        setLoading(true);
+        m_form->validate();
         if (db.lookupCount == DBProvider::kLookupLimit) {
-            self->setMessage(sardel::tr("reached_lookup") + QLatin1Char('\n') + sardel::tr("buy_lookup"));
-            self->setLoading(false);
+            setMessage(sardel::tr("reached_lookup") + QLatin1Char('\n') + sardel::tr("buy_lookup"));
+            setLoading(false);
             co_return;
         }
-        self->setMessage(QString());
-        if (!self->m_vinError && !self->m_mileageError && db.lookupCount < DBProvider::kLookupLimit) {
-            const int mileage = self->m_mileage->text().toInt();
-            const QString vin = self->m_vin->text();
+        setMessage(QString());
+        if (!m_vinError && !m_mileageError && db.lookupCount < DBProvider::kLookupLimit) {
+            const int mileage = m_mileage->text().toInt();
+            const QString vin = m_vin->text();
             const OkMessage answer = co_await app.upcomingServices(mileage, vin);
-            if (!self)
-                co_return;
             if (answer.ok) {
                 // Counted before the page may go: a lookup that succeeded always counts.
                 db.incrementLimit();
-                self->m_onResult(true);
+                m_onResult(true);
             } else {
-                self->showFailure(answer.message);
-                self->m_onResult(false);
+                showFailure(answer.message);
+                m_onResult(false);
             }
         } else if (db.lookupCount > DBProvider::kLookupLimit) {
-            self->setMessage(sardel::tr("reached_lookup"));
+            setMessage(sardel::tr("reached_lookup"));
         }
-        if (self)
-            self->setLoading(false);
+        setLoading(false);
+    } catch (const sardel::Abandoned &) {
+        // Another lookup took over: this page waits no more.
+        setLoading(false);
     } catch (const std::exception &error) {
         printl(std::string("The upcoming-services lookup failed: ") + error.what(), LogType::error);
-        if (self) {
-            self->m_onResult(false);
-            self->setLoading(false);
-        }
+        m_onResult(false);
+        setLoading(false);
     }
 }
 

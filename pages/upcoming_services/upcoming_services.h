@@ -2,6 +2,7 @@
 // Page 2 of the frame: the upcoming-services search, then, after a successful
 // lookup, its result. A user has DBProvider::kLookupLimit free lookups.
 
+#include "sardel/ui/step.h"
 #include "sardel/ui/view.h"
 
 #include <QCoroFwd>
@@ -40,15 +41,13 @@ public:
     bool mileageError() const { return m_mileageError; }
 
     // The search button. A press while a lookup runs is ignored.
-    QCoro::Task<void> search();
+    sardel::Step<> search();
 
 protected:
     QWidget *build() override;
 
 private:
     // The lookup behind the search button: a coroutine, defined in the unit.
-    struct Steps;
-    friend struct Steps;
 
     void showFailure(const QString &message);
     void setLoading(bool loading);

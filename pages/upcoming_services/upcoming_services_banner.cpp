@@ -9,6 +9,7 @@
 #include "sardel/ui/animation.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/image_file.h"
+#include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
@@ -153,12 +154,6 @@ QWidget *feature(const char *picture, const QString &label)
 
 } // namespace
 
-// The steps that wait. Those that touch their object hold a guard on it
-// across every wait: it may be closed meanwhile.
-struct UpcomingServicesBanner::Steps
-{
-    static QCoro::Task<> run(QPointer<UpcomingServicesBanner> self);
-};
 
 UpcomingServicesBanner::UpcomingServicesBanner(QWidget *parent)
     : QWidget(parent)
@@ -293,30 +288,27 @@ void UpcomingServicesBanner::setLoading(bool loading)
     static_cast<UpgradeButton *>(m_button.data())->setLoading(loading);
 }
 
-QCoro::Task<> UpcomingServicesBanner::upgradeToPremium()
+sardel::Step<> UpcomingServicesBanner::upgradeToPremium()
 {
-    return Steps::run(QPointer<UpcomingServicesBanner>(this));
-}
-
-QCoro::Task<> UpcomingServicesBanner::Steps::run(QPointer<UpcomingServicesBanner> self)
-{
-    if (!self || self->m_loading)
+    co_await sardel::bindToScreen(this);
+    if (m_loading)
         co_return;
     AppProvider &app = sardel::Providers::instance().lookup<AppProvider>();
-    self->setLoading(true);
+    setLoading(true);
     bool exists = false;
     try {
         exists = co_await DataValidator::checkReportExistsLive(app);
+    } catch (const sardel::Abandoned &) {
+        // The session ended meanwhile: nothing to decide for it.
+        setLoading(false);
+        co_return;
     } catch (const std::exception &error) {
         // Without the report list nothing can be decided: the button is ready for another try.
         printl(std::string("The report list could not be checked: ") + error.what(), LogType::error);
-        if (self)
-            self->setLoading(false);
+        setLoading(false);
         co_return;
     }
-    if (!self)
-        co_return;
-    self->setLoading(false);
+    setLoading(false);
     if (exists) {
         app.setSelectedIndex(1);
         app.setShowReports(true);
@@ -334,11 +326,11 @@ QCoro::Task<> UpcomingServicesBanner::Steps::run(QPointer<UpcomingServicesBanner
 
     const bool signedIn = !app.firebaseUid.isEmpty() && !app.userProfile.email.empty();
     if (!signedIn) {
-        navigateTo(self, new CreateAccountScreen(true, false));
+        navigateTo(this, new CreateAccountScreen(true, false));
         co_return;
     }
     if (app.userProfile.credits.value_or(0) > 0) {
-        navigateTo(self, new GenerateReportScreen());
+        navigateTo(this, new GenerateReportScreen());
         co_return;
     }
     if (app.plans.empty()) {
@@ -347,10 +339,10 @@ QCoro::Task<> UpcomingServicesBanner::Steps::run(QPointer<UpcomingServicesBanner
         } catch (const std::exception &error) {
             printl(std::string("The plans could not be loaded: ") + error.what(), LogType::error);
         }
-        if (!self || !isOnShow(self))
+        if (!isOnShow(this))
             co_return;
     }
-    openFirstPlanCheckout(self, app);
+    openFirstPlanCheckout(this, app);
 }
 
 } // namespace korvo

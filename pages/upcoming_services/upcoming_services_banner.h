@@ -2,6 +2,8 @@
 // The upsell under the upcoming-services result: what a full history report
 // holds and the button that leads to one for the VIN of the result.
 
+#include "sardel/ui/step.h"
+
 #include <QCoroFwd>
 #include <QPointer>
 #include <QString>
@@ -33,7 +35,7 @@ public:
     QAbstractButton *upgradeButton() const { return m_button; }
     // The upgrade button: an existing report opens the reports page; otherwise
     // report generation, the checkout or the sign-up, by the user's account.
-    QCoro::Task<void> upgradeToPremium();
+    sardel::Step<> upgradeToPremium();
 
     static constexpr int kCardHeight = 320;
     static constexpr int kTopGap = 70;
@@ -47,8 +49,6 @@ protected:
 
 private:
     // The upgrade's wait on the back end: a coroutine, defined in the unit.
-    struct Steps;
-    friend struct Steps;
 
     void setLoading(bool loading);
     void buildTexts();
