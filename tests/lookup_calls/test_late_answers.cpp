@@ -295,3 +295,27 @@ TEST_F(LateAnswers, AFailingLookupClosesItsOwnSearchingScreenAndNoOther)
     EXPECT_TRUE(root->navigator()->hasDialog());
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("Can't find license plate")});
 }
+
+TEST_F(LateAnswers, TheSampleReplacedByALookupNeverShows)
+{
+    auto sample = app->getSampleReport();
+    searchingScreen();
+    const std::shared_ptr<Hold> held = middleware.hold("GET", kDecipher + kVin.toUtf8(), answer(statusOnly("success")));
+    middlewareDecodes();
+    root->navigator()->goBack();
+    app->setVin(kVin); // as the VIN field does
+    auto search = app->searchCar(kVin);
+    searchingScreen();
+    ASSERT_TRUE(waitUntil([&] { return held->arrived() == 1; }));
+    clock.advance(1000); // the sample's moment to show
+    EXPECT_TRUE(sample.isReady());
+    EXPECT_TRUE(sample.wasAbandoned());
+    EXPECT_FALSE(app->showingVehicle.has_value());
+    EXPECT_TRUE(app->loading);
+
+    held->release();
+    await(std::move(search));
+    ASSERT_TRUE(app->showingVehicle.has_value());
+    EXPECT_EQ(app->showingVehicle->model, "Enclave");
+    EXPECT_FALSE(app->isSampleReport);
+}
