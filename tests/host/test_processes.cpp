@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -65,6 +64,42 @@ QString program()
 {
     return runtree() + QStringLiteral("/korvodesktopapp");
 }
+
+// The program running on beside the test, with what it has written so far;
+// ended when the object goes.
+struct Running
+{
+    Running(const QProcessEnvironment &env, const QStringList &arguments = {})
+    {
+        process.setProcessEnvironment(env);
+        process.start(program(), arguments);
+    }
+    ~Running()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished();
+    }
+    void read()
+    {
+        process.waitForReadyRead(5);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        err += QString::fromUtf8(process.readAllStandardError());
+    }
+    // Reads until the console holds `text`, on either stream.
+    bool waitFor(const QString &text, int timeoutMs = 30000)
+    {
+        return korvo::test::waitUntil(
+            [&] {
+                read();
+                return out.contains(text) || err.contains(text);
+            },
+            timeoutMs);
+    }
+    QProcess process;
+    QString out, err;
+};
 
 } // namespace
 
@@ -122,47 +157,18 @@ TEST(HostProcess, ASecondLaunchHandsItsLinkToTheRunningInstanceAndExitsWithOne)
     korvo::test::pointDeploymentAt({&silent});
     env.insert(QStringLiteral("KORVO_DEPLOYMENT"), QString::fromLocal8Bit(qgetenv("KORVO_DEPLOYMENT")));
 
-    QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(program(), {QStringLiteral("korvoapp://start?from=first")});
-    QString err;
-    QString out;
-    ASSERT_TRUE(korvo::test::waitUntil(
-        [&] {
-            first.waitForReadyRead(20);
-            err += QString::fromUtf8(first.readAllStandardError());
-            out += QString::fromUtf8(first.readAllStandardOutput());
-            return err.contains(QStringLiteral("korvo-first-frame"));
-        },
-        30000))
-        << err.toStdString();
-    ASSERT_TRUE(korvo::test::waitUntil(
-        [&] {
-            first.waitForReadyRead(20);
-            out += QString::fromUtf8(first.readAllStandardOutput());
-            return out.contains(QStringLiteral("got initial uri: korvoapp://start?from=first"));
-        },
-        10000))
-        << out.toStdString();
+    {
+        Running first(env, {QStringLiteral("korvoapp://start?from=first")});
+        ASSERT_TRUE(first.waitFor(QStringLiteral("korvo-first-frame"))) << first.err.toStdString();
+        ASSERT_TRUE(first.waitFor(QStringLiteral("got initial uri: korvoapp://start?from=first"), 10000))
+            << first.out.toStdString();
 
-    // Invalid UTF-8 in an argument reaches the instance as an empty text, which is no link.
-    const Outcome second = runProgram(program(), {QString::fromLatin1("korvoapp://open?vin=5GAKRBKD0HJ216562")}, env);
-    EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
-
-    ASSERT_TRUE(korvo::test::waitUntil(
-        [&] {
-            first.waitForReadyRead(20);
-            out += QString::fromUtf8(first.readAllStandardOutput());
-            return out.contains(QStringLiteral("got uri: korvoapp://open?vin=5GAKRBKD0HJ216562"));
-        },
-        10000))
-        << out.toStdString();
-
-    first.terminate();
-    first.waitForFinished(5000);
-    if (first.state() != QProcess::NotRunning)
-        first.kill();
-    first.waitForFinished();
+        // Invalid UTF-8 in an argument reaches the instance as an empty text, which is no link.
+        const Outcome second = runProgram(program(), {QString::fromLatin1("korvoapp://open?vin=5GAKRBKD0HJ216562")}, env);
+        EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+        ASSERT_TRUE(first.waitFor(QStringLiteral("got uri: korvoapp://open?vin=5GAKRBKD0HJ216562"), 10000))
+            << first.out.toStdString();
+    }
 
     // With the first gone, a launch runs on its own again.
     QProcessEnvironment once = environment(home.path());
@@ -181,40 +187,14 @@ TEST(HostProcess, ALinkHandedOverAfterTheSplashScreenHasGoneIsPrinted)
     korvo::test::pointDeploymentAt({&refusing});
     env.insert(QStringLiteral("KORVO_DEPLOYMENT"), QString::fromLocal8Bit(qgetenv("KORVO_DEPLOYMENT")));
 
-    QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(program(), {});
-    QString err;
-    QString out;
-    ASSERT_TRUE(korvo::test::waitUntil(
-        [&] {
-            first.waitForReadyRead(20);
-            err += QString::fromUtf8(first.readAllStandardError());
-            out += QString::fromUtf8(first.readAllStandardOutput());
-            return err.contains(QStringLiteral("korvo-main-page"));
-        },
-        30000))
-        << err.toStdString();
-
+    Running first(env);
+    ASSERT_TRUE(first.waitFor(QStringLiteral("korvo-main-page"))) << first.err.toStdString();
     for (const char *link : {"korvoapp://open?vin=5GAKRBKD0HJ216562", "korvoapp://open?vin=1FTFW1ET5DFC10312"}) {
         SCOPED_TRACE(link);
         const Outcome second = runProgram(program(), {QString::fromLatin1(link)}, env);
         EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
-        EXPECT_TRUE(korvo::test::waitUntil(
-            [&] {
-                first.waitForReadyRead(20);
-                out += QString::fromUtf8(first.readAllStandardOutput());
-                return out.contains(QStringLiteral("got uri: ") + QString::fromLatin1(link));
-            },
-            10000))
-            << out.toStdString();
+        EXPECT_TRUE(first.waitFor(QStringLiteral("got uri: ") + QString::fromLatin1(link), 10000)) << first.out.toStdString();
     }
-
-    first.terminate();
-    first.waitForFinished(5000);
-    if (first.state() != QProcess::NotRunning)
-        first.kill();
-    first.waitForFinished();
 }
 
 // Two launches at the same instant, as a double click on a link does: one
@@ -228,59 +208,30 @@ TEST(HostProcess, TwoLaunchesAtOnceMakeOneInstance)
         env.insert(QStringLiteral("KORVO_BENCH_FIRST_FRAME"), QStringLiteral("stay"));
         env.insert(QStringLiteral("KORVO_DEPLOYMENT"), QStringLiteral("/nonexistent/deployment.json"));
 
-        struct Launch
-        {
-            QProcess process;
-            QString out, err;
-            QString link;
-            void read()
-            {
-                process.waitForReadyRead(5);
-                out += QString::fromUtf8(process.readAllStandardOutput());
-                err += QString::fromUtf8(process.readAllStandardError());
-            }
-            bool showedAWindow() const { return err.contains(QStringLiteral("korvo-first-frame")); }
-        } launches[2];
-        for (int i = 0; i < 2; ++i) {
-            launches[i].link = i ? QStringLiteral("korvoapp://open?vin=1FTFW1ET5DFC10312") : QStringLiteral("korvoapp://open?vin=5GAKRBKD0HJ216562");
-            launches[i].process.setProcessEnvironment(env);
-        }
-        for (Launch &launch : launches)
-            launch.process.start(program(), {launch.link});
-        const auto endBoth = qScopeGuard([&] {
-            for (Launch &launch : launches) {
-                launch.process.kill();
-                launch.process.waitForFinished();
-            }
-        });
+        const QString links[2] = {QStringLiteral("korvoapp://open?vin=5GAKRBKD0HJ216562"),
+                                  QStringLiteral("korvoapp://open?vin=1FTFW1ET5DFC10312")};
+        Running launches[2] = {Running(env, {links[0]}), Running(env, {links[1]})};
+        const auto showedAWindow = [](const Running &launch) { return launch.err.contains(QStringLiteral("korvo-first-frame")); };
 
         // One of them ends with 1; the other shows its window.
-        Launch *winner = nullptr;
-        Launch *loser = nullptr;
+        int loser = -1;
         ASSERT_TRUE(korvo::test::waitUntil(
             [&] {
-                for (Launch &launch : launches)
+                for (Running &launch : launches)
                     launch.read();
                 for (int i = 0; i < 2; ++i)
-                    if (launches[i].process.state() == QProcess::NotRunning) {
-                        loser = &launches[i];
-                        winner = &launches[1 - i];
-                    }
-                return loser && winner->showedAWindow();
+                    if (launches[i].process.state() == QProcess::NotRunning)
+                        loser = i;
+                return loser >= 0 && showedAWindow(launches[1 - loser]);
             },
             30000))
             << launches[0].err.toStdString() << launches[1].err.toStdString();
-        EXPECT_EQ(loser->process.exitCode(), 1) << loser->err.toStdString();
-        loser->read();
-        EXPECT_FALSE(loser->showedAWindow()) << loser->err.toStdString();
+        Running &lost = launches[loser], &instance = launches[1 - loser];
+        EXPECT_EQ(lost.process.exitCode(), 1) << lost.err.toStdString();
+        lost.read();
+        EXPECT_FALSE(showedAWindow(lost)) << lost.err.toStdString();
         // The one instance has both links: its own and the one handed over.
-        EXPECT_TRUE(korvo::test::waitUntil(
-            [&] {
-                winner->read();
-                return winner->out.contains(QStringLiteral("got uri: ") + loser->link);
-            },
-            10000))
-            << winner->out.toStdString();
+        EXPECT_TRUE(instance.waitFor(QStringLiteral("got uri: ") + links[loser], 10000)) << instance.out.toStdString();
     }
 }
 
@@ -303,22 +254,10 @@ TEST(HostProcess, FoldersTheProgramMakesAndThePhotoCacheAreForTheUserAlone)
     QProcessEnvironment env = environment(home.path());
     env.insert(QStringLiteral("KORVO_BENCH_MAIN_PAGE"), QStringLiteral("1"));
     env.insert(QStringLiteral("KORVO_DEPLOYMENT"), QStringLiteral("/nonexistent/deployment.json"));
-    QProcess program_;
-    program_.setProcessEnvironment(env);
-    program_.start(program(), {});
-    QString err;
-    ASSERT_TRUE(korvo::test::waitUntil(
-        [&] {
-            program_.waitForReadyRead(20);
-            err += QString::fromUtf8(program_.readAllStandardError());
-            return err.contains(QStringLiteral("korvo-main-page"));
-        },
-        30000))
-        << err.toStdString();
-    program_.terminate();
-    if (!program_.waitForFinished(5000))
-        program_.kill();
-    program_.waitForFinished();
+    {
+        Running started(env);
+        ASSERT_TRUE(started.waitFor(QStringLiteral("korvo-main-page"))) << started.err.toStdString();
+    }
 
     const auto modeOf = [](const fs::path &path) { return fs::symlink_status(path).permissions() & fs::perms::all; };
     EXPECT_EQ(modeOf(cache), fs::perms::owner_all);
