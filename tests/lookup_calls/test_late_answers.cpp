@@ -240,6 +240,8 @@ TEST_F(LateAnswers, AFlowActsOnlyForTheLookupUserAndScreenThatAskedForIt)
                 EXPECT_FALSE(running.wasAbandoned());
                 EXPECT_NE(stateOf(*app), before);
             }
+            // The sample started meanwhile shows at its moment and ends.
+            clock.advance(1000);
             net::cancelPendingRequests();
         }
     }
