@@ -104,7 +104,7 @@ const QStringList &GenerateReportScreen::recordLabelKeys()
 struct GenerateReportScreen::Steps
 {
     // One attempt and its outcome.
-    static QCoro::Task<> generateReport(GenerateReportScreen *page);
+    static sardel::Step<> generateReport(GenerateReportScreen *page);
 };
 
 GenerateReportScreen::GenerateReportScreen(QWidget *parent)
@@ -181,8 +181,12 @@ GenerateReportScreen::Subject GenerateReportScreen::subjectOf(const AppProvider 
     return subject;
 }
 
-QCoro::Task<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen *page)
+sardel::Step<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen *page)
 {
+    // Not bound to the screen: the outcome of an attempt stands, and is told,
+    // when the user has left meanwhile. Bound to the session: after a sign-out
+    // the attempt is nobody's, and nothing of it is stored or shown.
+    co_await page->m_app.bindSession();
     const QPointer<GenerateReportScreen> self(page);
     // The shared state lives for the whole run; the screen may not.
     AppProvider &app = page->m_app;

@@ -2,6 +2,7 @@
 
 #include "pages/screen_support.h"
 #include "providers/app_provider.h"
+#include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "utils/helpers.h"
 #include "widgets/icon_glyph.h"
@@ -16,12 +17,11 @@
 
 namespace korvo {
 
-// The steps that wait. Those that touch their object hold a guard on it
-// across every wait: it may be closed meanwhile.
+// The steps that wait, each bound to the page: it may be closed meanwhile.
 struct SuccessPage::Steps
 {
     // Waits for the refresh of profile and credits, whatever it answers, then moves on.
-    static QCoro::Task<> handleRedirect(SuccessPage *screen);
+    static sardel::Step<> handleRedirect(SuccessPage *screen);
 };
 
 SuccessPage::SuccessPage(QString message, QString title, std::function<QWidget *()> nextScreen, bool replaceAll,
@@ -43,9 +43,9 @@ SuccessPage::SuccessPage(QString message, QString title, std::function<QWidget *
     });
 }
 
-QCoro::Task<> SuccessPage::Steps::handleRedirect(SuccessPage *screen)
+sardel::Step<> SuccessPage::Steps::handleRedirect(SuccessPage *screen)
 {
-    const QPointer<SuccessPage> self(screen);
+    co_await sardel::bindToScreen(screen);
     AppProvider &app = sardel::Providers::instance().lookup<AppProvider>();
     // The page moves on whatever the refresh brings: a refusal, a lost
     // connection or an answer that cannot be read leave the credits as they are.
@@ -54,7 +54,7 @@ QCoro::Task<> SuccessPage::Steps::handleRedirect(SuccessPage *screen)
     } catch (const std::exception &failure) {
         printl(QStringLiteral("Account summary not refreshed: ") + QString::fromUtf8(failure.what()), LogType::error);
     }
-    if (!self || !isOnShow(screen))
+    if (!isOnShow(screen))
         co_return;
     QWidget *next = screen->m_nextScreen ? screen->m_nextScreen() : nullptr;
     // The navigation removes this page; what runs after it is taken out first.

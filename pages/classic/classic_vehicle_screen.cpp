@@ -111,16 +111,16 @@ void showNoAnswer()
 // wait: the screen may be closed meanwhile.
 struct ClassicVehicleScreen::Steps
 {
-    static QCoro::Task<> getDecode(ClassicVehicleScreen *screen);
+    static sardel::Step<> getDecode(ClassicVehicleScreen *screen);
     // Loads one of the picker's lists into `into`; an answer that a newer load
     // of the same list overtook is dropped.
-    static QCoro::Task<> loadList(ClassicVehicleScreen *screen, unsigned ClassicVehicleScreen::*loads,
-                                  QStringList ClassicVehicleScreen::*into,
-                                  std::function<QCoro::Task<QStringList>()> request);
-    static QCoro::Task<> getYears(ClassicVehicleScreen *screen);
-    static QCoro::Task<> getMakes(ClassicVehicleScreen *screen);
-    static QCoro::Task<> getSeries(ClassicVehicleScreen *screen);
-    static QCoro::Task<> getModels(ClassicVehicleScreen *screen);
+    static sardel::Step<> loadList(ClassicVehicleScreen *screen, unsigned ClassicVehicleScreen::*loads,
+                                   QStringList ClassicVehicleScreen::*into,
+                                   std::function<QCoro::Task<QStringList>()> request);
+    static sardel::Step<> getYears(ClassicVehicleScreen *screen);
+    static sardel::Step<> getMakes(ClassicVehicleScreen *screen);
+    static sardel::Step<> getSeries(ClassicVehicleScreen *screen);
+    static sardel::Step<> getModels(ClassicVehicleScreen *screen);
 };
 
 ClassicVehicleScreen::ClassicVehicleScreen(QWidget *parent)
@@ -162,9 +162,9 @@ QString ClassicVehicleScreen::makeLogoUrl(const QString &make)
     return QString::fromStdString(vehicle.logoUrl());
 }
 
-QCoro::Task<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *screen)
+sardel::Step<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *screen)
 {
-    QPointer<ClassicVehicleScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     AppProvider &app = screen->m_app;
     screen->m_opening = true;
     screen->markNeedsBuild();
@@ -179,8 +179,6 @@ QCoro::Task<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *scree
     } catch (const std::exception &) {
         answered = false;
     }
-    if (!self)
-        co_return;
     screen->m_opening = false;
     const std::optional<Vehicle> &showing = app.showingVehicle;
     screen->m_year = showing ? classicTextOf(showing->year) : QString();
@@ -196,36 +194,35 @@ QCoro::Task<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *scree
     getMakes(screen);
 }
 
-QCoro::Task<> ClassicVehicleScreen::Steps::loadList(ClassicVehicleScreen *screen, unsigned ClassicVehicleScreen::*loads,
-                                                   QStringList ClassicVehicleScreen::*into,
-                                                   std::function<QCoro::Task<QStringList>()> request)
+sardel::Step<> ClassicVehicleScreen::Steps::loadList(ClassicVehicleScreen *screen, unsigned ClassicVehicleScreen::*loads,
+                                                    QStringList ClassicVehicleScreen::*into,
+                                                    std::function<QCoro::Task<QStringList>()> request)
 {
-    QPointer<ClassicVehicleScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     screen->markNeedsBuild();
     const unsigned load = ++(screen->*loads);
     QStringList list;
     try {
         list = co_await request();
     } catch (const std::exception &) {
-        if (self)
-            showNoAnswer();
+        showNoAnswer();
         co_return;
     }
     // Only the newest load of a list is shown.
-    if (!self || load != self->*loads)
+    if (load != screen->*loads)
         co_return;
     screen->*into = list;
     screen->markNeedsBuild();
 }
 
-QCoro::Task<> ClassicVehicleScreen::Steps::getYears(ClassicVehicleScreen *screen)
+sardel::Step<> ClassicVehicleScreen::Steps::getYears(ClassicVehicleScreen *screen)
 {
     AppProvider &app = screen->m_app;
     return loadList(screen, &ClassicVehicleScreen::m_yearsLoads, &ClassicVehicleScreen::m_years,
                     [&app] { return app.getClassicYears(); });
 }
 
-QCoro::Task<> ClassicVehicleScreen::Steps::getMakes(ClassicVehicleScreen *screen)
+sardel::Step<> ClassicVehicleScreen::Steps::getMakes(ClassicVehicleScreen *screen)
 {
     AppProvider &app = screen->m_app;
     const QString year = screen->m_year;
@@ -233,7 +230,7 @@ QCoro::Task<> ClassicVehicleScreen::Steps::getMakes(ClassicVehicleScreen *screen
                     [&app, year] { return app.getClassicMakes(year); });
 }
 
-QCoro::Task<> ClassicVehicleScreen::Steps::getSeries(ClassicVehicleScreen *screen)
+sardel::Step<> ClassicVehicleScreen::Steps::getSeries(ClassicVehicleScreen *screen)
 {
     AppProvider &app = screen->m_app;
     const QString year = screen->m_year;
@@ -242,9 +239,9 @@ QCoro::Task<> ClassicVehicleScreen::Steps::getSeries(ClassicVehicleScreen *scree
                     [&app, year, make] { return app.getClassicSeries(year, make); });
 }
 
-QCoro::Task<> ClassicVehicleScreen::Steps::getModels(ClassicVehicleScreen *screen)
+sardel::Step<> ClassicVehicleScreen::Steps::getModels(ClassicVehicleScreen *screen)
 {
-    QPointer<ClassicVehicleScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     AppProvider &app = screen->m_app;
     screen->m_modelsLoading = true;
     screen->markNeedsBuild();
@@ -261,7 +258,7 @@ QCoro::Task<> ClassicVehicleScreen::Steps::getModels(ClassicVehicleScreen *scree
     } catch (const std::exception &) {
         answered = false;
     }
-    if (!self || load != self->m_modelsLoads)
+    if (load != screen->m_modelsLoads)
         co_return;
     screen->m_modelsLoading = false;
     screen->m_models = std::move(models);

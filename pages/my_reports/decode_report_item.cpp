@@ -8,6 +8,7 @@
 #include "pages/screen_support.h"
 #include "pages/vehicle_preview_screen.h"
 #include "providers/app_provider.h"
+#include "sardel/ui/navigator.h"
 #include "sardel/ui/network_image.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
@@ -60,7 +61,7 @@ nlohmann::ordered_json auctionImagesOf(const DecodeReport &report)
 // across every wait: it may be closed meanwhile.
 struct DecodeReportItem::Steps
 {
-    static QCoro::Task<> checkHistory(DecodeReportItem *screen);
+    static sardel::Step<> checkHistory(DecodeReportItem *screen);
 };
 
 DecodeReportItem::DecodeReportItem(std::shared_ptr<DecodeReport> report, QWidget *parent)
@@ -131,9 +132,9 @@ ClassicVehicle DecodeReportItem::classicOf(const DecodeReport &report)
     return classic;
 }
 
-QCoro::Task<> DecodeReportItem::Steps::checkHistory(DecodeReportItem *screen)
+sardel::Step<> DecodeReportItem::Steps::checkHistory(DecodeReportItem *screen)
 {
-    const QPointer<DecodeReportItem> self(screen);
+    co_await sardel::bindToScreen(screen);
     auto &app = sardel::Providers::instance().lookup<AppProvider>();
     // The card may go while the plans load: the entry is kept alive here.
     const std::shared_ptr<DecodeReport> entry = screen->m_report;
@@ -163,7 +164,7 @@ QCoro::Task<> DecodeReportItem::Steps::checkHistory(DecodeReportItem *screen)
         } catch (const std::exception &error) {
             printl(std::string("The plans could not be loaded: ") + error.what(), LogType::error);
         }
-        if (!self || !isOnShow(self))
+        if (!isOnShow(screen))
             co_return;
     }
     screen->openCheckout(app);
