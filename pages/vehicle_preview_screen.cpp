@@ -654,11 +654,11 @@ struct VehiclePreviewScreen::Steps
     static QCoro::Task<> getImageFile(VehiclePreviewScreen *screen);
     // Fetches the photo into the cache; needs nothing of the screen once started.
     static QCoro::Task<> _downloadImage(AppProvider *provider, QString url, QString vin);
-    static QCoro::Task<> _handleSave(VehiclePreviewScreen *screen);
+    static sardel::Step<> _handleSave(VehiclePreviewScreen *screen);
     static QCoro::Task<bool> addDecoded(VehiclePreviewScreen *screen, DBProvider &dbProvider);
-    static QCoro::Task<bool> _checkHistoryReportExists(VehiclePreviewScreen *screen, AppProvider &provider,
+    static sardel::Step<bool> _checkHistoryReportExists(VehiclePreviewScreen *screen, AppProvider &provider,
                                                        DBProvider &dbProvider);
-    static QCoro::Task<> _handleOnPressed(VehiclePreviewScreen *screen, AppProvider &provider);
+    static sardel::Step<> _handleOnPressed(VehiclePreviewScreen *screen, AppProvider &provider);
 };
 
 VehiclePreviewScreen::VehiclePreviewScreen(QWidget *parent)
@@ -1055,9 +1055,9 @@ void VehiclePreviewScreen::setLoading()
         markNeedsBuild();
 }
 
-QCoro::Task<> VehiclePreviewScreen::Steps::_handleSave(VehiclePreviewScreen *screen)
+sardel::Step<> VehiclePreviewScreen::Steps::_handleSave(VehiclePreviewScreen *screen)
 {
-    QPointer<VehiclePreviewScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     AppProvider *app = screen->m_provider;
     DBProvider *db = screen->m_dbProvider;
     if (screen->m_decodeSaved) {
@@ -1082,12 +1082,8 @@ QCoro::Task<> VehiclePreviewScreen::Steps::_handleSave(VehiclePreviewScreen *scr
     }
     bool exists = false;
     const bool saved = co_await addDecoded(screen, *db);
-    if (!self)
-        co_return;
     if (saved)
         exists = co_await _checkHistoryReportExists(screen, *app, *db);
-    if (!self)
-        co_return;
     if (!saved) {
         // Nothing was kept: the VIN must not look saved.
         Toaster::showToast(sardel::tr("vin_not_saved"), QStringLiteral("error"));
@@ -1112,8 +1108,6 @@ QCoro::Task<> VehiclePreviewScreen::Steps::_handleSave(VehiclePreviewScreen *scr
         Toaster::showToast(sardel::tr("Decode data already exists"));
     }
     co_await db->getDecodeReports(QString::fromStdString(app->userProfile.email));
-    if (!self)
-        co_return;
     screen->setSaving(false);
 }
 
@@ -1152,10 +1146,10 @@ QCoro::Task<bool> VehiclePreviewScreen::Steps::addDecoded(VehiclePreviewScreen *
     co_return false;
 }
 
-QCoro::Task<bool> VehiclePreviewScreen::Steps::_checkHistoryReportExists(VehiclePreviewScreen *screen,
+sardel::Step<bool> VehiclePreviewScreen::Steps::_checkHistoryReportExists(VehiclePreviewScreen *screen,
                                                                          AppProvider &app, DBProvider &db)
 {
-    QPointer<VehiclePreviewScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     const QString vin = app.vin;
     const bool found = co_await DataValidator::checkReportExistsOffline(db, vin);
     if (!found) {
@@ -1164,12 +1158,12 @@ QCoro::Task<bool> VehiclePreviewScreen::Steps::_checkHistoryReportExists(Vehicle
             // after a refusal the copy keeps what it had.
             if (co_await app.getUserReports())
                 db.setHistoryReports(app.userReports);
+        } catch (const sardel::Abandoned &) {
+            // The session ended meanwhile: the stored copy is all there is.
         } catch (const std::exception &error) {
             crashLog(&app, QStringLiteral("report list error: ") + QString::fromUtf8(error.what()));
         }
     }
-    if (!self)
-        co_return false;
     const std::string wanted = vin.toStdString();
     // The back end's list first; the stored copy gives the address offline.
     for (const std::vector<Report> *list : {&app.userReports, &db.historyReports}) {
@@ -1185,9 +1179,9 @@ QCoro::Task<bool> VehiclePreviewScreen::Steps::_checkHistoryReportExists(Vehicle
     co_return false;
 }
 
-QCoro::Task<> VehiclePreviewScreen::Steps::_handleOnPressed(VehiclePreviewScreen *screen, AppProvider &app)
+sardel::Step<> VehiclePreviewScreen::Steps::_handleOnPressed(VehiclePreviewScreen *screen, AppProvider &app)
 {
-    QPointer<VehiclePreviewScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     if (app.userProfile.email.empty()) {
         screen->replaceWith(new CreateAccountScreen(false, false));
         co_return;
@@ -1234,7 +1228,7 @@ QCoro::Task<> VehiclePreviewScreen::Steps::_handleOnPressed(VehiclePreviewScreen
             // The purchase screen opens all the same; it has its own word on plans.
             crashLog(&app, QStringLiteral("plans error: ") + QString::fromUtf8(error.what()));
         }
-        if (!self || !screen->onShow())
+        if (!screen->onShow())
             co_return;
     }
     navigateTo(screen, new InAppPurchaseScreen(false, true));
