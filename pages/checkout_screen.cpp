@@ -172,9 +172,9 @@ struct CheckoutScreen::Steps
 
     // Registration of the customer and the order; `coupon` goes with it.
     static sardel::Step<> customerRegister(CheckoutScreen *screen, QString coupon);
-    static QCoro::Task<> submitApply(CheckoutScreen *screen);
-    static QCoro::Task<bool> applyCoupon(CheckoutScreen *screen, QString coupon);
-    static QCoro::Task<> submitCoupon(CheckoutScreen *screen);
+    static sardel::Step<> submitApply(CheckoutScreen *screen);
+    static sardel::Step<bool> applyCoupon(CheckoutScreen *screen, QString coupon);
+    static sardel::Step<> submitCoupon(CheckoutScreen *screen);
     static sardel::Step<> _handlePayButton(CheckoutScreen *screen);
     static QCoro::Task<Charge> pay(CheckoutScreen *screen, CardDetails card);
     static QCoro::Task<std::optional<QString>> getCardToken(CheckoutScreen *screen, CardDetails card);
@@ -389,11 +389,11 @@ void CheckoutScreen::couponEdited(const QString &text)
     Steps::customerRegister(this, QString());
 }
 
-QCoro::Task<> CheckoutScreen::Steps::submitApply(CheckoutScreen *screen)
+sardel::Step<> CheckoutScreen::Steps::submitApply(CheckoutScreen *screen)
 {
+    co_await sardel::bindToScreen(screen);
     if (screen->m_validating)
         co_return;
-    const QPointer<CheckoutScreen> self(screen);
     const QString text = screen->m_coupon->text();
     if (text.isEmpty()) {
         screen->setCouponError(sardel::tr("enter_code"));
@@ -414,8 +414,6 @@ QCoro::Task<> CheckoutScreen::Steps::submitApply(CheckoutScreen *screen)
         printl(QStringLiteral("Coupon: ") + QString::fromUtf8(failure.what()), LogType::error);
         failed = true;
     }
-    if (!self)
-        co_return;
     if (screen->m_coupon->text().trimmed() != checked) {
         // Edited while it was checked: the answer is about a code that is no
         // longer in the field, and a discount it gave goes with it.
@@ -438,13 +436,12 @@ QCoro::Task<> CheckoutScreen::Steps::submitApply(CheckoutScreen *screen)
         auto submitting = submitCoupon(screen);
         co_await std::move(submitting);
     }
-    if (self)
-        self->setValidateLoading(false);
+    screen->setValidateLoading(false);
 }
 
-QCoro::Task<bool> CheckoutScreen::Steps::applyCoupon(CheckoutScreen *screen, QString coupon)
+sardel::Step<bool> CheckoutScreen::Steps::applyCoupon(CheckoutScreen *screen, QString coupon)
 {
-    const QPointer<CheckoutScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     net::Request request;
     request.method = "POST";
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("api/coupon_validation");
@@ -455,7 +452,7 @@ QCoro::Task<bool> CheckoutScreen::Steps::applyCoupon(CheckoutScreen *screen, QSt
     };
     auto sending = net::send(std::move(request));
     const net::Response response = co_await std::move(sending);
-    if (!self || response.status != 200)
+    if (response.status != 200)
         co_return false;
     const Json answer = net::parseJson(response.body);
     std::optional<double> percent;
@@ -476,14 +473,14 @@ QCoro::Task<bool> CheckoutScreen::Steps::applyCoupon(CheckoutScreen *screen, QSt
     co_return true;
 }
 
-QCoro::Task<> CheckoutScreen::Steps::submitCoupon(CheckoutScreen *screen)
+sardel::Step<> CheckoutScreen::Steps::submitCoupon(CheckoutScreen *screen)
 {
-    const QPointer<CheckoutScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     auto registering = customerRegister(screen, screen->m_coupon->text().trimmed());
     co_await std::move(registering);
-    if (self && isOnShow(self) && self->m_discount) {
-        self->m_couponApplied = true;
-        self->markNeedsBuild();
+    if (isOnShow(screen) && screen->m_discount) {
+        screen->m_couponApplied = true;
+        screen->markNeedsBuild();
     }
 }
 
