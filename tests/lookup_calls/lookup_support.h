@@ -91,6 +91,18 @@ inline Json sectionedAnswer(const QString &vin, const Json &year, const std::str
     return sections;
 }
 
+// An upcoming-services answer with one service item for the Buick.
+inline Json upcomingAnswer()
+{
+    Json report = statusOnly("success");
+    report["report"] = Json::object({{"title", "2017 Buick Enclave"},
+                                     {"Service Items", Json::array({"Oil change"})},
+                                     {"Recalls", Json::array()},
+                                     {"Upcoming Issues", Json::array()},
+                                     {"Warranty Status", Json::object()}});
+    return report;
+}
+
 inline std::vector<RecordedRequest> requestsTo(const StandIn &service, const QByteArray &target)
 {
     std::vector<RecordedRequest> found;

@@ -39,17 +39,6 @@ Json ordersAnswer()
     return Json::object({{"orders", Json::object({{"1", order}})}});
 }
 
-Json upcomingAnswer()
-{
-    Json report = statusOnly("success");
-    report["report"] = Json::object({{"title", "2017 Buick Enclave"},
-                                     {"Service Items", Json::array({"Oil change"})},
-                                     {"Recalls", Json::array()},
-                                     {"Upcoming Issues", Json::array()},
-                                     {"Warranty Status", Json::object()}});
-    return report;
-}
-
 Json classicAnswer()
 {
     Json details = Json::object({{"vin", "1965FORD12"}, {"year", 1965}, {"make", "Ford"}, {"model", "Mustang"}});

@@ -364,13 +364,7 @@ TEST_F(LookupFlows, UpcomingServicesSendsMiles)
     for (const auto &c : cases) {
         freshState();
         middleware.on("GET", kDecipher + kVin.toUtf8(), answer(statusOnly("success")));
-        Json report = statusOnly("success");
-        report["report"] = Json::object({{"title", "2017 Buick Enclave"},
-                                         {"Service Items", Json::array({"Oil change"})},
-                                         {"Recalls", Json::array()},
-                                         {"Upcoming Issues", Json::array()},
-                                         {"Warranty Status", Json::object()}});
-        backend.on("POST", "//api/glowmoth", answer(report));
+        backend.on("POST", "//api/glowmoth", answer(upcomingAnswer()));
         app->isKm = c.kilometres;
 
         const OkMessage result = await(app->upcomingServices(c.entered, kVin));
