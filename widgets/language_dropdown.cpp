@@ -263,7 +263,7 @@ LanguageDropdown::LanguageDropdown(QWidget *parent)
     combo->setCurrentIndex(-1);
     connect(combo, &QComboBox::activated, this, [this, combo](int index) { onChanged(combo->itemText(index)); });
     m_combo = combo;
-    readStoredLanguage(QPointer<LanguageDropdown>(this));
+    readStoredLanguage();
 }
 
 QListWidget *LanguageDropdown::openList() const
@@ -280,13 +280,12 @@ QStringList LanguageDropdown::items()
     return list;
 }
 
-QCoro::Task<> LanguageDropdown::readStoredLanguage(QPointer<LanguageDropdown> self)
+sardel::Step<> LanguageDropdown::readStoredLanguage()
 {
+    co_await sardel::bindTo(this);
     const QString stored = co_await LocalizationService::getLangFromPrefs();
-    if (!self)
-        co_return;
-    self->m_value = stored;
-    self->markNeedsBuild();
+    m_value = stored;
+    markNeedsBuild();
 }
 
 QWidget *LanguageDropdown::build()

@@ -4,6 +4,7 @@
 // own writing. Each picker keeps its own selection; it starts from the stored
 // preference.
 
+#include "sardel/ui/step.h"
 #include "sardel/ui/view.h"
 
 #include <QColor>
@@ -47,7 +48,7 @@ protected:
     QWidget *build() override;
 
 private:
-    static QCoro::Task<> readStoredLanguage(QPointer<LanguageDropdown> self);
+    sardel::Step<> readStoredLanguage();
     void onChanged(const QString &value);
 
     std::optional<QString> m_value;

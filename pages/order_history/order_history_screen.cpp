@@ -3,6 +3,7 @@
 #include "pages/order_history/align_container.h"
 #include "pages/screen_support.h"
 #include "providers/app_provider.h"
+#include "sardel/ui/navigator.h"
 #include "sardel/ui/network_image.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/scroll_area.h"
@@ -277,7 +278,7 @@ void DetailedOrderItem::orderNewReports()
 // across every wait: it may be closed meanwhile.
 struct OrderHistoryScreen::Steps
 {
-    static QCoro::Task<> listOrders(OrderHistoryScreen *screen);
+    static sardel::Step<> listOrders(OrderHistoryScreen *screen);
 };
 
 OrderHistoryScreen::OrderHistoryScreen(QWidget *parent)
@@ -296,22 +297,24 @@ void OrderHistoryScreen::opening()
         Steps::listOrders(this);
 }
 
-QCoro::Task<> OrderHistoryScreen::Steps::listOrders(OrderHistoryScreen *screen)
+sardel::Step<> OrderHistoryScreen::Steps::listOrders(OrderHistoryScreen *screen)
 {
     if (!isOnShow(screen))
         co_return;
-    const QPointer<OrderHistoryScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     AppProvider &app = screen->m_app;
     screen->setLoading(true);
     try {
         co_await app.getUserOrders();
+    } catch (const sardel::Abandoned &) {
+        // The session ended meanwhile: its orders are not to be shown.
+        screen->setLoading(false);
+        co_return;
     } catch (const std::exception &error) {
         // A request that got no readable answer ends the wait like an empty one:
         // the page shows what the shared list holds instead of loading forever.
         printl(std::string("orders failed: ") + error.what(), LogType::error);
     }
-    if (!self)
-        co_return;
     if (isOnShow(screen)) {
         screen->m_orders = app.orders;
         screen->markNeedsBuild();
