@@ -118,7 +118,7 @@ void CustomTextField::mousePressEvent(QMouseEvent *event)
 // across every wait: it may be closed meanwhile.
 struct SubmitClassicVehicleScreen::Steps
 {
-    static QCoro::Task<> submit(SubmitClassicVehicleScreen *screen);
+    static sardel::Step<> submit(SubmitClassicVehicleScreen *screen);
 };
 
 SubmitClassicVehicleScreen::SubmitClassicVehicleScreen(QWidget *parent)
@@ -218,9 +218,9 @@ void SubmitClassicVehicleScreen::onSubmitPressed()
     Steps::submit(this);
 }
 
-QCoro::Task<> SubmitClassicVehicleScreen::Steps::submit(SubmitClassicVehicleScreen *screen)
+sardel::Step<> SubmitClassicVehicleScreen::Steps::submit(SubmitClassicVehicleScreen *screen)
 {
-    QPointer<SubmitClassicVehicleScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     screen->setLoading(true);
     const QString make = screen->m_make;
     const QString model = screen->m_modelController->text().trimmed();
@@ -230,8 +230,6 @@ QCoro::Task<> SubmitClassicVehicleScreen::Steps::submit(SubmitClassicVehicleScre
     QString message;
     try {
         const nlohmann::ordered_json answer = co_await app.submitManualClassicReport(make, model, vin, year);
-        if (!self)
-            co_return;
         if (!answer.is_object()) {
             message = sardel::tr("No Internet connection");
         } else {
@@ -243,18 +241,16 @@ QCoro::Task<> SubmitClassicVehicleScreen::Steps::submit(SubmitClassicVehicleScre
                 message = sardel::tr("Something went wrong");
         }
     } catch (const std::exception &) {
-        if (!self)
-            co_return;
         message = sardel::tr("No Internet connection");
     }
     if (message.isEmpty()) {
-        if (isOnShow(self))
-            if (sardel::Navigator *navigator = sardel::Navigator::of(self))
-                navigator->replace(new SuccessScreen);
+        if (isOnShow(screen))
+            if (sardel::Navigator *navigator = sardel::Navigator::holding(screen))
+                navigator->replaceScreen(screen, new SuccessScreen);
     } else {
-        self->m_errorMessage = message;
+        screen->m_errorMessage = message;
     }
-    self->setLoading(false);
+    screen->setLoading(false);
 }
 
 } // namespace korvo

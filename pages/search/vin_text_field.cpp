@@ -218,7 +218,7 @@ private:
 // across every wait: it may be closed meanwhile.
 struct VinTextField::Steps
 {
-    static QCoro::Task<> handleClassic(QPointer<VinTextField> self);
+    static sardel::Step<> handleClassic(VinTextField *self);
 };
 
 VinTextField::VinTextField(QLineEdit *controller, std::function<void(bool)> setClassic,
@@ -328,7 +328,7 @@ void VinTextField::validate()
         setError(QString());
         if (m_setClassic)
             m_setClassic(true);
-        Steps::handleClassic(QPointer<VinTextField>(this));
+        Steps::handleClassic(this);
     } else if (n <= 16) {
         setError(sardel::tr("whoops_missing_nums"));
     } else if (n == 17) {
@@ -338,10 +338,9 @@ void VinTextField::validate()
     }
 }
 
-QCoro::Task<> VinTextField::Steps::handleClassic(QPointer<VinTextField> self)
+sardel::Step<> VinTextField::Steps::handleClassic(VinTextField *self)
 {
-    if (!self)
-        co_return;
+    co_await sardel::bindToScreen(self);
     AppProvider *app = self->m_app;
     app->setLicensePlate();
     app->setShowingVehicle(std::nullopt);
@@ -357,8 +356,8 @@ QCoro::Task<> VinTextField::Steps::handleClassic(QPointer<VinTextField> self)
         co_return;
     sardel::Route *route = navigator->showDialog(new ClassicDialog, true);
     const QVariant answer = co_await route->result();
-    // Closed beside the dialog, or the field went meanwhile: nothing follows.
-    if (!self || !answer.isValid())
+    // Closed beside the dialog: nothing follows.
+    if (!answer.isValid())
         co_return;
     app->setIncorrectVin(false);
     app->setAuctionImages(nlohmann::ordered_json::object());
