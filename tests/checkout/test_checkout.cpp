@@ -814,3 +814,35 @@ TEST_F(Checkout, TheTypedExpiryIsSentAsTypedOrNotAtAll)
         settle();
     }
 }
+
+TEST_F(Checkout, ARegistrationAnsweredAfterTheUserLeftOrSignedOutActsOnNothing)
+{
+    for (const bool signsOut : {false, true}) {
+        SCOPED_TRACE(signsOut ? "signed out meanwhile" : "went back");
+        const std::shared_ptr<Hold> held = backend.hold("POST", kRegister, answer(registration()));
+        openCheckout(plan(20), false);
+        ASSERT_TRUE(waitUntil([&] { return held->arrived() == 1; }));
+        // Signed out from the menu, the checkout still on show; or gone back.
+        if (signsOut)
+            app().signOut();
+        else
+            navigator()->goBack();
+        settle();
+        QWidget *shown = current();
+        const QString uidNow = app().firebaseUid;
+
+        held->release();
+        ASSERT_TRUE(waitUntil([&] { return held->waiting() == 0 && net::testing::requestsInFlight() == 0; }));
+        settle();
+        // The answer hands back a user id and readies the payment: neither
+        // happens for a checkout that is gone or a user who signed out.
+        EXPECT_EQ(app().firebaseUid, uidNow);
+        EXPECT_EQ(current(), shown);
+        EXPECT_FALSE(navigator()->hasDialog());
+        EXPECT_TRUE(toasts().isEmpty());
+        if (auto *checkout = qobject_cast<CheckoutScreen *>(shown)) {
+            EXPECT_FALSE(checkout->discountedPrice().has_value()); // no payment readied
+        }
+        signIn(0);
+    }
+}
