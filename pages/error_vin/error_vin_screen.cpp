@@ -292,24 +292,23 @@ sardel::Step<> ErrorVinScreen::search()
     AppProvider *app = m_app;
     if (!app)
         co_return;
-    ErrorVinScreen *self = this;
-    self->vinValidator(self->m_field->text());
+    vinValidator(m_field->text());
     if (!app->isOnline) {
         const sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
         if (!snackbars || !snackbars->hasSnackbars())
             showOfflineModal();
         co_return;
     }
-    if (!self->m_message.isEmpty())
+    if (!m_message.isEmpty())
         co_return;
 
     const QString validating = sardel::tr("validating");
-    self->setErrorMessage(validating);
-    self->setLoadingDecode(true);
+    setErrorMessage(validating);
+    setLoadingDecode(true);
     // The VIN that is checked is the one searched, whatever is typed meanwhile.
-    const QString vin = self->m_field->text();
+    const QString vin = m_field->text();
     bool valid = true;
-    if (self->m_invalid) {
+    if (m_invalid) {
         try {
             auto call = app->rawVinDecode(vin);
             const Json answer = co_await std::move(call);
@@ -320,10 +319,10 @@ sardel::Step<> ErrorVinScreen::search()
             valid = false;
         }
         // A second press already went ahead.
-        if (!self->isShowing())
+        if (!isShowing())
             co_return;
     }
-    self->setLoadingDecode(false);
+    setLoadingDecode(false);
 
     if (!valid) {
         sardel::SnackbarOptions options;
@@ -334,13 +333,13 @@ sardel::Step<> ErrorVinScreen::search()
             layer->show(options);
         // The check is over: its line must not stay (the validator leaves the
         // line of a short classic number as it is).
-        if (self->m_message == validating)
-            self->setErrorMessage(QString());
-        self->vinValidator(self->m_field->text());
+        if (m_message == validating)
+            setErrorMessage(QString());
+        vinValidator(m_field->text());
         co_return;
     }
 
-    self->setInvalid(false);
+    setInvalid(false);
     app->setIncorrectVin(false);
     app->setVin(vin);
     app->setLoading(true);
