@@ -1036,9 +1036,7 @@ void VehiclePreviewScreen::replaceWith(QWidget *screen)
 
 QString VehiclePreviewScreen::storeKey() const
 {
-    // The signed-in e-mail; a refused home-collection post empties it, and the
-    // entry must not be filed under an empty key then.
-    return m_provider->userEmail.isEmpty() ? QString::fromStdString(m_provider->userProfile.email) : m_provider->userEmail;
+    return DBProvider::savedListKey(*m_provider);
 }
 
 void VehiclePreviewScreen::setSaving(bool saving)
