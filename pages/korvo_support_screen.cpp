@@ -333,6 +333,12 @@ QCoro::Task<> KorvoSupportScreen::Steps::send(KorvoSupportScreen *screen, QStrin
     try {
         auto ticket = app.openFreshdeskTicket(description, phone, subject, email);
         outcome = co_await std::move(ticket);
+    } catch (const sardel::Abandoned &) {
+        // Signed out (or in as someone else) meanwhile: the ticket's answer is
+        // nobody's to be told; the form is ready again.
+        if (self)
+            self->setLoading(false);
+        co_return;
     } catch (const std::exception &error) {
         printl(std::string("ticket not sent: ") + error.what(), LogType::error);
     }

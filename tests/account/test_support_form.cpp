@@ -148,6 +148,22 @@ TEST_F(SupportForm, ASecondPressWhileTheTicketIsOnItsWaySendsNothing)
     EXPECT_EQ(tickets().size(), 1u);
 }
 
+TEST_F(SupportForm, ATicketAnsweredAfterASignOutTellsNothing)
+{
+    const std::shared_ptr<Hold> ticket = helpdesk.hold("POST", helpdeskTarget, answer(201, "{}"));
+    KorvoSupportScreen *form = open();
+    fill(form, QStringLiteral("Refund"), QStringLiteral("Later?"));
+    send(form);
+    ASSERT_TRUE(waitUntil([&] { return ticket->arrived() == 1; }));
+    app().signOut();
+    ticket->release();
+    ASSERT_TRUE(waitUntil([&] { return !form->isSending(); }));
+    settle();
+    EXPECT_EQ(current(), form);
+    EXPECT_EQ(qobject_cast<FreshdeskSuccessScreen *>(current()), nullptr);
+    EXPECT_FALSE(root->snackbars()->isShowing());
+}
+
 TEST_F(SupportForm, ARefusedOrLostTicketTellsTheUser)
 {
     for (const Answer &refusal : {answer(400, "{}"), dropped()}) {
