@@ -383,6 +383,10 @@ QCoro::Task<> AccountSettingsScreen::Steps::editProfileDetails(AccountSettingsSc
             co_await app.getSearchPage();
             if (isOnShow(self))
                 sardel::Providers::instance().lookup<DBProvider>().setUser(app);
+        } catch (const sardel::Abandoned &) {
+            // Signed out meanwhile: the saves asked for were that user's.
+            next->reset();
+            break;
         } catch (const std::exception &error) {
             // A refusal has shown its notice already; a lost connection has not.
             printl(std::string("profile not updated: ") + error.what(), LogType::error);
@@ -423,7 +427,16 @@ QCoro::Task<> AccountSettingsScreen::Steps::deleteAccount(AccountSettingsScreen 
     }
     const int waiting = showAccountNotice(sardel::tr("hold_on"), sardel::tr("Deleting account..."), u"delete", std::nullopt,
                                           std::nullopt, true);
-    const bool deleted = co_await app.deleteUserAccount();
+    bool deleted = false;
+    try {
+        deleted = co_await app.deleteUserAccount();
+    } catch (const sardel::Abandoned &) {
+        // Signed out meanwhile: the notice goes, and nothing more is told.
+        closeAccountNotice(waiting);
+        if (self)
+            self->m_deleting = false;
+        co_return;
+    }
     closeAccountNotice(waiting);
     if (!deleted) {
         // The account is still there: the user stays signed in on this page.

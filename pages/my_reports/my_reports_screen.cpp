@@ -81,6 +81,11 @@ QCoro::Task<> MyReportsScreen::Steps::getAndSetReports(MyReportsScreen *screen)
     bool fetched = false;
     try {
         fetched = co_await app->getUserReports();
+    } catch (const sardel::Abandoned &) {
+        // The session ended meanwhile: nothing of its list is shown.
+        if (self)
+            self->setIsLoading(false);
+        co_return;
     } catch (const std::exception &error) {
         printl(std::string("The report list could not be read: ") + error.what(), LogType::error);
     }

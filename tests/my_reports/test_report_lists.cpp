@@ -187,6 +187,24 @@ TEST_F(ReportLists, FailedFetchShowsTheStoredCopy)
     EXPECT_EQ(textOf(tab, "cardVin"), QStringLiteral("STOREDVIN00000001"));
 }
 
+TEST_F(ReportLists, AListAnsweredAfterASignOutShowsNothingAndEndsTheWait)
+{
+    Json list = Json::object();
+    list["report"]["a"] = reportJson("LATEVIN0000000001");
+    const std::shared_ptr<Hold> held = backend.hold("GET", kReportList, answer(list));
+    app().setShowReports(true);
+    ReportsMainScreen *page = open();
+    auto *tab = qobject_cast<MyReportsScreen *>(page->tabScreen());
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return held->arrived() == 1; }));
+    app().signOut();
+    held->release();
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading(); }));
+    settle();
+    EXPECT_TRUE(app().userReports.empty());
+    EXPECT_EQ(cards(tab, "reportCard"), 0);
+}
+
 TEST_F(ReportLists, FetchRemovesEverySavedEntryOfAReportedVinAndClearsTheFlagLater)
 {
     save(kVin.toStdString());
