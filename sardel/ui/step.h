@@ -4,9 +4,9 @@
 //
 //     sardel::Step<> Screen::save()
 //     {
-//         co_await sardel::bindTo(this);                 // ends if the screen goes
-//         co_await sardel::bindWhile(lookup.holds());    // ... or the lookup is replaced
-//         const bool done = co_await app.save();         // resumes only while both hold
+//         co_await sardel::bindToScreen(this);            // ends if the screen leaves
+//         co_await sardel::bindWhile([this] { return m_current; }); // ... or this turns false
+//         const bool done = co_await m_app.save();        // resumes only while both hold
 //         m_label->setText(...);
 //     }
 //
