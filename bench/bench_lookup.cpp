@@ -18,6 +18,7 @@
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "bench/bench_support.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/http_client.h"
@@ -41,24 +42,12 @@
 using namespace korvo;
 using Json = nlohmann::ordered_json;
 
+using korvo::bench::json;
+using korvo::bench::waitFor;
+
 namespace {
 
 const QString kVin = QStringLiteral("1HGCM82633A004352");
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        // Outside a running event loop deferred deletes wait for one: closed
-        // screens go now, as they do in the program's own loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
 
 // A descendant of `root` (or `root` itself) of the class named `className`.
 QWidget *findByClass(QWidget *root, const char *className)
@@ -103,13 +92,6 @@ Json decodeAnswer()
     sections["engine"]["engine_size"] = "3.0_L";
     sections["market_value"]["msrp"] = "26150";
     return sections;
-}
-
-test::Answer json(const Json &body)
-{
-    test::Answer answer;
-    answer.body = QByteArray::fromStdString(body.dump());
-    return answer;
 }
 
 } // namespace

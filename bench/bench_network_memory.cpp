@@ -17,6 +17,7 @@
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "bench/bench_support.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/http_client.h"
@@ -44,6 +45,9 @@
 using namespace korvo;
 using Json = nlohmann::ordered_json;
 
+using korvo::bench::json;
+using korvo::bench::waitFor;
+
 namespace {
 
 const QString kVin = QStringLiteral("5GAKRBKD0HJ216562");
@@ -66,26 +70,6 @@ bool resetPeak()
     clear << "5";
     clear.flush();
     return bool(clear);
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
-test::Answer json(const Json &body)
-{
-    test::Answer answer;
-    answer.body = QByteArray::fromStdString(body.dump());
-    return answer;
 }
 
 struct Figures

@@ -17,6 +17,7 @@
 #include "sardel/ui/providers.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "bench/bench_support.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/preferences.h"
@@ -38,23 +39,12 @@
 using namespace korvo;
 using Json = nlohmann::ordered_json;
 
+using korvo::bench::waitFor;
+
 namespace {
 
 constexpr int kCount = 1000;
 const QString kEmail = QStringLiteral("ann@example.com");
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
 
 std::string vinOf(const char *prefix, int i)
 {

@@ -162,7 +162,6 @@ public:
     // screen's search, the upcoming services) is the current one until the next
     // starts, or until the searching screen shown for it leaves the stack.
     quint64 beginLookup();
-    quint64 currentLookup() const { return m_lookup; }
     bool isLookup(quint64 lookup) const;
     // A step bound to the lookup that is current now.
     sardel::Binding bindLookup() const;
