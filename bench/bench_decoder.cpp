@@ -125,7 +125,7 @@ QCoro::Task<> run(int limit, int *status)
     std::vector<double> times;
     int rows = 0;
     // The held-out sets: drawn as the training VINs were, one VIN per WMI,
-    // and the light-vehicle set kept from the earlier asset files.
+    // and the fixed light-vehicle set that successive asset builds compare on.
     for (const char *name : {"holdout.csv", "holdout_wmi.csv", "holdout_light.csv"}) {
         std::ifstream holdout(source + "/tests/fixtures/decoder/" + name);
         std::string line;

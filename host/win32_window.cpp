@@ -23,8 +23,8 @@ constexpr const char kWindowClassName[] = "SARDEL_RUNNER_WIN32_WINDOW";
 constexpr int kProgramIconDelayMs = 1000;
 
 int activeWindowCount = 0;
-// The "class" here is the instance channel's name and the window properties;
-// registered once per process as on the original platform.
+// The "class" here is the instance channel's name and the window properties:
+// set up by the first window of the process and forgotten with the last one.
 bool classRegistered = false;
 std::string registeredTitle;
 

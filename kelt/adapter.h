@@ -79,8 +79,8 @@ public:
 // The index-tagged fields of a record as read: a later field of the same index
 // replaces an earlier one. The typed getters make a field "required" (missing or
 // of another kind throws Error, so the record and its box cannot be read) or
-// optional (missing or none gives nothing; another kind throws Error too, as a
-// field cast fails in the original).
+// optional (missing or none gives nothing; another kind throws Error too: a
+// field of another kind is not what the record's adapter wrote).
 class Fields
 {
 public:

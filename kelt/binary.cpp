@@ -97,7 +97,9 @@ std::int64_t truncateToInt(double d)
 {
     if (!std::isfinite(d)) [[unlikely]]
         throw Error("Cannot read integer: Infinity or NaN.");
-    // The original's double-to-int conversion truncates and clamps to 64 bits.
+    // Integers are stored as float64: a fraction reads as its whole part, and a
+    // value past the 64-bit range as the nearest limit (the bare cast would be
+    // undefined there).
     if (d >= 9223372036854775808.0)
         return std::numeric_limits<std::int64_t>::max();
     if (d <= -9223372036854775808.0)
@@ -107,8 +109,8 @@ std::int64_t truncateToInt(double d)
 
 bool isBigIntText(std::string_view t)
 {
-    // As the original parses it: optional blanks, an optional sign, decimal
-    // digits or "0x" and hexadecimal digits, optional blanks.
+    // What a stored big integer may hold: optional blanks, an optional sign,
+    // decimal digits or "0x" and hexadecimal digits, optional blanks.
     std::size_t i = 0;
     const auto blank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (i < t.size() && blank(static_cast<unsigned char>(t[i])))

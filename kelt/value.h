@@ -115,8 +115,8 @@ using BoolList = std::vector<bool>;
 using TextList = std::vector<std::string>;
 
 // A point in time: milliseconds since 1970-01-01 UTC, shown in UTC or in local
-// time. The stored range is that of the original format: at most 8.64e15 ms
-// either side of 1970.
+// time. A box holds one at most 8.64e15 ms (100,000,000 days) either side of
+// 1970; one outside that range is refused when written and when read.
 struct DateTime
 {
     std::int64_t msSinceEpoch = 0;

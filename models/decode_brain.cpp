@@ -950,7 +950,7 @@ QCoro::Task<void> DecodeBrain::initialize()
             co_return;
         }
         if (!built.classifier) {
-            // The sequence stops here as before; the console says which file and why.
+            // A model that cannot be built ends the sequence; the console says which file and why.
             printl("The decoder cannot use " + name + ": " + built.error, LogType::error);
             throw DecodeError(built.error);
         }

@@ -97,8 +97,8 @@ inline std::string textOr(const Json &object, const std::string &key, std::strin
 }
 
 // The shortest text that reads back as the same real number, in the style the
-// back end and the old client print numbers: whole values keep ".0", very small and
-// very large ones use an exponent.
+// back end prints numbers, so a price reads here as it does in its answers:
+// whole values keep ".0", very small and very large ones use an exponent.
 inline std::string realText(double value)
 {
     if (std::isnan(value))

@@ -51,8 +51,8 @@ public:
     const std::vector<std::int64_t> &classes() const { return m_classes; }
 
 private:
-    // Each list keeps its own length, so a damaged model fails where it did when
-    // every list was read as it stands.
+    // Each list keeps its own length: in a damaged model whose lists differ in
+    // length, a walk fails at the first node one of them lacks, naming that list.
     std::vector<std::int32_t> m_childrenLeft;
     std::vector<std::int32_t> m_childrenRight;
     detail::RealList m_threshold;

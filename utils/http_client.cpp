@@ -164,8 +164,7 @@ struct LaterDelete
 // Resumes the awaiting send() at the reply's first `finished` only. QCoro's
 // own awaiter stays connected and resumes the coroutine at every `finished`;
 // a reply that a guard aborts while Qt has its error already queued emits it
-// twice, and the second resumed a frame that had ended (a crash in the tests of
-// faulty back ends, now and then).
+// twice, and the second would resume a frame that has ended.
 class FinishedOnce
 {
 public:

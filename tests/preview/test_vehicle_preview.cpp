@@ -892,7 +892,7 @@ TEST_F(Preview, AHistoryAddressThatIsNoWebPageIsNotOpened)
 
 TEST_F(Preview, DeleteRemovesTheSavedVinWithoutAMessage)
 {
-    // Saved twice by an earlier version: both go.
+    // A store that holds the VIN twice: both entries go.
     for (int i = 0; i < 2; ++i)
         db().addOrUpdateReport(std::make_shared<DecodeReport>(DecodeReport::create(
                                    kEmail.toStdString(), kVin.toStdString(), "2017 Buick Enclave", vehicle())),

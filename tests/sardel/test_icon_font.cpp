@@ -57,7 +57,7 @@ TEST_F(IconFonts, NamesResolveToGlyphsTheFontDraws)
         {IconSet::AntDesign, "arrowleft", 0xE61C},
         {IconSet::Ionicons, "car-outline", 0xEAE3},
         {IconSet::Ionicons, "chevron-back", 0xEB2A},
-        // The code points the snackbars have used all along.
+        // The snackbars' icons: their names must keep these code points.
         {IconSet::MaterialCommunityIcons, "wifi-off", 0xF5AA},
         {IconSet::MaterialCommunityIcons, "sync", 0xF4E6},
         {IconSet::MaterialCommunityIcons, "alert-circle", 0xF028},

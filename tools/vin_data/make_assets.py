@@ -417,7 +417,7 @@ def main():
     passenger = vpic.passenger_makes(data)
     groups = {v: ("passenger" if f["make"] in passenger else "commercial")
               for v, f in data.items()}
-    # Today's light-vehicle held-out set stays out of training, for comparison.
+    # The fixed light-vehicle held-out set stays out of training: builds compare on it.
     light_path = os.path.join(args.fixtures, "holdout_light.csv")
     light = read_holdout(light_path) if os.path.exists(light_path) else []
     for vin, _, _ in light:
