@@ -55,7 +55,6 @@ private:
     QWidget *buildTopBar();
     QWidget *buildBody();
     QWidget *buildBottomBar();
-    QWidget *buildMenuPanel();
     void toggleMenu();
     void fillMenuPanel();
     // Puts the open menu beside the arrow as it stands now, inside the window.

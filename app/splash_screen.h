@@ -20,9 +20,6 @@ public:
     explicit SplashScreen(QWidget *parent = nullptr);
     ~SplashScreen() override;
 
-    // Whether the "Loading" caption has been asked to show.
-    bool captionVisible() const { return m_visible; }
-
     // The connectivity watch and the deep-link subscription last for the run;
     // tests start each run afresh.
     static void forgetConnectivityWatchForTests();

@@ -82,12 +82,14 @@ public:
     // The predictor of model file n (1 to 12), read, deciphered and built on the
     // calling thread; what initialize() does for each slot. Fails on a file that
     // is missing, larger than an asset may be, or refused by the model reader.
+    // For the tests and the decoder benchmark, which build the models one by one.
     static std::unique_ptr<quillon::Classifier> buildClassifier(int n);
 
     // The classifier of slot 1 to 12, or nullptr while it is empty.
     static const quillon::Classifier *classifier(int slot);
 
     // The folder that asset names resolve in: by default data/sardel_assets beside the program.
+    // Only the tests, benchmarks and fuzz targets set another (empty restores the default).
     static void setAssetRoot(const std::filesystem::path &root);
     static std::filesystem::path assetRoot();
     // The file of an asset name such as "assets/third_dataset/1.bin".

@@ -50,8 +50,6 @@ public:
     bool isPaying() const { return m_paying; }
     bool isValidating() const { return m_validating; }
     bool couponApplied() const { return m_couponApplied; }
-    bool couponInvalid() const { return m_couponInvalid; }
-    bool couponSubmitted() const { return m_submitted; }
     std::optional<double> discount() const { return m_discount; }
     std::optional<QString> couponError() const { return m_couponError; }
     std::optional<QString> discountedPrice() const { return m_discountedPrice; }

@@ -37,7 +37,6 @@ public:
 
     bool isGenerating() const { return m_isGenerating; }
     int errorTimes() const { return m_errorTimes; }
-    int currentLabel() const { return m_currentLabel; }
     // The Retry action of a failed attempt's dialog: the next attempt, unless
     // one is running.
     void retry();

@@ -126,7 +126,7 @@ void AppProvider::setUserProfile(User profile)
     notifyListeners();
 }
 
-void AppProvider::setRegisteredUser(std::optional<OfflineUser> user, const QVariant &)
+void AppProvider::setRegisteredUser(std::optional<OfflineUser> user)
 {
     registeredUser = std::move(user);
     notifyListeners();
@@ -135,11 +135,6 @@ void AppProvider::setRegisteredUser(std::optional<OfflineUser> user, const QVari
 // ---- Operations that only make the screens rebuild
 
 void AppProvider::setConnectionStream(bool)
-{
-    notifyListeners();
-}
-
-void AppProvider::setIsDecoding()
 {
     notifyListeners();
 }
@@ -155,11 +150,6 @@ void AppProvider::setShowLoginPage()
 }
 
 void AppProvider::setShowLoginCount()
-{
-    notifyListeners();
-}
-
-void AppProvider::setInitialPlan(const QString &)
 {
     notifyListeners();
 }
@@ -259,12 +249,6 @@ QString AppProvider::storedFirebaseUid()
     if (dataprotection::looksProtectedBase64(stored.toStdString()))
         printl("The stored user id can no longer be read; signing in is needed again", LogType::warning);
     return {};
-}
-
-void AppProvider::setUserProfileFromJson(const nlohmann::ordered_json &json)
-{
-    userProfile = User::fromJson(json);
-    notifyListeners();
 }
 
 void AppProvider::setAuctionImages(const nlohmann::ordered_json &map)

@@ -28,7 +28,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <optional>
 #include <vector>
@@ -95,16 +94,13 @@ public:
     void setUserIP(const QString &ip);
     void setImageSource(const QString &source);
     void setUserProfile(User profile);
-    // The second argument is accepted for the callers that pass one; it has no effect.
-    void setRegisteredUser(std::optional<OfflineUser> user, const QVariant &unused = {});
+    void setRegisteredUser(std::optional<OfflineUser> user);
 
     // ---- Operations that only make the screens rebuild.
     void setConnectionStream(bool value);
-    void setIsDecoding();
     void setForm();
     void setShowLoginPage();
     void setShowLoginCount();
-    void setInitialPlan(const QString &planCode);
 
     // ---- Setters with rules of their own.
     // A VIN longer than 15 characters is upper-cased and I, O, Q become 1, 0, 9 (letters a VIN
@@ -121,8 +117,6 @@ public:
     void setFirebaseUid(const QString &uid);
     // The user id kept in the preference "firebase_uid", in the clear; empty when none.
     static QString storedFirebaseUid();
-    // Throws RecordError when the map is not a readable profile; nothing changes then.
-    void setUserProfileFromJson(const nlohmann::ordered_json &json);
     // "blured" (a text, empty when absent) and "image_count" (a whole number, 0 when
     // absent). Throws RecordError on another kind; nothing changes then.
     void setAuctionImages(const nlohmann::ordered_json &map);
@@ -196,6 +190,7 @@ public:
     sardel::Step<bool> completeSignIn(QString email, QString uid);
     // Registers the account created offline. None while offline with no account
     // waiting. Without a password the deployment's default registration password is sent.
+    // Only the tests and the fuzz targets call it; the app goes through registerAccount.
     QCoro::Task<std::optional<OkMessage>> registerUser(QString email, std::optional<QString> password = {});
     // registerUser's outcome, telling a refusal (the back end answered that the
     // account cannot be made) from a registration that did not get through.
@@ -263,8 +258,11 @@ private:
 
 public:
     // ---- Lookup calls
-    // The middleware's check, then the public vehicle database's when that one says no.
+    // The middleware's check, then the public vehicle database's when that one says no:
+    // checkVin as the lookups run it, for the tests and the fuzz targets.
     QCoro::Task<bool> validateVIN(QString vin);
+    // Each check alone. Only the tests and a benchmark call these; the lookups
+    // run the checks through checkVin.
     QCoro::Task<bool> decipherValidate(QString vin);
     QCoro::Task<bool> validateVpic(QString vin);
     // The public vehicle database's decode ("data"), or {"status": "error"}.

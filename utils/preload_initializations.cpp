@@ -15,7 +15,6 @@
 namespace korvo {
 
 namespace {
-bool s_installed = false;
 QPointer<QNetworkAccessManager> s_client;
 
 // Reading the default TLS configuration loads the TLS back end (the OpenSSL
@@ -58,12 +57,6 @@ void MyHttpOverrides::install()
 {
     // Pictures load through the same long-lived client as every other request.
     sardel::NetworkImage::setRequestStarter([](const QUrl &url) { return net::startPicture(url); });
-    s_installed = true;
-}
-
-bool MyHttpOverrides::installed()
-{
-    return s_installed;
 }
 
 QNetworkAccessManager &MyHttpOverrides::createHttpClient()

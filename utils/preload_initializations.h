@@ -15,7 +15,6 @@ class MyHttpOverrides
 {
 public:
     static void install();
-    static bool installed();
     // The process's long-lived client (one manager: a manager inside a coroutine
     // frame can go while Qt still delivers its replies).
     static QNetworkAccessManager &createHttpClient();

@@ -37,7 +37,8 @@ public:
 
     // What the closed picker shows.
     QString dialCode() const { return m_dialCode; }
-    // Picks the country of a region code, as a choice in the list does.
+    // Picks the country of a region code, as a choice in the list does: the
+    // tests' way of choosing.
     void pick(const QString &regionCode);
 
     QSize sizeHint() const override;

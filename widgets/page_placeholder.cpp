@@ -1,21 +1,18 @@
 #include "widgets/page_placeholder.h"
 
 #include "widgets/inter_text.h"
-#include "widgets/korvo_appbar.h"
 
 #include <QVBoxLayout>
 
 namespace korvo {
 
-PagePlaceholder::PagePlaceholder(const QString &title, bool withAppBar, QWidget *parent)
+PagePlaceholder::PagePlaceholder(const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_title(title)
 {
     setObjectName(QStringLiteral("PagePlaceholder"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (withAppBar)
-        layout->addWidget(buildKorvoAppbar(this, title));
     layout->addStretch();
     TextStyle style;
     style.size = 27;

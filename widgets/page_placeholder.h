@@ -1,7 +1,6 @@
 #pragma once
 // A page or screen whose own content is still to come: its title, plainly, so
-// the frame and the flows that open it already work. Pushed on top, it has the
-// app bar with its back arrow.
+// the frame and the flows that open it already work.
 
 #include <QWidget>
 
@@ -13,7 +12,7 @@ class PagePlaceholder : public QWidget
     Q_DISABLE_COPY_MOVE(PagePlaceholder)
 
 public:
-    explicit PagePlaceholder(const QString &title, bool withAppBar = false, QWidget *parent = nullptr);
+    explicit PagePlaceholder(const QString &title, QWidget *parent = nullptr);
 
     QString title() const { return m_title; }
 

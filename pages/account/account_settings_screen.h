@@ -40,7 +40,6 @@ public:
                      QLineEdit *controller = nullptr, std::function<void()> onSave = {}, QWidget *parent = nullptr);
 
     bool isEditing() const { return m_editing; }
-    bool isReadOnly() const { return m_readOnly; }
     // Updates what the row shows; a row that became read-only stops editing.
     void setContent(const QString &label, const QString &value, bool readOnly);
     // While editing: runs the save action; then flips editing.

@@ -26,8 +26,6 @@ public:
     void choosePage(int index);
 
     int pageIndex() const { return m_pageIndex; }
-    const std::vector<std::shared_ptr<DecodeReport>> &fullList() const { return m_full; }
-    const std::vector<std::shared_ptr<DecodeReport>> &shownList() const { return m_shown; }
 
     static constexpr int kCellHeight = 240;
 

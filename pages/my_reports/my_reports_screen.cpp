@@ -162,15 +162,6 @@ void MyReportsScreen::choosePage(int index)
     markNeedsBuild();
 }
 
-std::vector<const Report *> MyReportsScreen::shownList() const
-{
-    std::vector<const Report *> shown;
-    shown.reserve(m_shown.size());
-    for (int i : m_shown)
-        shown.push_back(&m_full[i]);
-    return shown;
-}
-
 QWidget *MyReportsScreen::build()
 {
     auto *content = new QWidget();

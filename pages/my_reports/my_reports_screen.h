@@ -31,9 +31,6 @@ public:
     bool isEmpty() const { return m_empty; }
     bool isLoading() const { return m_loading; }
     int pageIndex() const { return m_pageIndex; }
-    const std::vector<Report> &fullList() const { return m_full; }
-    // The entries of the full list the search keeps, in order.
-    std::vector<const Report *> shownList() const;
 
     static constexpr int kCellHeight = 260;
     static constexpr int kShowReportsDelayMs = 2000;

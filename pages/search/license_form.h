@@ -50,8 +50,6 @@ public:
 
     QLineEdit *field() const { return m_controller; }
     StatesDropDown *statesDropDown() const { return m_dropDown; }
-    bool isPlateValid() const { return m_isPlateValid; }
-    bool isStateSelected() const { return m_isStateSelected; }
     QString message() const { return m_message; }
 
     // The field takes the shared plate while the user is not typing in it.

@@ -51,7 +51,6 @@ public:
     QWidget *overlayPanel() const;
     void toggleOverlay();
 
-    bool isVinEmpty() const { return m_isVinEmpty; }
     void setIsVinEmpty(bool empty);
     void checkIsVinEmpty();
     void clearVin();

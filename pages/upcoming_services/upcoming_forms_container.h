@@ -73,7 +73,6 @@ private:
     // Puts the keyboard into the VIN field without the focus rule opening the list.
     void focusVinQuietly();
     void onVinEdited(const QString &text);
-    QWidget *buildVinBox();
     QWidget *buildMileageRow();
 
     AppProvider *m_app;

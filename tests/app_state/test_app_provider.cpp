@@ -417,18 +417,6 @@ TEST_F(AppProviderTest, UnreadableAuctionImagesChangeNothing)
     EXPECT_EQ(notified.count(), 0);
 }
 
-TEST_F(AppProviderTest, SetUserProfileFromJsonReplacesTheProfileOrThrows)
-{
-    app.setUserProfileFromJson(Json{{"first", "Ada"}, {"last", "Lovelace"}, {"email", "ada@example.com"}, {"credits", 3}});
-    EXPECT_EQ(app.userProfile.name, std::optional<std::string>("Ada Lovelace"));
-    EXPECT_EQ(app.userProfile.credits, 3);
-    EXPECT_EQ(notified.count(), 1);
-
-    EXPECT_THROW(app.setUserProfileFromJson(Json{{"first", "No mail"}}), RecordError);
-    EXPECT_EQ(app.userProfile.email, "ada@example.com");
-    EXPECT_EQ(notified.count(), 1);
-}
-
 TEST_F(AppProviderTest, ResetClearClearIncorrectAndResetAuction)
 {
     Vehicle vehicle;
@@ -479,7 +467,7 @@ TEST_F(AppProviderTest, PlainSettersStoreAndNotifyOnce)
         {[&] { app.setUserIP(QStringLiteral("203.0.113.7")); }, [&] { return app.userIP == QStringLiteral("203.0.113.7"); }},
         {[&] { app.setImageSource(QStringLiteral("auction")); }, [&] { return app.imageSource == QStringLiteral("auction"); }},
         {[&] { app.setUserProfile(profile); }, [&] { return app.userProfile.uid == profile.uid; }},
-        {[&] { app.setRegisteredUser(waiting, true); }, [&] { return app.registeredUser && app.registeredUser->email == waiting.email; }},
+        {[&] { app.setRegisteredUser(waiting); }, [&] { return app.registeredUser && app.registeredUser->email == waiting.email; }},
         {[&] { app.setClassicVehicle(ClassicVehicle{}); }, [&] { return app.classicVehicle.has_value(); }},
         {[&] { app.setShowingVehicle(Vehicle{}); }, [&] { return app.showingVehicle.has_value(); }},
     };
@@ -495,11 +483,9 @@ TEST_F(AppProviderTest, NotifyOnlyOperationsKeepNothing)
 {
     const std::function<void()> operations[] = {
         [&] { app.setConnectionStream(true); },
-        [&] { app.setIsDecoding(); },
         [&] { app.setForm(); },
         [&] { app.setShowLoginPage(); },
         [&] { app.setShowLoginCount(); },
-        [&] { app.setInitialPlan(QStringLiteral("PLAN5")); },
     };
     for (const auto &operation : operations) {
         notified.clear();
