@@ -15,11 +15,6 @@ Trim Trim::fromList(const CsvRow &row)
     return {row[0], row[1]};
 }
 
-nlohmann::ordered_json Trim::toJson() const
-{
-    return {{"label", label}, {"vdi", vdi}};
-}
-
 MakeModel MakeModel::fromList(const CsvRow &row)
 {
     requireCells(row, 3, "make and model");

@@ -31,7 +31,6 @@ struct Trim
     std::string vdi;
 
     static Trim fromList(const CsvRow &row);
-    nlohmann::ordered_json toJson() const;
 };
 
 // Make-and-model table row: VIN prefix, make, model.
