@@ -97,6 +97,14 @@ TEST(AnswerReadingTest, RefusalNamesTheRecordAndTheKeyNeverTheValue)
     EXPECT_EQ(messageOf("number"), "Answer: \"number\" is not a text");
     EXPECT_EQ(messageOf("missing"), "Answer: \"missing\" is missing");
     EXPECT_EQ(messageOf("null"), "Answer: \"null\" is missing");
+
+    EXPECT_EQ(record::textValue(answer().at("text"), kAnswer, "the make"), "Škoda");
+    try {
+        record::textValue(answer().at("list"), kAnswer, "an element of the makes");
+        ADD_FAILURE() << "a list read as a text";
+    } catch (const RecordError &error) {
+        EXPECT_STREQ(error.what(), "Answer: an element of the makes is not a text");
+    }
 }
 
 TEST(AnswerReadingTest, QStringFormsOnlyConvert)
