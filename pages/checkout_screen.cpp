@@ -256,7 +256,10 @@ sardel::Step<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, Q
         case Registered::ReportExists:
             screen->m_reportExists = outcome == Registered::ReportExists;
             screen->setLoading(false);
-            navigateTo(screen, existingOrderPage(outcome, screen->m_vin, app, {sardel::tr("payment_done"), false, true}), true);
+            navigateTo(screen,
+                       existingOrderPage(outcome, screen->m_vin, app,
+                                         {.title = sardel::tr("payment_done"), .reportClearsStack = false, .orderShowsReports = true}),
+                       true);
             break;
         }
     } catch (const std::exception &failure) {

@@ -426,7 +426,10 @@ sardel::Step<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScr
         case Registered::ReportExists:
             screen->m_reportExists = outcome == Registered::ReportExists;
             screen->setLoading(false);
-            navigateTo(screen, existingOrderPage(outcome, screen->m_vin, app, {QString(), true, false}), true);
+            navigateTo(screen,
+                       existingOrderPage(outcome, screen->m_vin, app,
+                                         {.title = QString(), .reportClearsStack = true, .orderShowsReports = false}),
+                       true);
             break;
         }
     } catch (const std::exception &error) {

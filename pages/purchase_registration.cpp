@@ -59,6 +59,29 @@ QString printableAnswer(Json answer)
     return QString::fromStdString(answer.dump());
 }
 
+// The answer's order, printed to the console as the registration says.
+RegisteredOrder readOrder(const Json &answer, const PurchaseRegistration &registration)
+{
+    const bool textsOnly = registration.textsOnly;
+    if (registration.printed == PurchaseRegistration::Printed::Answer)
+        printl(printableAnswer(answer));
+    if (!answer.is_object())
+        throw net::AnswerError("the registration answer is not a map");
+    const auto user = answer.find("user");
+    const bool hasUser = user != answer.end() && !user->is_null();
+    if ((hasUser && !user->is_object()) || (!hasUser && registration.takesUserId))
+        throw net::AnswerError("the registration answer has no user");
+    RegisteredOrder order{answer, QString(), QString(), std::nullopt};
+    if (hasUser)
+        order.trackingId = registrationText(*user, "tracking_id", textsOnly).value_or(QString());
+    order.txn = registrationText(answer, "txn", textsOnly).value_or(QString());
+    if (registration.printed == PurchaseRegistration::Printed::Transaction)
+        printl(QStringLiteral("Transaction ") + order.txn);
+    if (registration.takesUserId)
+        order.userId = registrationText(*user, "firebase_uid", textsOnly);
+    return order;
+}
+
 } // namespace
 
 sardel::Step<Registered> registerCustomer(QWidget *screen, AppProvider &app, DBProvider &db,
@@ -92,23 +115,7 @@ sardel::Step<Registered> registerCustomer(QWidget *screen, AppProvider &app, DBP
         co_return Registered::Refused;
 
     const Json answer = net::parseJson(response.body);
-    const bool textsOnly = registration.textsOnly;
-    if (registration.printed == PurchaseRegistration::Printed::Answer)
-        printl(printableAnswer(answer));
-    if (!answer.is_object())
-        throw net::AnswerError("the registration answer is not a map");
-    const auto user = answer.find("user");
-    const bool hasUser = user != answer.end() && !user->is_null();
-    if ((hasUser && !user->is_object()) || (!hasUser && registration.takesUserId))
-        throw net::AnswerError("the registration answer has no user");
-    RegisteredOrder order{answer, QString(), QString(), std::nullopt};
-    if (hasUser)
-        order.trackingId = registrationText(*user, "tracking_id", textsOnly).value_or(QString());
-    order.txn = registrationText(answer, "txn", textsOnly).value_or(QString());
-    if (registration.printed == PurchaseRegistration::Printed::Transaction)
-        printl(QStringLiteral("Transaction ") + order.txn);
-    if (registration.takesUserId)
-        order.userId = registrationText(*user, "firebase_uid", textsOnly);
+    const RegisteredOrder order = readOrder(answer, registration);
     if (registration.onRead)
         registration.onRead(order);
 
