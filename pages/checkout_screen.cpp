@@ -60,22 +60,6 @@ using Json = nlohmann::ordered_json;
 const QColor kGrey(0xFF616161);
 const QString kTokenFailure = QStringLiteral("An error occured, try again later.");
 
-// A value of an answer as text: none when absent or null.
-std::optional<QString> checkoutTextAt(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null())
-        return std::nullopt;
-    return QString::fromStdString(record::textForm(*found));
-}
-
-QString realText(double value)
-{
-    return QString::fromStdString(record::realText(value));
-}
-
 // "off_on_purchase" read as a real number from its text; none when it holds none.
 std::optional<double> percentOf(const Json &value)
 {
@@ -232,7 +216,7 @@ QString CheckoutScreen::calculateDiscount(double price, std::optional<double> di
     // Also catches a price that is not a number, and -0.
     if (!(value > 0))
         value = 0;
-    return realText(value);
+    return record::qText(record::realText(value));
 }
 
 sardel::Step<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, QString coupon)
@@ -241,7 +225,8 @@ sardel::Step<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, Q
     AppProvider &app = screen->m_app;
     const int registration = ++screen->m_registrations;
     try {
-        auto registering = registerCustomer(screen, app, screen->m_db, screen->registration(std::move(coupon), registration));
+        auto registering =
+            registerCustomer(screen, app, screen->m_db, screen->registration(std::move(coupon), registration));
         const Registered outcome = co_await std::move(registering);
         switch (outcome) {
         case Registered::Dropped:
@@ -282,7 +267,7 @@ PurchaseRegistration CheckoutScreen::registration(QString coupon, int number)
     registration.vin = m_vin;
     registration.orderFields = {
         {QStringLiteral("coupon"), std::move(coupon)},
-        {QStringLiteral("discount"), m_discount ? realText(*m_discount) : QStringLiteral("null")},
+        {QStringLiteral("discount"), m_discount ? record::qText(record::realText(*m_discount)) : QStringLiteral("null")},
         {QStringLiteral("cart_plan"), QString::fromStdString(m_plan.code)},
     };
     registration.takesUserId = true;
@@ -292,8 +277,8 @@ PurchaseRegistration CheckoutScreen::registration(QString coupon, int number)
     registration.onRead = [this](const RegisteredOrder &order) {
         m_trackingId = order.trackingId;
         m_txn = order.txn;
-        m_productType = checkoutTextAt(order.answer, "cart_type").value_or(QString());
-        m_itemName = checkoutTextAt(order.answer, "plan_name");
+        m_productType = record::qText(record::optionalTextForm(order.answer, "cart_type")).value_or(QString());
+        m_itemName = record::qText(record::optionalTextForm(order.answer, "plan_name"));
         m_discountedPrice = calculateDiscount(m_plan.price, m_discount);
         m_currencySign = QString::fromStdString(m_plan.currencySign);
         m_userId = order.userId;
@@ -393,9 +378,9 @@ sardel::Step<bool> CheckoutScreen::Steps::applyCoupon(CheckoutScreen *screen, QS
         co_return false;
     const Json answer = net::parseJson(response.body);
     std::optional<double> percent;
-    if (answer.is_object() && checkoutTextAt(answer, "status") == QStringLiteral("success")) {
+    if (record::textIs(answer, "status", "success")) {
         const auto data = answer.find("data");
-        if (data != answer.end() && checkoutTextAt(*data, "coupon_status") == QStringLiteral("valid coupon")
+        if (data != answer.end() && record::textIs(*data, "coupon_status", "valid coupon")
             && data->contains("off_on_purchase"))
             percent = percentOf(data->at("off_on_purchase"));
     }
@@ -673,13 +658,14 @@ QCoro::Task<std::optional<QString>> CheckoutScreen::Steps::getCardToken(Checkout
     const Json answer = net::parseJson(response.body);
     if (response.status == 500) {
         if (self && isOnShow(self))
-            Toaster::showToast(checkoutTextAt(answer, "message").value_or(kTokenFailure), QStringLiteral("error"));
+            Toaster::showToast(record::qText(record::optionalTextForm(answer, "message")).value_or(kTokenFailure),
+                               QStringLiteral("error"));
         co_return std::nullopt;
     }
     printl(QString::number(response.status));
     if (response.status != 200)
         co_return std::nullopt;
-    const std::optional<QString> id = checkoutTextAt(answer, "id");
+    const std::optional<QString> id = record::qText(record::optionalTextForm(answer, "id"));
     if (!id || id->isEmpty())
         co_return std::nullopt;
     co_return id;
@@ -694,7 +680,7 @@ QCoro::Task<CheckoutScreen::Steps::Charge> CheckoutScreen::Steps::completeStripe
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/landing/app-stripe-payment");
     request.headers = {{"User-Agent", screen->m_userAgent.toUtf8()}};
     request.form = std::vector<std::pair<QString, QString>>{
-        {QStringLiteral("price"), screen->m_discountedPrice.value_or(realText(screen->m_plan.price))},
+        {QStringLiteral("price"), screen->m_discountedPrice.value_or(record::qText(record::realText(screen->m_plan.price)))},
         {QStringLiteral("product_type"), screen->m_productType.value_or(QString())},
         {QStringLiteral("item_name"), screen->m_itemName.value_or(QString())},
         {QStringLiteral("email"), screen->m_email},
@@ -731,10 +717,11 @@ QCoro::Task<CheckoutScreen::Steps::Charge> CheckoutScreen::Steps::completeStripe
         }
         co_return Charge::Unknown;
     }
-    if (checkoutTextAt(answer, "status") != QStringLiteral("success")) {
+    if (!record::textIs(answer, "status", "success")) {
         if (self && isOnShow(self)) {
             self->setLoading(false);
-            self->showAlertDialog(QStringLiteral("Payment error"), checkoutTextAt(answer, "msg").value_or(QString()),
+            self->showAlertDialog(QStringLiteral("Payment error"),
+                                  record::qText(record::optionalTextForm(answer, "msg").value_or(std::string())),
                                   dialogCloseAction("tryAnotherCard", sardel::tr("try_another_card"), nullptr, brandBlue(), self),
                                   glyphs::named("credit-card-off"), brandBlue(), true);
         }
@@ -822,7 +809,8 @@ QWidget *CheckoutScreen::buildOrderSummary()
         column->addWidget(new OrderSummaryRowItem(QStringLiteral("VIN"), m_app.vin));
         column->addWidget(new OrderSummaryRowItem(sardel::tr("Vehicle"), m_app.vehicleName()));
     }
-    const QString price = m_couponApplied && m_discountedPrice ? *m_discountedPrice : realText(m_plan.price);
+    const QString price =
+        m_couponApplied && m_discountedPrice ? *m_discountedPrice : record::qText(record::realText(m_plan.price));
     auto *priceRow = new OrderSummaryRowItem(sardel::tr("price"), QString::fromStdString(m_plan.currencySign) + price);
     priceRow->setObjectName(QStringLiteral("summaryPrice"));
     column->addWidget(priceRow);
@@ -866,6 +854,9 @@ QWidget *CheckoutScreen::buildTrustPilotReviews()
     const Json &list = reviews();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json &review = list[i];
+        auto field = [&review](const char *key) {
+            return record::qText(record::optionalTextForm(review, key).value_or(std::string()));
+        };
         auto *card = new RoundedBox(Qt::white, QColor(), 4);
         addDropShadow(card, 8, QColor(0, 0, 0, 60));
         card->setObjectName(QStringLiteral("reviewCard"));
@@ -876,10 +867,10 @@ QWidget *CheckoutScreen::buildTrustPilotReviews()
         auto *column = new QVBoxLayout(inner);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
-        column->addWidget(new InterText(checkoutTextAt(review, "name").value_or(QString()), styled(18, QFont::Medium)));
+        column->addWidget(new InterText(field("name"), styled(18, QFont::Medium)));
         column->addWidget(buildReviewStarsRow(int(i)));
-        column->addWidget(new InterText(checkoutTextAt(review, "status").value_or(QString()), styled(14, QFont::Medium)));
-        auto *message = new InterText(checkoutTextAt(review, "message").value_or(QString()), styled(14));
+        column->addWidget(new InterText(field("status"), styled(14, QFont::Medium)));
+        auto *message = new InterText(field("message"), styled(14));
         message->setWordWrap(true);
         column->addWidget(message);
         column->addStretch(1);
@@ -890,9 +881,9 @@ QWidget *CheckoutScreen::buildTrustPilotReviews()
         auto *bottom = new QHBoxLayout;
         bottom->setSpacing(4);
         bottom->addWidget(makeIconLabel(IconGlyph{glyphs::named("map-marker")}, 16, kGrey));
-        bottom->addWidget(new InterText(checkoutTextAt(review, "location").value_or(QString()), styled(13, QFont::DemiBold)));
+        bottom->addWidget(new InterText(field("location"), styled(13, QFont::DemiBold)));
         bottom->addStretch(1);
-        const QString url = checkoutTextAt(review, "url").value_or(QString());
+        const QString url = field("url");
         QPushButton *open = iconTextButton("open-in-new", 16, QStringLiteral("Open in browser"),
                                            styled(13, QFont::Medium, brandBlue()), std::nullopt, [url] {
                                                if (isWebAddress(url))

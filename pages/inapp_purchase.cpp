@@ -1,6 +1,7 @@
 #include "pages/inapp_purchase.h"
 
 #include "config/config.h"
+#include "models/record_error.h"
 #include "pages/checkout_screen.h"
 #include "pages/purchase_registration.h"
 #include "pages/screen_support.h"
@@ -563,7 +564,7 @@ QCoro::Task<bool> InAppPurchaseScreen::Steps::confirmPayment(InAppPurchaseScreen
     if (response.status != 200)
         co_return false;
     const Json answer = net::parseJson(response.body);
-    co_return answer.is_object() && answer.value("status", Json()) == Json("success");
+    co_return record::textIs(answer, "status", "success");
 }
 
 sardel::Step<> InAppPurchaseScreen::Steps::deliverProduct(InAppPurchaseScreen *screen, PurchaseUpdate update)

@@ -30,21 +30,13 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // A text of the registration answer: none when absent or null. With
-// `textsOnly` a value of another kind, or no map to look in, is a broken
-// answer; otherwise any value counts as its text.
+// `textsOnly` a value of another kind is a broken answer; otherwise any value
+// counts as its text.
 std::optional<QString> registrationText(const Json &object, const char *key, bool textsOnly)
 {
-    if (!object.is_object()) {
-        if (textsOnly)
-            throw net::AnswerError(std::string("the answer holds no object where \"") + key + "\" was expected");
-        return std::nullopt;
-    }
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null())
-        return std::nullopt;
-    if (!found->is_string() && textsOnly)
-        throw net::AnswerError(std::string("\"") + key + "\" of the answer is not a text");
-    return QString::fromStdString(record::textForm(*found));
+    if (textsOnly)
+        return record::qText(record::optionalText(object, key, "the registration answer"));
+    return record::qText(record::optionalTextForm(object, key));
 }
 
 // The answer as the console may show it: without the user id, which the back
