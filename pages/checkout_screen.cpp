@@ -2,13 +2,11 @@
 
 #include "config/config.h"
 #include "models/record_error.h"
-#include "pages/classic/classic_vehicle_screen.h"
-#include "pages/generate_report_screen.h"
 #include "pages/korvo_support_screen.h"
+#include "pages/purchase_registration.h"
 #include "pages/screen_support.h"
 #include "pages/success_page.h"
 #include "providers/app_provider.h"
-#include "providers/data_validator.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/clock.h"
@@ -25,7 +23,6 @@
 #include "utils/http_client.h"
 #include "utils/palette.h"
 #include "utils/reading_direction.h"
-#include "utils/routes.h"
 #include "utils/text_styles.h"
 #include "utils/url_opener.h"
 #include "widgets/custom_container.h"
@@ -62,22 +59,6 @@ using Json = nlohmann::ordered_json;
 
 const QColor kGrey(0xFF616161);
 const QString kTokenFailure = QStringLiteral("An error occured, try again later.");
-
-// A value of an answer as text: none when absent or null.
-std::optional<QString> checkoutTextAt(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null())
-        return std::nullopt;
-    return QString::fromStdString(record::textForm(*found));
-}
-
-QString realText(double value)
-{
-    return QString::fromStdString(record::realText(value));
-}
 
 // "off_on_purchase" read as a real number from its text; none when it holds none.
 std::optional<double> percentOf(const Json &value)
@@ -235,118 +216,36 @@ QString CheckoutScreen::calculateDiscount(double price, std::optional<double> di
     // Also catches a price that is not a number, and -0.
     if (!(value > 0))
         value = 0;
-    return realText(value);
+    return record::qText(record::realText(value));
 }
 
 sardel::Step<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, QString coupon)
 {
     co_await sardel::bindToScreen(screen);
     AppProvider &app = screen->m_app;
-    // The order is the signed-in user's; the registration hands the user id
-    // back, which is no end of the session.
-    quint64 session = app.session();
-    co_await sardel::bindWhile([&app, &session] { return app.isSession(session); });
-    const QPointer<CheckoutScreen> self(screen);
     const int registration = ++screen->m_registrations;
-    DBProvider &db = screen->m_db;
-
-    net::Request request;
-    request.method = "POST";
-    request.headers = {{"User-Agent", screen->m_userAgent.toUtf8()}};
     try {
-        request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/landing/app-customer-register");
-        const User &profile = app.userProfile;
-        request.form = std::vector<std::pair<QString, QString>>{
-            {QStringLiteral("email"), screen->m_email},
-            {QStringLiteral("vin"), screen->m_vin},
-            {QStringLiteral("phone"), profile.phone ? QString::fromStdString(*profile.phone) : QStringLiteral("null")},
-            {QStringLiteral("lookup"), QStringLiteral("nolookup")},
-            {QStringLiteral("coupon"), coupon},
-            {QStringLiteral("discount"), screen->m_discount ? realText(*screen->m_discount) : QStringLiteral("null")},
-            {QStringLiteral("cart_plan"), QString::fromStdString(screen->m_plan.code)},
-        };
-        auto sending = net::send(std::move(request));
-        const net::Response response = co_await std::move(sending);
-        if (!isOnShow(screen))
-            co_return;
-        // A later registration (a coupon, or one dropped) has the last word.
-        if (registration != screen->m_registrations)
-            co_return;
-
-        if (response.status != 200) {
+        auto registering =
+            registerCustomer(screen, app, screen->m_db, screen->registration(std::move(coupon), registration));
+        const Registered outcome = co_await std::move(registering);
+        switch (outcome) {
+        case Registered::Dropped:
+        case Registered::NewOrder:
+            break;
+        case Registered::Refused:
             screen->showAlertDialog(sardel::tr("error"), QStringLiteral("Email validation error ocurred."),
-                            dialogAction("goBackButton", sardel::tr("go_back"), "arrow-left", brandBlue(),
-                                         [self] {
-                                             if (self)
-                                                 showFrameAlone(self);
-                                         }),
-                            glyphs::named("alert-circle"), errorRed(), false);
-            co_return;
-        }
-
-        const Json answer = net::parseJson(response.body);
-        if (!answer.is_object())
-            throw net::AnswerError("the registration answer is not a map");
-        const auto user = answer.find("user");
-        if (user == answer.end() || !user->is_object())
-            throw net::AnswerError("the registration answer has no user");
-        screen->m_trackingId = checkoutTextAt(*user, "tracking_id");
-        screen->m_txn = checkoutTextAt(answer, "txn").value_or(QString());
-        printl(QStringLiteral("Transaction ") + *screen->m_txn);
-        screen->m_productType = checkoutTextAt(answer, "cart_type").value_or(QString());
-        screen->m_itemName = checkoutTextAt(answer, "plan_name");
-        screen->m_discountedPrice = calculateDiscount(screen->m_plan.price, screen->m_discount);
-        screen->m_currencySign = QString::fromStdString(screen->m_plan.currencySign);
-        screen->m_userId = checkoutTextAt(*user, "firebase_uid");
-        screen->setOverlay(false);
-        if (!screen->m_userId || screen->m_userId->isEmpty())
-            throw net::AnswerError("the registration answer has no user id");
-        app.setFirebaseUid(*screen->m_userId);
-        session = app.session();
-        db.setUserEmail(QString::fromStdString(app.userProfile.email));
-
-        if (*screen->m_txn != QStringLiteral("exists"))
-            co_return;
-
-        // The back end already has an order for this VIN.
-        auto reading = db.getHistoryReports();
-        co_await std::move(reading);
-        auto offline = DataValidator::checkReportExistsOffline(db, app.vin);
-        bool exists = co_await std::move(offline);
-        if (!exists) {
-            auto live = DataValidator::checkReportExistsLive(app);
-            exists = co_await std::move(live);
-        }
-        if (!isOnShow(screen))
-            co_return;
-        screen->m_reportExists = exists;
-        screen->setLoading(false);
-        AppProvider *state = &app;
-        auto toReports = [state] {
-            state->setSelectedIndex(1);
-            state->setShowReports(true);
-        };
-        if (exists) {
+                                    frameAloneAction("goBackButton", screen), glyphs::named("alert-circle"), errorRed(),
+                                    false);
+            break;
+        case Registered::OrderExists:
+        case Registered::ReportExists:
+            screen->m_reportExists = outcome == Registered::ReportExists;
+            screen->setLoading(false);
             navigateTo(screen,
-                       new SuccessPage(sardel::tr("report_exists") + QStringLiteral(" ") + leftToRight(screen->m_vin) + QStringLiteral("\n")
-                                           + sardel::tr("redirecting_to"),
-                                       sardel::tr("payment_done"), [] { return sardel::Navigator::makeRoute(route::kFrame); }, false, toReports),
+                       existingOrderPage(outcome, screen->m_vin, app,
+                                         {.title = sardel::tr("payment_done"), .reportClearsStack = false, .orderShowsReports = true}),
                        true);
-        } else {
-            QString message = sardel::tr("order_exists");
-            if (!screen->m_vin.isEmpty())
-                message += QStringLiteral(" (") + leftToRight(screen->m_vin) + QStringLiteral(") ");
-            message += QStringLiteral("\n") + sardel::tr("continuing");
-            const bool classic = app.classicVehicle.has_value();
-            navigateTo(screen,
-                       new SuccessPage(message, sardel::tr("payment_done"),
-                                       [classic]() -> QWidget * {
-                                           if (classic)
-                                               return new ClassicVehicleScreen;
-                                           return new GenerateReportScreen;
-                                       },
-                                       false, toReports),
-                       true);
+            break;
         }
     } catch (const std::exception &failure) {
         const QString text = QString::fromUtf8(failure.what());
@@ -355,14 +254,37 @@ sardel::Step<> CheckoutScreen::Steps::customerRegister(CheckoutScreen *screen, Q
         if (!isOnShow(screen) || registration != screen->m_registrations)
             co_return;
         screen->setLoading(false);
-        screen->showAlertDialog(sardel::tr("error"), sardel::tr("error_occured"),
-                        dialogAction("errbtn", sardel::tr("go_back"), "arrow-left", brandBlue(),
-                                     [self] {
-                                         if (self)
-                                             showFrameAlone(self);
-                                     }),
-                        glyphs::named("close-circle-outline"), errorRed(), false);
+        screen->showAlertDialog(sardel::tr("error"), sardel::tr("error_occured"), frameAloneAction("errbtn", screen),
+                                glyphs::named("close-circle-outline"), errorRed(), false);
     }
+}
+
+PurchaseRegistration CheckoutScreen::registration(QString coupon, int number)
+{
+    PurchaseRegistration registration;
+    registration.userAgent = m_userAgent;
+    registration.email = m_email;
+    registration.vin = m_vin;
+    registration.orderFields = {
+        {QStringLiteral("coupon"), std::move(coupon)},
+        {QStringLiteral("discount"), m_discount ? record::qText(record::realText(*m_discount)) : QStringLiteral("null")},
+        {QStringLiteral("cart_plan"), QString::fromStdString(m_plan.code)},
+    };
+    registration.takesUserId = true;
+    registration.printed = PurchaseRegistration::Printed::Transaction;
+    const QPointer<CheckoutScreen> self(this);
+    registration.current = [self, number] { return self && number == self->m_registrations; };
+    registration.onRead = [this](const RegisteredOrder &order) {
+        m_trackingId = order.trackingId;
+        m_txn = order.txn;
+        m_productType = record::qText(record::optionalTextForm(order.answer, "cart_type")).value_or(QString());
+        m_itemName = record::qText(record::optionalTextForm(order.answer, "plan_name"));
+        m_discountedPrice = calculateDiscount(m_plan.price, m_discount);
+        m_currencySign = QString::fromStdString(m_plan.currencySign);
+        m_userId = order.userId;
+        setOverlay(false);
+    };
+    return registration;
 }
 
 // ---- Coupon row
@@ -456,9 +378,9 @@ sardel::Step<bool> CheckoutScreen::Steps::applyCoupon(CheckoutScreen *screen, QS
         co_return false;
     const Json answer = net::parseJson(response.body);
     std::optional<double> percent;
-    if (answer.is_object() && checkoutTextAt(answer, "status") == QStringLiteral("success")) {
+    if (record::textIs(answer, "status", "success")) {
         const auto data = answer.find("data");
-        if (data != answer.end() && checkoutTextAt(*data, "coupon_status") == QStringLiteral("valid coupon")
+        if (data != answer.end() && record::textIs(*data, "coupon_status", "valid coupon")
             && data->contains("off_on_purchase"))
             percent = percentOf(data->at("off_on_purchase"));
     }
@@ -708,24 +630,12 @@ void CheckoutScreen::afterPayment(bool refreshed)
 {
     AppProvider *state = &m_app;
     auto toHome = [state] { state->setSelectedIndex(0); };
-    if (m_vin == QStringLiteral("CREDIT")) {
-        navigateTo(this,
-                   new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"), [] { return sardel::Navigator::makeRoute(route::kFrame); },
-                                   false, toHome),
-                   true);
-        return;
-    }
-    const bool classic = m_app.classicVehicle.has_value();
+    const bool credits = m_vin == QStringLiteral("CREDIT");
     navigateTo(this,
                new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"),
-                               [classic]() -> QWidget * {
-                                   if (classic)
-                                       return new ClassicVehicleScreen;
-                                   return new GenerateReportScreen;
-                               },
-                               false, toHome),
+                               credits ? std::function<QWidget *()>(&frameScreen) : reportScreenFor(m_app), false, toHome),
                true);
-    if (refreshed)
+    if (!credits && refreshed)
         refreshAttempt(state, 1);
 }
 
@@ -748,13 +658,14 @@ QCoro::Task<std::optional<QString>> CheckoutScreen::Steps::getCardToken(Checkout
     const Json answer = net::parseJson(response.body);
     if (response.status == 500) {
         if (self && isOnShow(self))
-            Toaster::showToast(checkoutTextAt(answer, "message").value_or(kTokenFailure), QStringLiteral("error"));
+            Toaster::showToast(record::qText(record::optionalTextForm(answer, "message")).value_or(kTokenFailure),
+                               QStringLiteral("error"));
         co_return std::nullopt;
     }
     printl(QString::number(response.status));
     if (response.status != 200)
         co_return std::nullopt;
-    const std::optional<QString> id = checkoutTextAt(answer, "id");
+    const std::optional<QString> id = record::qText(record::optionalTextForm(answer, "id"));
     if (!id || id->isEmpty())
         co_return std::nullopt;
     co_return id;
@@ -769,7 +680,7 @@ QCoro::Task<CheckoutScreen::Steps::Charge> CheckoutScreen::Steps::completeStripe
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/landing/app-stripe-payment");
     request.headers = {{"User-Agent", screen->m_userAgent.toUtf8()}};
     request.form = std::vector<std::pair<QString, QString>>{
-        {QStringLiteral("price"), screen->m_discountedPrice.value_or(realText(screen->m_plan.price))},
+        {QStringLiteral("price"), screen->m_discountedPrice.value_or(record::qText(record::realText(screen->m_plan.price)))},
         {QStringLiteral("product_type"), screen->m_productType.value_or(QString())},
         {QStringLiteral("item_name"), screen->m_itemName.value_or(QString())},
         {QStringLiteral("email"), screen->m_email},
@@ -806,18 +717,13 @@ QCoro::Task<CheckoutScreen::Steps::Charge> CheckoutScreen::Steps::completeStripe
         }
         co_return Charge::Unknown;
     }
-    if (checkoutTextAt(answer, "status") != QStringLiteral("success")) {
+    if (!record::textIs(answer, "status", "success")) {
         if (self && isOnShow(self)) {
             self->setLoading(false);
-            QPointer<CheckoutScreen> screen = self;
-            screen->showAlertDialog(QStringLiteral("Payment error"), checkoutTextAt(answer, "msg").value_or(QString()),
-                            dialogAction("tryAnotherCard", sardel::tr("try_another_card"), nullptr, brandBlue(),
-                                         [screen] {
-                                             if (screen)
-                                                 if (sardel::Navigator *navigator = sardel::Navigator::of(screen))
-                                                     navigator->closeDialog();
-                                         }),
-                            glyphs::named("credit-card-off"), brandBlue(), true);
+            self->showAlertDialog(QStringLiteral("Payment error"),
+                                  record::qText(record::optionalTextForm(answer, "msg").value_or(std::string())),
+                                  dialogCloseAction("tryAnotherCard", sardel::tr("try_another_card"), nullptr, brandBlue(), self),
+                                  glyphs::named("credit-card-off"), brandBlue(), true);
         }
         co_return Charge::NotPaid;
     }
@@ -847,11 +753,7 @@ void CheckoutScreen::showOutcomeUnknown()
     auto *row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(dialogAction("closeOutcomeUnknown", sardel::tr("close"), nullptr, kGrey, [screen] {
-        if (screen)
-            if (sardel::Navigator *navigator = sardel::Navigator::of(screen))
-                navigator->closeDialog();
-    }));
+    row->addWidget(dialogCloseAction("closeOutcomeUnknown", sardel::tr("close"), nullptr, kGrey, this));
     row->addWidget(dialogAction("contactSupport", sardel::tr("contact_korvo"), "message-text", brandBlue(), [screen] {
         if (!screen)
             return;
@@ -907,7 +809,8 @@ QWidget *CheckoutScreen::buildOrderSummary()
         column->addWidget(new OrderSummaryRowItem(QStringLiteral("VIN"), m_app.vin));
         column->addWidget(new OrderSummaryRowItem(sardel::tr("Vehicle"), m_app.vehicleName()));
     }
-    const QString price = m_couponApplied && m_discountedPrice ? *m_discountedPrice : realText(m_plan.price);
+    const QString price =
+        m_couponApplied && m_discountedPrice ? *m_discountedPrice : record::qText(record::realText(m_plan.price));
     auto *priceRow = new OrderSummaryRowItem(sardel::tr("price"), QString::fromStdString(m_plan.currencySign) + price);
     priceRow->setObjectName(QStringLiteral("summaryPrice"));
     column->addWidget(priceRow);
@@ -951,6 +854,9 @@ QWidget *CheckoutScreen::buildTrustPilotReviews()
     const Json &list = reviews();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json &review = list[i];
+        auto field = [&review](const char *key) {
+            return record::qText(record::optionalTextForm(review, key).value_or(std::string()));
+        };
         auto *card = new RoundedBox(Qt::white, QColor(), 4);
         addDropShadow(card, 8, QColor(0, 0, 0, 60));
         card->setObjectName(QStringLiteral("reviewCard"));
@@ -961,10 +867,10 @@ QWidget *CheckoutScreen::buildTrustPilotReviews()
         auto *column = new QVBoxLayout(inner);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
-        column->addWidget(new InterText(checkoutTextAt(review, "name").value_or(QString()), styled(18, QFont::Medium)));
+        column->addWidget(new InterText(field("name"), styled(18, QFont::Medium)));
         column->addWidget(buildReviewStarsRow(int(i)));
-        column->addWidget(new InterText(checkoutTextAt(review, "status").value_or(QString()), styled(14, QFont::Medium)));
-        auto *message = new InterText(checkoutTextAt(review, "message").value_or(QString()), styled(14));
+        column->addWidget(new InterText(field("status"), styled(14, QFont::Medium)));
+        auto *message = new InterText(field("message"), styled(14));
         message->setWordWrap(true);
         column->addWidget(message);
         column->addStretch(1);
@@ -975,9 +881,9 @@ QWidget *CheckoutScreen::buildTrustPilotReviews()
         auto *bottom = new QHBoxLayout;
         bottom->setSpacing(4);
         bottom->addWidget(makeIconLabel(IconGlyph{glyphs::named("map-marker")}, 16, kGrey));
-        bottom->addWidget(new InterText(checkoutTextAt(review, "location").value_or(QString()), styled(13, QFont::DemiBold)));
+        bottom->addWidget(new InterText(field("location"), styled(13, QFont::DemiBold)));
         bottom->addStretch(1);
-        const QString url = checkoutTextAt(review, "url").value_or(QString());
+        const QString url = field("url");
         QPushButton *open = iconTextButton("open-in-new", 16, QStringLiteral("Open in browser"),
                                            styled(13, QFont::Medium, brandBlue()), std::nullopt, [url] {
                                                if (isWebAddress(url))

@@ -28,6 +28,7 @@ namespace korvo {
 class AppProvider;
 class CustomStripeForm;
 class DBProvider;
+struct PurchaseRegistration;
 
 class CheckoutScreen final : public sardel::View
 {
@@ -73,6 +74,9 @@ private:
     friend struct Steps;
 
     void opening();
+    // The registration of the order as it stands, with `coupon`; `number`
+    // counts it among this screen's registrations.
+    PurchaseRegistration registration(QString coupon, int number);
 
     // The coupon row.
     QWidget *buildPromoCode();

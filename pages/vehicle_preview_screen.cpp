@@ -1,6 +1,5 @@
 #include "pages/vehicle_preview_screen.h"
 
-#include "app/inapp_purchase.h"
 #include "config/config.h"
 #include "kelt/box.h"
 #include "models/decode_report.h"
@@ -8,6 +7,7 @@
 #include "pages/classic/classic_vehicle_screen.h"
 #include "pages/error_vin/error_vin_screen.h"
 #include "pages/generate_report_screen.h"
+#include "pages/inapp_purchase.h"
 #include "pages/preview_photo.h"
 #include "pages/record_card_item.h"
 #include "pages/vehicle_fact_tile.h"

@@ -4,13 +4,13 @@
 // With KORVO_LOOK_DIR set, the tests that show a screen also save a picture of
 // the window there (grab()), for looking at the layout without a display.
 
-#include "app/inapp_purchase.h"
 #include "config/config.h"
 #include "database/database.h"
 #include "pages/auth/create_account_screen.h"
 #include "pages/classic/classic_vehicle_screen.h"
 #include "pages/error_vin/error_vin_screen.h"
 #include "pages/generate_report_screen.h"
+#include "pages/inapp_purchase.h"
 #include "pages/preview_photo.h"
 #include "pages/record_card_item.h"
 #include "pages/vehicle_fact_tile.h"

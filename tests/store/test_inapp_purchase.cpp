@@ -6,12 +6,12 @@
 
 #include "tests/store/store_support.h"
 
-#include "app/inapp_purchase.h"
 #include "app/main_page.h"
 #include "config/config.h"
 #include "pages/checkout_screen.h"
 #include "pages/classic/classic_vehicle_screen.h"
 #include "pages/generate_report_screen.h"
+#include "pages/inapp_purchase.h"
 #include "pages/success_page.h"
 #include "utils/helpers.h"
 #include "widgets/platform_aware_dialog.h"
@@ -367,6 +367,42 @@ TEST_F(StorePurchase, ABrokenRegistrationIsLoggedAndLeavesTheScreenUsable)
         EXPECT_EQ(current(), screen);
         navigator()->pop();
         settle();
+    }
+}
+
+TEST_F(StorePurchase, ARegistrationAnsweredAfterTheUserLeftOrSignedOutActsOnNothing)
+{
+    for (const char *txn : {"T-1", "exists"}) {
+        for (const bool signsOut : {false, true}) {
+            SCOPED_TRACE(std::string(txn) + (signsOut ? ", signed out meanwhile" : ", went back"));
+            backend.clear();
+            store.calls.clear();
+            app().vin = kVin;
+            const std::shared_ptr<Hold> held = backend.hold("POST", kRegister, answer(registered(txn)));
+            InAppPurchaseScreen *screen = open();
+            buy(screen, "PLX5");
+            ASSERT_TRUE(waitUntil([&] { return held->arrived() == 1; }));
+            if (signsOut)
+                app().signOut();
+            else
+                navigator()->goBack();
+            settle();
+            QWidget *shown = current();
+
+            held->release();
+            ASSERT_TRUE(waitUntil([&] { return held->waiting() == 0 && net::testing::requestsInFlight() == 0; }));
+            settle();
+            // Neither the purchase nor the existing order goes on for a screen
+            // that is gone or a user who signed out.
+            EXPECT_EQ(current(), shown);
+            EXPECT_FALSE(navigator()->hasDialog());
+            EXPECT_TRUE(store.callsStartingWith(QStringLiteral("buy")).empty());
+            EXPECT_TRUE(to(kReportList).empty());
+            signIn(0);
+            navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+            navigator()->push(new QLabel(QStringLiteral("preview")));
+            settle();
+        }
     }
 }
 

@@ -1,14 +1,12 @@
-#include "app/inapp_purchase.h"
+#include "pages/inapp_purchase.h"
 
-#include "app/main_page.h"
 #include "config/config.h"
+#include "models/record_error.h"
 #include "pages/checkout_screen.h"
-#include "pages/classic/classic_vehicle_screen.h"
-#include "pages/generate_report_screen.h"
+#include "pages/purchase_registration.h"
 #include "pages/screen_support.h"
 #include "pages/success_page.h"
 #include "providers/app_provider.h"
-#include "providers/data_validator.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/animation.h"
 #include "sardel/ui/arc_spinner.h"
@@ -38,7 +36,6 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -61,19 +58,6 @@ constexpr int kRetryMs = 2000;
 QString baseUrl()
 {
     return QString::fromStdString(configValue("base_url"));
-}
-
-// A value of the answer that must be a text when present; none when absent or null.
-std::optional<QString> purchaseTextAt(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        throw net::AnswerError(std::string("the answer holds no object where \"") + key + "\" was expected");
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw net::AnswerError(std::string("\"") + key + "\" of the answer is not a text");
-    return QString::fromStdString(it->get<std::string>());
 }
 
 // The spinner of the store screen's covers and cards.
@@ -150,13 +134,6 @@ QWidget *whiteCard(QWidget *content, const char *objectName)
     if (content)
         layout->addWidget(content);
     return card;
-}
-
-QWidget *nextScreenAfterPayment(const AppProvider &app)
-{
-    if (app.classicVehicle)
-        return new ClassicVehicleScreen();
-    return new GenerateReportScreen();
 }
 
 } // namespace
@@ -431,108 +408,63 @@ sardel::Step<bool> InAppPurchaseScreen::Steps::customerReigster(InAppPurchaseScr
     co_await sardel::bindToScreen(screen);
     co_await screen->m_app.bindSession();
     AppProvider &app = screen->m_app;
-    DBProvider &db = screen->m_db;
     screen->setLoading(true);
-    const QString email = QString::fromStdString(app.userProfile.email);
     try {
-        net::Request request;
-        request.method = QByteArrayLiteral("POST");
-        request.url = baseUrl() + QStringLiteral("/landing/app-customer-register");
-        request.headers = {{QByteArrayLiteral("User-Agent"), screen->m_userAgent.toUtf8()}};
-        const auto &phone = app.userProfile.phone;
-        request.form = std::vector<std::pair<QString, QString>>{
-            {QStringLiteral("email"), email},
-            {QStringLiteral("vin"), screen->m_vin.isEmpty() ? QStringLiteral("CREDIT") : screen->m_vin},
-            {QStringLiteral("phone"), phone ? QString::fromStdString(*phone) : QStringLiteral("null")},
-            {QStringLiteral("lookup"), QStringLiteral("nolookup")},
-            {QStringLiteral("discount"), QStringLiteral("0")},
-            {QStringLiteral("cart_plan"), screen->m_selectedProduct ? screen->m_selectedProduct->id : QString()},
-            {QStringLiteral("gateway"), QStringLiteral("AppStore")},
-        };
-        const net::Response response = co_await net::send(std::move(request));
-        if (response.status != 200) {
-            auto *button = new QPushButton(sardel::tr("go_back"));
-            button->setObjectName(QStringLiteral("goBackButton"));
-            button->setFlat(true);
-            connect(button, &QPushButton::clicked, button, [button] {
-                // Back to the one frame: a new one in place of the dialog would
-                // stack a second frame over the screens below.
-                if (sardel::Navigator *navigator = sardel::Navigator::of(button))
-                    navigator->pushAndRemoveAll(new MainPage);
-            });
-            screen->showAlertDialog(sardel::tr("error"), sardel::tr(QStringLiteral("Email validation error ocurred.")), button,
-                            glyphs::named("alert-circle"), "registrationErrorDialog");
-            co_return false;
-        }
-        const Json answer = net::parseJson(response.body);
-        {
-            // Printed without the user id: the back end takes it as the bearer credential.
-            Json printed = answer;
-            if (printed.is_object()) {
-                printed.erase("firebase_uid");
-                if (const auto user = printed.find("user"); user != printed.end() && user->is_object())
-                    user->erase("firebase_uid");
-            }
-            printl(QString::fromStdString(printed.dump()));
-        }
-        screen->m_trackingId.clear();
-        if (answer.is_object()) {
-            const auto user = answer.find("user");
-            if (user != answer.end() && !user->is_null())
-                screen->m_trackingId = purchaseTextAt(*user, "tracking_id").value_or(QString());
-        }
-        screen->m_transactionId = purchaseTextAt(answer, "txn").value_or(QString());
-        if (isOnShow(screen))
-            db.setUserEmail(email);
-        if (screen->m_transactionId == QStringLiteral("exists")) {
-            co_await db.getHistoryReports();
-            bool exists = co_await DataValidator::checkReportExistsOffline(db, app.vin);
-            if (!exists) {
-                exists = co_await DataValidator::checkReportExistsLive(app);
-            }
-            screen->m_reportExists = exists;
+        auto registering = registerCustomer(screen, app, screen->m_db, screen->registration());
+        const Registered outcome = co_await std::move(registering);
+        switch (outcome) {
+        case Registered::NewOrder:
+            // The busy cover stays until the purchase is delivered or fails.
+            co_return true;
+        case Registered::Dropped:
+            break;
+        case Registered::Refused:
+            screen->showAlertDialog(sardel::tr("error"), sardel::tr(QStringLiteral("Email validation error ocurred.")),
+                                    frameAloneAction("goBackButton", screen), glyphs::named("alert-circle"),
+                                    "registrationErrorDialog");
+            break;
+        case Registered::OrderExists:
+        case Registered::ReportExists:
+            screen->m_reportExists = outcome == Registered::ReportExists;
             screen->setLoading(false);
-            if (screen->m_reportExists) {
-                AppProvider *appPtr = &app;
-                auto *page = new SuccessPage(
-                    sardel::tr("report_exists") + QStringLiteral(" ") + leftToRight(screen->m_vin) + QStringLiteral("\n") + sardel::tr("redirecting_to"),
-                    QString(), [] { return new MainPage; }, true, [appPtr] {
-                        appPtr->setSelectedIndex(1);
-                        appPtr->setShowReports(true);
-                    });
-                navigateTo(screen, page, true);
-            } else {
-                QString message = sardel::tr("order_exists");
-                if (!screen->m_vin.isEmpty())
-                    message += QStringLiteral(" (") + leftToRight(screen->m_vin) + QStringLiteral(") ");
-                message += QStringLiteral("\n") + sardel::tr("continuing");
-                AppProvider *appPtr = &app;
-                auto *page = new SuccessPage(message, QString(), [appPtr] { return nextScreenAfterPayment(*appPtr); },
-                                             false);
-                navigateTo(screen, page, true);
-            }
-            co_return false;
+            navigateTo(screen,
+                       existingOrderPage(outcome, screen->m_vin, app,
+                                         {.title = QString(), .reportClearsStack = true, .orderShowsReports = false}),
+                       true);
+            break;
         }
-        // The busy cover stays until the purchase is delivered or fails.
-        co_return true;
     } catch (const std::exception &error) {
         const QString reason = QString::fromUtf8(error.what());
         printl(QStringLiteral("customer registration failed: ") + reason, LogType::error);
         app.createCrashLog(QStringLiteral("payment error: ") + reason);
         screen->setLoading(false);
-        if (isOnShow(screen)) {
-            auto *button = new QPushButton(sardel::tr("go_back"));
-            button->setObjectName(QStringLiteral("errbtn"));
-            button->setFlat(true);
-            connect(button, &QPushButton::clicked, button, [button] {
-                if (sardel::Navigator *navigator = sardel::Navigator::of(button))
-                    navigator->closeDialog();
-            });
-            screen->showAlertDialog(sardel::tr("error"), sardel::tr(QStringLiteral("Environment error: Plan doesn't found on environment.")),
-                            button, glyphs::named("close-circle-outline"), "environmentErrorDialog");
-        }
+        if (isOnShow(screen))
+            screen->showAlertDialog(sardel::tr("error"),
+                                    sardel::tr(QStringLiteral("Environment error: Plan doesn't found on environment.")),
+                                    dialogCloseAction("errbtn", sardel::tr("go_back"), "arrow-left", brandBlue(), screen),
+                                    glyphs::named("close-circle-outline"), "environmentErrorDialog");
     }
     co_return false;
+}
+
+PurchaseRegistration InAppPurchaseScreen::registration()
+{
+    PurchaseRegistration registration;
+    registration.userAgent = m_userAgent;
+    registration.email = QString::fromStdString(m_app.userProfile.email);
+    registration.vin = m_vin.isEmpty() ? QStringLiteral("CREDIT") : m_vin;
+    registration.orderFields = {
+        {QStringLiteral("discount"), QStringLiteral("0")},
+        {QStringLiteral("cart_plan"), m_selectedProduct ? m_selectedProduct->id : QString()},
+        {QStringLiteral("gateway"), QStringLiteral("AppStore")},
+    };
+    registration.textsOnly = true;
+    registration.printed = PurchaseRegistration::Printed::Answer;
+    registration.onRead = [this](const RegisteredOrder &order) {
+        m_trackingId = order.trackingId;
+        m_transactionId = order.txn;
+    };
+    return registration;
 }
 
 sardel::Step<> InAppPurchaseScreen::Steps::listenToPurchaseUpdated(InAppPurchaseScreen *screen,
@@ -632,7 +564,7 @@ QCoro::Task<bool> InAppPurchaseScreen::Steps::confirmPayment(InAppPurchaseScreen
     if (response.status != 200)
         co_return false;
     const Json answer = net::parseJson(response.body);
-    co_return answer.is_object() && answer.value("status", Json()) == Json("success");
+    co_return record::textIs(answer, "status", "success");
 }
 
 sardel::Step<> InAppPurchaseScreen::Steps::deliverProduct(InAppPurchaseScreen *screen, PurchaseUpdate update)
@@ -659,29 +591,22 @@ sardel::Step<> InAppPurchaseScreen::Steps::deliverProduct(InAppPurchaseScreen *s
     if (!confirmed) {
         // The store has taken the money: the user must hear that the credits
         // are not there yet and whom to ask, rather than see nothing happen.
-        auto *button = new QPushButton(sardel::tr("go_back"));
-        button->setObjectName(QStringLiteral("unconfirmedButton"));
-        button->setFlat(true);
-        connect(button, &QPushButton::clicked, button, [button] {
-            if (sardel::Navigator *navigator = sardel::Navigator::of(button))
-                navigator->closeDialog();
-        });
-        screen->showAlertDialog(sardel::tr("payment_error"), sardel::tr("store_payment_unconfirmed"), button,
-                        glyphs::named("alert-circle"), "unconfirmedDialog");
+        screen->showAlertDialog(sardel::tr("payment_error"), sardel::tr("store_payment_unconfirmed"),
+                                dialogCloseAction("unconfirmedButton", sardel::tr("go_back"), "arrow-left", brandBlue(), screen),
+                                glyphs::named("alert-circle"), "unconfirmedDialog");
         co_return;
     }
     db.setLimit(0);
     AppProvider *appPtr = &app;
     auto afterRedirect = [appPtr] { appPtr->setSelectedIndex(0); };
     if (!screen->m_vin.isEmpty() && screen->m_vin != QStringLiteral("CREDIT")) {
-        auto *page = new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"),
-                                     [appPtr] { return nextScreenAfterPayment(*appPtr); }, false, afterRedirect);
+        auto *page = new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"), reportScreenFor(app), false,
+                                     afterRedirect);
         navigateTo(screen, page);
         db.setUser(app);
         co_return;
     }
-    auto *page = new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"), [] { return new MainPage; }, false,
-                                 afterRedirect);
+    auto *page = new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"), &frameScreen, false, afterRedirect);
     navigateTo(screen, page, true);
 }
 
@@ -702,9 +627,6 @@ void InAppPurchaseScreen::showAlertDialog(const QString &title, const QString &m
         delete button;
         return;
     }
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; }")
-                              .arg(brandBlue().name()));
-    button->setFont(InterText::fontFor(styled(16, QFont::Medium)));
     auto *dialog = new PlatformAwareDialog(title, message, button, IconGlyph{icon}, errorRed(), true);
     dialog->setObjectName(QString::fromLatin1(objectName));
     navigator->showDialog(dialog);

@@ -20,6 +20,7 @@ namespace korvo {
 
 class AppProvider;
 class DBProvider;
+struct PurchaseRegistration;
 
 // One store product as a card: credits, price, two detail rows and "Buy Now".
 class IAPPlanWidget final : public QWidget
@@ -78,6 +79,8 @@ private:
     friend struct Steps;
 
     void opening();
+    // The registration of the selected product's order.
+    PurchaseRegistration registration();
     void subscribe();
     void cancelSubscription();
     // The card checkout of the first plan, in this screen's place.
