@@ -184,8 +184,9 @@ TEST(InstanceChannel, IdleAndSurplusConnectionsAreClosed)
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
         idle.push_back(fd);
-        if (i % 2)
+        if (i % 2) {
             ASSERT_EQ(::write(fd, "\x01\x00\x00\x00\x10\x00\x00\x00half", 12), 12); // 16 announced, 4 sent
+        }
     }
     // Whether the server has closed its end: a read gives the end of the stream.
     const auto closedByServer = [](int fd) {
