@@ -100,7 +100,13 @@ endfunction()
 # a QApplication link korvo_test_support (its main), the rest GTest::gtest_main.
 include(GoogleTest)
 function(korvo_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  # LABEL: the CTest label of its tests, one of unit (neither stand-ins nor a
+  # display), standin (the loopback stand-ins) and display (the program or an X
+  # server started); scripts/test.sh runs the display tests in a stage of their own.
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_LABEL MATCHES "^(unit|standin|display)$")
+    message(FATAL_ERROR "korvo_add_gtest(${name}): LABEL unit, standin or display, not '${T_LABEL}'")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE korvo_common GTest::gtest GTest::gmock ${T_LIBS})
   # moc only where a test declares a QObject class of its own: for the others
@@ -112,7 +118,7 @@ function(korvo_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${T_LABEL})
   # The source and runnable trees reach the tests as compile definitions: a list
   # in ENVIRONMENT would be split apart by the PROPERTIES argument.
   target_compile_definitions(${name} PRIVATE KORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVO_RUNTREE_DIR="${KORVO_RUNTREE}")

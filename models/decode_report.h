@@ -7,6 +7,7 @@
 // are the same object, which the local store relies on when it replaces or removes one.
 
 #include "models/vehicle.h"
+#include "sardel/ui/clock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,7 +43,7 @@ public:
     // year, make and model from the vehicle (empty when none), source "maple", both
     // flags false and the vehicle's decode map (an empty map when it has none).
     static DecodeReport create(std::string userEmail, std::string vin, std::string vname, Vehicle vehicle,
-                               QDateTime date = QDateTime::currentDateTime(),
+                               QDateTime date = sardel::Clock::currentDateTime(),
                                std::optional<nlohmann::ordered_json> auctionImages = std::nullopt);
 
     // "userEmail", "vin", "year", "make", "model", "vname", "date" ("yyyy-MM-dd HH:mm:ss"),

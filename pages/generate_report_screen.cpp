@@ -358,7 +358,7 @@ void GenerateReportScreen::addDecodeReport(const Subject &subject, DBProvider &d
     }
     auto report = std::make_shared<DecodeReport>(DecodeReport::create(
         subject.profileEmail.toStdString(), subject.vin.toStdString(), subject.vehicleName.toStdString(),
-        subject.vehicle.value_or(Vehicle()), QDateTime::currentDateTime(), std::move(auctionImages)));
+        subject.vehicle.value_or(Vehicle()), sardel::Clock::currentDateTime(), std::move(auctionImages)));
     db.addOrUpdateReport(report, subject.listKey);
 }
 

@@ -16,6 +16,7 @@
 #include "providers/db_provider.h"
 #include "sardel/ui/animation.h"
 #include "sardel/ui/app_host.h"
+#include "sardel/ui/clock.h"
 #include "sardel/ui/image_file.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/network_image.h"
@@ -1123,7 +1124,7 @@ QCoro::Task<bool> VehiclePreviewScreen::Steps::addDecoded(VehiclePreviewScreen *
     const std::string vin = screen->m_provider->vin.toStdString();
     DecodeReport report = DecodeReport::create(email, vin, screen->m_provider->vehicleName().toStdString(),
                                                screen->m_provider->showingVehicle.value_or(Vehicle()),
-                                               QDateTime::currentDateTime(), std::move(images));
+                                               sardel::Clock::currentDateTime(), std::move(images));
     // A VIN the user saved before is updated in its place rather than saved twice.
     const auto stored = std::find_if(db.decodeReports.begin(), db.decodeReports.end(), [&](const auto &entry) {
         return entry && entry->vin == vin && entry->userEmail == email;

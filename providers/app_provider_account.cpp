@@ -191,7 +191,7 @@ void dropStoredWaitingAccount()
 
 std::string localTimeText()
 {
-    const auto now = std::chrono::system_clock::now();
+    const auto now = sardel::Clock::current().wallTime();
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
     return formatTimestamp(QDateTime::fromMSecsSinceEpoch(qint64(micros / 1000)), int(micros % 1000));
 }

@@ -32,4 +32,18 @@ else
   configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug
 fi
 
-ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+# Two stages: every test but the display ones at full parallelism, then the
+# tests that start the program or an X server two at a time, so that a slow
+# program start on a loaded machine cannot push a unit test past its time. Both
+# stages run; a failure in either fails the script.
+status=0
+stage() {
+  local name="$1"; shift
+  local start=$SECONDS
+  echo "== $name"
+  ctest --test-dir "$dir" --output-on-failure --timeout 300 "$@" || status=1
+  echo "== $name: $((SECONDS - start)) s"
+}
+stage "tests without a display (-LE display)" -j "$jobs" -LE display
+stage "display tests (-L display)" -j 2 -L display
+exit "$status"

@@ -1,6 +1,7 @@
 #include "utils/helpers.h"
 
 #include "sardel/ui/app_root.h"
+#include "sardel/ui/clock.h"
 #include "sardel/ui/navigator.h"
 
 #include <QRegularExpression>
@@ -103,8 +104,8 @@ void setLogSink(LogSink sink)
 
 void printl(const std::string &message, LogType type)
 {
-    // Microseconds come from the steady wall clock; QDateTime keeps milliseconds.
-    const auto now = std::chrono::system_clock::now();
+    // Microseconds come from the clock's wall time; QDateTime keeps milliseconds.
+    const auto now = sardel::Clock::current().wallTime();
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(micros / 1000));
     // Messages carry outside text (answers, file contents): escaped, none of it can
@@ -146,7 +147,7 @@ QDateTime parseDate(const QString &text)
         if (date.isValid() && time.isValid())
             return QDateTime(date, time);
     }
-    return QDateTime::currentDateTime();
+    return sardel::Clock::currentDateTime();
 }
 
 QString capitalize(const QString &text)

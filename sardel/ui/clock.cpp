@@ -44,6 +44,12 @@ void Clock::setCurrent(Clock *clock)
     s_clock = clock;
 }
 
+QDateTime Clock::currentDateTime()
+{
+    const auto since = current().wallTime().time_since_epoch();
+    return QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
 QCoro::Task<> delay(int ms)
 {
     co_await DelayAwaiter{ms};
@@ -67,6 +73,23 @@ void ManualClock::advance(int ms)
         timer.callback();
     }
     m_now = end;
+}
+
+} // namespace sardel
+
+namespace sardel {
+
+std::chrono::system_clock::time_point ManualClock::wallTime() const
+{
+    if (!m_wallSet)
+        return Clock::wallTime();
+    return *m_wallSet + std::chrono::milliseconds(m_now - m_wallSetAt);
+}
+
+void ManualClock::setDateTime(const QDateTime &when)
+{
+    m_wallSet = std::chrono::system_clock::time_point(std::chrono::milliseconds(when.toMSecsSinceEpoch()));
+    m_wallSetAt = m_now;
 }
 
 } // namespace sardel

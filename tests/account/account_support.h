@@ -57,7 +57,7 @@ protected:
     void withUrlLauncher()
     {
         SardelMessengerSetPlatformHandler(&messenger, "korvo/url_launcher", &urlLauncherStandIn, nullptr);
-        sardel::AppHost::initForTests(&messenger, nullptr, QString::fromStdString((sourceDir() / "assets").string()));
+        initHost(&messenger);
     }
 
     std::optional<sardel::SnackbarOptions> snackbar() const { return root->snackbars()->current(); }

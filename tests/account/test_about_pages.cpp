@@ -203,10 +203,11 @@ TEST_F(AboutPages, PolicyLinksOpenOnlyWebAndMailAddresses)
     ASSERT_NE(text, nullptr);
     for (const char *link : {"https://www.korvo.invalid/privacy", "mailto:privacy@korvo.invalid", "file:///etc/passwd", ""})
         Q_EMIT text->anchorClicked(QUrl(QString::fromLatin1(link)));
-    QTest::qWait(100);
     const std::vector<std::string> expected = {"launch https://www.korvo.invalid/privacy",
                                                "canLaunch mailto:privacy@korvo.invalid",
                                                "launch mailto:privacy@korvo.invalid"};
+    ASSERT_TRUE(waitUntil([&] { return urlLauncherLog().calls.size() >= expected.size(); }));
+    settle();
     EXPECT_EQ(urlLauncherLog().calls, expected);
 }
 

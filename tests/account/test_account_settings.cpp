@@ -114,6 +114,7 @@ TEST_F(AccountSettings, TheTitleStandsOnThePageColour)
 
 TEST_F(AccountSettings, DateOfJoiningAndMissingName)
 {
+    clock.setDateTime(QDateTime(QDate(2026, 3, 5), QTime(23, 59, 59)));
     struct Case
     {
         std::optional<std::string> created;
@@ -121,7 +122,7 @@ TEST_F(AccountSettings, DateOfJoiningAndMissingName)
     };
     const Case cases[] = {
         {std::nullopt, QString()},
-        {std::string("not a date"), formatDate(QDateTime::currentDateTime())},
+        {std::string("not a date"), QStringLiteral("03-05-2026")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.created.value_or("<none>"));

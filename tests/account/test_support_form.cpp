@@ -74,7 +74,8 @@ TEST_F(SupportForm, EmptyFieldsShowEveryErrorAndSendNothing)
     EXPECT_EQ(textOf(form, "emailError"), QStringLiteral("Enter a valid email"));
     EXPECT_EQ(textOf(form, "subjectError"), QStringLiteral("Enter subject here"));
     EXPECT_EQ(textOf(form, "messageError"), QStringLiteral("Enter your message"));
-    QTest::qWait(50);
+    // Nothing the screen asked is left on its way: a request for the form would be.
+    ASSERT_TRUE(waitUntil([] { return net::testing::requestsInFlight() == 0; }));
     EXPECT_TRUE(helpdesk.requests().empty());
 }
 
@@ -216,7 +217,8 @@ TEST_F(SupportForm, OfflineShowsTheNoticeAndSendsNothing)
     fill(form, QStringLiteral("Refund"), QStringLiteral("Please."));
     send(form);
     EXPECT_EQ(snackbarText(), QStringLiteral("No Internet connection | You're currently offline"));
-    QTest::qWait(50);
+    // Nothing the screen asked is left on its way: a request for the form would be.
+    ASSERT_TRUE(waitUntil([] { return net::testing::requestsInFlight() == 0; }));
     EXPECT_TRUE(helpdesk.requests().empty());
 }
 

@@ -18,6 +18,7 @@
 #include "sardel/ui/toast.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/helpers.h"
@@ -264,39 +265,28 @@ void captureLine(const std::string &line)
     s_lines.push_back(line);
 }
 
-class AccountCalls : public ::testing::Test
+// The AppProvider of these tests is their own, not the shared one.
+class AccountCalls : public korvo::test::AppFixture
 {
 protected:
+    AccountCalls() : AppFixture(Ground{.sharedState = false}) {}
+
     void SetUp() override
     {
-        sardel::Clock::setCurrent(&clock);
-        auto &texts = sardel::Translations::instance();
-        texts.setTables(LocalizationService::keys());
-        texts.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
-        texts.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+        AppFixture::SetUp();
         korvo::test::pointDeploymentAt(korvo::test::StandIns{&backend, nullptr, &helpdesk});
         const QUrl ticketUrl(QString::fromStdString(decryptFreshdeskUrl()));
         helpdeskTarget = ticketUrl.path(QUrl::FullyEncoded).toUtf8();
         freshState();
     }
 
-    void TearDown() override
-    {
-        // As when the app quits: what is still on its way ends while its objects are there.
-        net::cancelPendingRequests();
-        root.reset();
-        app.reset();
-        sardel::Providers::instance().clear();
-        sardel::Clock::setCurrent(nullptr);
-    }
+    void releaseState() override { app.reset(); }
 
     // A new application state (signed in, online) and screen stack (home screen only).
     void freshState()
     {
         root.reset();
-        sardel::AppRootSettings settings;
-        settings.routes.emplace_back(QStringLiteral("/"), [] { return new QLabel(QStringLiteral("home")); });
-        root = std::make_unique<sardel::AppRoot>(settings);
+        root = std::make_unique<sardel::AppRoot>(homeOnly());
         root->resize(1280, 900);
         app = std::make_unique<AppProvider>();
         app->userAgent = kAgent;
@@ -308,13 +298,10 @@ protected:
     }
 
     sardel::SnackbarLayer *snackbars() const { return root->snackbars(); }
-    sardel::Navigator *navigator() const { return root->navigator(); }
 
-    sardel::ManualClock clock;
     StandIn backend;
     StandIn helpdesk;
     QByteArray helpdeskTarget;
-    std::unique_ptr<sardel::AppRoot> root;
     std::unique_ptr<AppProvider> app;
 };
 

@@ -30,11 +30,6 @@ protected:
         setLogSink(&collectLine);
         s_collectionLines.clear();
     }
-    void TearDown() override
-    {
-        setLogSink(nullptr);
-        FlowTest::TearDown();
-    }
 };
 
 TEST_F(CollectionPostFlow, ARefusedPostIsNoSignOutAndAFailedReportKeepsTheSavedVin)

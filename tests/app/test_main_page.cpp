@@ -26,6 +26,7 @@
 #include "widgets/nav_button.h"
 #include "widgets/page_placeholder.h"
 
+#include "tests/support/app_fixture.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/http_client.h"
@@ -57,35 +58,18 @@ QString q(const char *text)
     return QString::fromUtf8(text);
 }
 
-class Frame : public ::testing::Test
+// The frame's timers run on the real clock.
+class Frame : public korvo::test::AppFixture
 {
 protected:
+    Frame() : AppFixture(Ground{.manualClock = false}) {}
+
     void SetUp() override
     {
-        Preferences::instance().clear();
+        AppFixture::SetUp();
         // The home page refreshes the profile and the plans: on loopback only.
         korvo::test::pointDeploymentAt(korvo::test::StandIns{&backend, &middleware});
-        sardel::AppHost::initForTests(nullptr, nullptr,
-                                      QString::fromStdString((korvo::test::sourceDir() / "assets").string()));
-        auto &translations = sardel::Translations::instance();
-        translations.setTables(LocalizationService::keys());
-        translations.setLocale({q("en"), q("US")});
-        auto &providers = sardel::Providers::instance();
-        providers.clear();
-        providers.add<AppProvider>("AppProvider", [] { return std::make_unique<AppProvider>(); });
-        providers.add<DBProvider>("DBProvider", [] { return std::make_unique<DBProvider>(); });
     }
-    void TearDown() override
-    {
-        net::cancelPendingRequests();
-        root.reset();
-        sardel::Providers::instance().clear();
-        sardel::Translations::instance().setLocale({q("en"), q("US")});
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        sardel::AppHost::initForTests(nullptr, nullptr, QString());
-    }
-    AppProvider &app() { return sardel::Providers::instance().lookup<AppProvider>(); }
-    DBProvider &db() { return sardel::Providers::instance().lookup<DBProvider>(); }
 
     void signIn(int credits, const char *name)
     {
@@ -135,7 +119,6 @@ protected:
 
     korvo::test::StandIn backend;
     korvo::test::StandIn middleware;
-    std::unique_ptr<sardel::AppRoot> root;
 };
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "sardel/ui/toast.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/data_protection.h"
@@ -84,33 +85,19 @@ inline QByteArray headerOf(const RecordedRequest &request, const QByteArray &nam
     return QByteArrayLiteral("<absent>");
 }
 
-// Console lines of the test, captured from printl.
-inline std::vector<std::string> &consoleLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-class AuthTest : public ::testing::Test
+class AuthTest : public AppFixture
 {
 protected:
     void SetUp() override
     {
-        sardel::Clock::setCurrent(&clock);
-        auto &texts = sardel::Translations::instance();
-        texts.setTables(LocalizationService::keys());
-        texts.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
-        texts.setLocale({QStringLiteral("en"), QStringLiteral("US")});
-        Preferences::instance().clear();
-        consoleLines().clear();
-        setLogSink([](const std::string &line) { consoleLines().push_back(line); });
+        AppFixture::SetUp();
+        captureConsole();
         ASSERT_TRUE(storeDir.isValid());
         machineIdFile = storeDir.filePath(QStringLiteral("machine-id")).toStdString();
         std::ofstream(machineIdFile, std::ios::trunc) << "5b0c8e1f2a3d4c6e8f9a0b1c2d3e4f50\n";
         dataprotection::testing::setMachineIdFile(machineIdFile);
         pointDeploymentAt(StandIns{&backend, &backend});
         MyHttpOverrides::install();
-        sardel::AppHost::initForTests(nullptr, nullptr, QString::fromStdString((sourceDir() / "assets").string()));
 
         // What the screens send besides their own requests.
         backend.on("POST", "//landing/app-home-collection", answer(Json{{"status", "success"}}));
@@ -119,39 +106,22 @@ protected:
         backend.on("POST", "//api/update-profile", answer(Json{{"status", "success"}}));
 
         openProviders();
-        sardel::AppRootSettings settings;
-        settings.routes.emplace_back(QStringLiteral("/"), [] { return new QLabel(QStringLiteral("home")); });
-        root = std::make_unique<sardel::AppRoot>(settings);
-        root->resize(1280, 900);
-        root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        ASSERT_TRUE(showRoot());
     }
 
     void TearDown() override
     {
-        net::cancelPendingRequests();
-        root.reset();
-        QCoreApplication::processEvents();
-        net::cancelPendingRequests();
-        sardel::Providers::instance().clear();
-        database.reset();
-        sardel::AppHost::initForTests(nullptr, nullptr, QString());
-        setLogSink(nullptr);
+        AppFixture::TearDown();
         dataprotection::testing::setMachineIdFile("");
-        sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        sardel::Clock::setCurrent(nullptr);
     }
 
     // New state objects over the store in storeDir, as at a start of the program.
     void openProviders()
     {
-        auto &providers = sardel::Providers::instance();
-        providers.clear();
+        sardel::Providers::instance().clear();
         database.reset();
         dataprotection::testing::forgetCachedKey();
-        providers.add<AppProvider>("AppProvider", [] { return std::make_unique<AppProvider>(); });
-        providers.add<DBProvider>("DBProvider", [] { return std::make_unique<DBProvider>(); });
+        resetSharedState();
         database = await(Database::bootstrap(storeDir.path()));
         db().setDatabase(database);
         app().userAgent = kAgent;
@@ -164,12 +134,6 @@ protected:
         app().userProfile.email = email.toStdString();
         db().setUserEmail(email);
     }
-
-    AppProvider &app() { return sardel::Providers::instance().lookup<AppProvider>(); }
-    DBProvider &db() { return sardel::Providers::instance().lookup<DBProvider>(); }
-    sardel::Navigator *navigator() const { return root->navigator(); }
-    QWidget *current() const { return navigator()->currentScreen(); }
-    QStringList toasts() const { return root->toasts()->showing(); }
 
     void settle()
     {
@@ -228,12 +192,9 @@ protected:
         return all;
     }
 
-    sardel::ManualClock clock;
     StandIn backend;
     QTemporaryDir storeDir;
     std::string machineIdFile;
-    std::shared_ptr<Database> database;
-    std::unique_ptr<sardel::AppRoot> root;
 };
 
 } // namespace korvo::test

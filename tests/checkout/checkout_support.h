@@ -97,17 +97,6 @@ inline const QString kCardDigits = QStringLiteral("4242424242424242");
 inline const QString kCvc = QStringLiteral("987");
 inline const QString kExpiry = QStringLiteral("12/27");
 
-// Console lines of the running test.
-inline std::vector<std::string> &consoleLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-inline void captureConsole(const std::string &line)
-{
-    consoleLines().push_back(line);
-}
-
 class CheckoutTest : public FlowTest
 {
 protected:
@@ -115,8 +104,7 @@ protected:
     {
         FlowTest::SetUp();
         pointDeploymentAt(StandIns{&backend, &middleware, nullptr, &cardToken});
-        consoleLines().clear();
-        setLogSink(&captureConsole);
+        captureConsole();
         signIn(0);
         app().userProfile.phone = "5551234";
         backend.on("POST", kRegister, answer(registration()));
@@ -125,12 +113,6 @@ protected:
         Json token = Json::object();
         token["id"] = "tok_1";
         cardToken.on("POST", kToken, answer(token));
-    }
-
-    void TearDown() override
-    {
-        setLogSink(nullptr);
-        FlowTest::TearDown();
     }
 
     // The frame, then the checkout of `credit` on top; waits for the registration.

@@ -293,7 +293,7 @@ TEST_F(ClassicPicker, WithoutModelsTheReportIsGeneratedAndTheNewVehicleKeepsOnly
 
 TEST_F(ClassicPicker, AModelsAnswerForAnEarlierSeriesIsDropped)
 {
-    backend.on("GET", kModelsMustang, delayed(answer(modelsAnswer({{"Coupe", "m2"}})), 300));
+    const std::shared_ptr<Hold> mustang = backend.hold("GET", kModelsMustang, answer(modelsAnswer({{"Coupe", "m2"}})));
     decoded();
     ClassicVehicleScreen *screen = openPicker();
     ASSERT_TRUE(waitUntil([&] { return screen->makes().size() == 2; }));
@@ -304,9 +304,11 @@ TEST_F(ClassicPicker, AModelsAnswerForAnEarlierSeriesIsDropped)
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("modelsSpinner")), nullptr);
     generate(screen);
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("Model is required!")}) << "while the models load";
+    ASSERT_TRUE(waitUntil([&] { return mustang->arrived() == 1; }));
     pick(screen, "seriesDropdown", QStringLiteral("Falcon"));
     ASSERT_TRUE(waitUntil([&] { return requestsTo(kModelsMustang) == 1 && !screen->modelsLoading(); }));
-    QTest::qWait(400);
+    mustang->release();
+    ASSERT_TRUE(waitUntil([&] { return mustang->waiting() == 0 && net::testing::requestsInFlight() == 0; }));
     settle();
     ASSERT_EQ(screen->models().size(), 1u);
     EXPECT_EQ(screen->models()[0].modelId, QStringLiteral("f1"));

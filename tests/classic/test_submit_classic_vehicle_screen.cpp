@@ -74,7 +74,8 @@ TEST_F(ClassicRequest, OnlyTheModelIsRequiredAndSpacesPassAsAnEmptyModel)
     click(form, "submitButton");
     settle();
     EXPECT_EQ(textOf(form, "errorMessage"), QStringLiteral("Model is required!"));
-    QTest::qWait(50);
+    // Nothing the screen asked is left on its way: a request for the form would be.
+    ASSERT_TRUE(waitUntil([] { return net::testing::requestsInFlight() == 0; }));
     EXPECT_TRUE(sent().empty());
 
     type(form, "modelField", QStringLiteral("   "));

@@ -298,16 +298,15 @@ TEST_F(ErrorVinScreenTest, OfflineTheSearchShowsTheOfflineNoticeAndSendsNothing)
 
 TEST_F(ErrorVinScreenTest, GoingBackDuringTheCheckEndsItQuietly)
 {
-    Answer slow = answer(vpicCode("0"));
-    slow.delayMs = 200;
-    middleware.on("GET", kVpic + kOther.toUtf8(), slow);
+    const std::shared_ptr<Hold> check = middleware.hold("GET", kVpic + kOther.toUtf8(), answer(vpicCode("0")));
     ErrorVinScreen *screen = open();
     setField(screen, kOther);
     pressSearch(screen);
     ASSERT_TRUE(screen->isChecking());
     navigator()->goBack();
-    ASSERT_TRUE(waitUntil([&] { return checksSent(kOther) == 1; }));
-    QTest::qWait(400);
+    ASSERT_TRUE(waitUntil([&] { return checksSent(kOther) == 1 && check->arrived() == 1; }));
+    check->release();
+    ASSERT_TRUE(waitUntil([&] { return check->waiting() == 0 && net::testing::requestsInFlight() == 0; }));
     settle();
     EXPECT_EQ(qobject_cast<SearchScreen *>(current()), nullptr);
     EXPECT_TRUE(requestsTo(middleware, kDecipher + kOther.toUtf8()).empty());

@@ -21,6 +21,7 @@
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/http_client.h"
@@ -50,22 +51,16 @@ inline Answer never()
     return a;
 }
 
-class HomeTest : public ::testing::Test
+class HomeTest : public AppFixture
 {
 protected:
     void SetUp() override
     {
-        Preferences::instance().clear();
-        sardel::Clock::setCurrent(&clock);
+        AppFixture::SetUp();
         // Nothing answers unless a test says so: a started lookup stays running.
         backend.setFallback(never());
         middleware.setFallback(never());
         pointDeploymentAt(StandIns{&backend, &middleware});
-        sardel::AppHost::initForTests(nullptr, nullptr, QString::fromStdString((sourceDir() / "assets").string()));
-        auto &texts = sardel::Translations::instance();
-        texts.setTables(LocalizationService::keys());
-        texts.setFallbackLocale({q("en"), q("US")});
-        texts.setLocale({q("en"), q("US")});
         freshState();
     }
 
@@ -76,26 +71,10 @@ protected:
         root.reset();
         sardel::Translations::instance().setLocale({q("en"), q("US")});
         QApplication::setLayoutDirection(Qt::LeftToRight);
-        auto &providers = sardel::Providers::instance();
-        providers.clear();
-        providers.add<AppProvider>("AppProvider", [] { return std::make_unique<AppProvider>(); });
-        providers.add<DBProvider>("DBProvider", [] { return std::make_unique<DBProvider>(); });
+        resetSharedState();
         backend.clear();
         middleware.clear();
     }
-
-    void TearDown() override
-    {
-        net::cancelPendingRequests();
-        root.reset();
-        sardel::Providers::instance().clear();
-        sardel::Clock::setCurrent(nullptr);
-        sardel::Translations::instance().setLocale({q("en"), q("US")});
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        sardel::AppHost::initForTests(nullptr, nullptr, QString());
-    }
-
-    AppProvider &app() { return sardel::Providers::instance().lookup<AppProvider>(); }
 
     // The frame with the home page, in a window that has the keyboard.
     void open(bool arabic = false)
@@ -135,7 +114,6 @@ protected:
         return QRect(widget->mapTo(root.get(), QPoint(0, 0)), widget->size());
     }
 
-    sardel::Navigator *navigator() const { return root->navigator(); }
     QWidget *screen() const { return navigator()->currentScreen(); }
     bool searching() const { return qobject_cast<SearchScreen *>(screen()) != nullptr; }
     MainPage *frame() const { return root->findChild<MainPage *>(); }
@@ -186,10 +164,8 @@ protected:
         return n;
     }
 
-    sardel::ManualClock clock;
     StandIn backend;
     StandIn middleware;
-    std::unique_ptr<sardel::AppRoot> root;
 };
 
 } // namespace korvo::test

@@ -29,18 +29,11 @@ TextEditingValue at(const char *text, int cursor)
     return TextEditingValue::collapsed(q(text), cursor);
 }
 
-class InputRules : public ::testing::Test
+// The fields on their own: no shared state, their timers on the real clock.
+class InputRules : public korvo::test::AppFixture
 {
 protected:
-    void SetUp() override
-    {
-        sardel::AppHost::initForTests(nullptr, nullptr,
-                                      QString::fromStdString((korvo::test::sourceDir() / "assets").string()));
-        auto &texts = sardel::Translations::instance();
-        texts.setTables(LocalizationService::keys());
-        texts.setLocale({q("en"), q("US")});
-    }
-    void TearDown() override { sardel::AppHost::initForTests(nullptr, nullptr, QString()); }
+    InputRules() : AppFixture(Ground{.sharedState = false, .manualClock = false}) {}
 };
 
 } // namespace

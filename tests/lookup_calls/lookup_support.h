@@ -13,6 +13,7 @@
 #include "sardel/ui/toast.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/http_client.h"
@@ -121,36 +122,26 @@ inline QString formValue(const RecordedRequest &request, const QString &key)
     return QStringLiteral("<absent>");
 }
 
-class LookupTest : public ::testing::Test
+// The AppProvider of these tests is their own, not the shared one.
+class LookupTest : public AppFixture
 {
 protected:
+    LookupTest() : AppFixture(Ground{.sharedState = false}) {}
+
     void SetUp() override
     {
-        sardel::Clock::setCurrent(&clock);
-        auto &texts = sardel::Translations::instance();
-        texts.setTables(LocalizationService::keys());
-        texts.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
-        texts.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+        AppFixture::SetUp();
         pointDeploymentAt(StandIns{&backend, &middleware});
         freshState();
     }
 
-    void TearDown() override
-    {
-        // As when the app quits: what is still on its way ends while its objects are there.
-        net::cancelPendingRequests();
-        root.reset();
-        app.reset();
-        sardel::Clock::setCurrent(nullptr);
-    }
+    void releaseState() override { app.reset(); }
 
     // A new application state and screen stack (home screen only), signed in.
     void freshState()
     {
         root.reset();
-        sardel::AppRootSettings settings;
-        settings.routes.emplace_back(QStringLiteral("/"), [] { return new QLabel(QStringLiteral("home")); });
-        root = std::make_unique<sardel::AppRoot>(settings);
+        root = std::make_unique<sardel::AppRoot>(homeOnly());
         root->resize(1280, 900);
         app = std::make_unique<AppProvider>();
         app->userAgent = kAgent;
@@ -172,7 +163,6 @@ protected:
     }
 
     std::optional<sardel::SnackbarOptions> snackbar() const { return root->snackbars()->current(); }
-    QStringList toasts() const { return root->toasts()->showing(); }
 
     // Every header of one of our sets arrives as given. The values are compared
     // without being printed: some of them are access keys.
@@ -197,10 +187,8 @@ protected:
         }
     }
 
-    sardel::ManualClock clock;
     StandIn backend;
     StandIn middleware;
-    std::unique_ptr<sardel::AppRoot> root;
     std::unique_ptr<AppProvider> app;
 };
 

@@ -64,7 +64,7 @@ protected:
     {
         FlowTest::SetUp();
         SardelMessengerSetPlatformHandler(&messenger, "korvo/url_launcher", &urlLauncherStandIn, nullptr);
-        sardel::AppHost::initForTests(&messenger, nullptr, QString::fromStdString((sourceDir() / "assets").string()));
+        initHost(&messenger);
         s_opened.clear();
         signIn(3);
         backend.on("POST", "//api/logs", answer(Json{{"status", "success"}}));

@@ -134,6 +134,7 @@ TEST_F(OrderHistory, RowsShowTheVehicleAndTheVinOrTheCreditLabel)
 
 TEST_F(OrderHistory, OneRowUnfoldsAtATimeAndShowLessFoldsAll)
 {
+    clock.setDateTime(QDateTime(QDate(2026, 3, 5), QTime(23, 59, 59)));
     backend.on("GET", kOrders,
                answer(ordersAnswer({order(kVin.toStdString(), "2026-01-02 10:00:00", "1"),
                                     order("CREDIT", "not a date", "2", false)})));
@@ -157,7 +158,7 @@ TEST_F(OrderHistory, OneRowUnfoldsAtATimeAndShowLessFoldsAll)
     EXPECT_FALSE(row(screen, 0)->isExpanded());
     EXPECT_TRUE(row(screen, 1)->isExpanded());
     // A date that cannot be read shows as today's.
-    EXPECT_EQ(cellValue(row(screen, 1), "orderGenerated"), formatDate(QDateTime::currentDateTime()));
+    EXPECT_EQ(cellValue(row(screen, 1), "orderGenerated"), QStringLiteral("03-05-2026"));
     EXPECT_EQ(cellValue(row(screen, 1), "creditsLeft"), QStringLiteral("1"));
 
     click(row(screen, 1), "orderDetailsLink");

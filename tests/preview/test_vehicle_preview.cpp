@@ -28,6 +28,7 @@
 #include "sardel/ui/toast.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/http_client.h"
@@ -146,28 +147,19 @@ QStringList filesUnder(const QString &folder)
     return found;
 }
 
-class Preview : public ::testing::Test
+class Preview : public AppFixture
 {
 protected:
     void SetUp() override
     {
-        sardel::Clock::setCurrent(&clock);
-        auto &texts = sardel::Translations::instance();
-        texts.setTables(LocalizationService::keys());
-        texts.setFallbackLocale({q("en"), q("US")});
-        texts.setLocale({q("en"), q("US")});
-        Preferences::instance().clear();
+        AppFixture::SetUp();
         pointDeploymentAt(StandIns{&backend, &backend});
         MyHttpOverrides::install();
         SardelMessengerSetPlatformHandler(&messenger, "korvo/url_launcher", &urlLauncherStandIn, nullptr);
-        sardel::AppHost::initForTests(&messenger, nullptr, QString::fromStdString((sourceDir() / "assets").string()));
+        initHost(&messenger);
         s_opened.clear();
         QDir(VehiclePreviewScreen::photoCacheFolder()).removeRecursively();
 
-        auto &providers = sardel::Providers::instance();
-        providers.clear();
-        providers.add<AppProvider>("AppProvider", [] { return std::make_unique<AppProvider>(); });
-        providers.add<DBProvider>("DBProvider", [] { return std::make_unique<DBProvider>(); });
         ASSERT_TRUE(storeDir.isValid());
         database = await(Database::bootstrap(storeDir.path()));
         db().setDatabase(database);
@@ -185,31 +177,8 @@ protected:
         backend.on("POST", "//landing/app-home-collection", answer(200, "ok"));
         backend.on("GET", kReportList, answer(Json{{"report", "noreport"}}));
 
-        sardel::AppRootSettings settings;
-        settings.routes.emplace_back(q("/"), [] { return new QLabel(q("home")); });
-        root = std::make_unique<sardel::AppRoot>(settings);
-        root->resize(1280, 900);
-        root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        ASSERT_TRUE(showRoot());
     }
-
-    void TearDown() override
-    {
-        net::cancelPendingRequests();
-        root.reset();
-        QCoreApplication::processEvents();
-        net::cancelPendingRequests();
-        sardel::Providers::instance().clear();
-        database.reset();
-        sardel::AppHost::initForTests(nullptr, nullptr, QString());
-        sardel::Translations::instance().setLocale({q("en"), q("US")});
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        sardel::Clock::setCurrent(nullptr);
-    }
-
-    AppProvider &app() { return sardel::Providers::instance().lookup<AppProvider>(); }
-    DBProvider &db() { return sardel::Providers::instance().lookup<DBProvider>(); }
-    sardel::Navigator *navigator() const { return root->navigator(); }
 
     Vehicle vehicle(const std::string &model = "Enclave") const
     {
@@ -325,12 +294,9 @@ protected:
             root->grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + q(name) + q(".png"));
     }
 
-    sardel::ManualClock clock;
     StandIn backend;
     SardelMessenger messenger;
     QTemporaryDir storeDir;
-    std::shared_ptr<Database> database;
-    std::unique_ptr<sardel::AppRoot> root;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 
@@ -217,7 +218,10 @@ TEST(Translations, ArabicMirrorsAndEveryViewRebuilds)
 
     // The locale it already has: nothing to rebuild (the start sets it again).
     t.setLocale({QStringLiteral("en"), QStringLiteral("US")});
-    QTest::qWait(20);
+    // A rebuild is a zero-time timer: one started after it fires after it.
+    bool later = false;
+    QTimer::singleShot(0, [&] { later = true; });
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return later; }));
     EXPECT_EQ(view.builds, 3);
 }
 

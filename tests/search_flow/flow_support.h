@@ -18,6 +18,7 @@
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "tests/lookup_calls/lookup_support.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/http_client.h"
@@ -91,56 +92,23 @@ inline Vehicle buick(const QString &vin = kVin)
     return vehicle;
 }
 
-class FlowTest : public ::testing::Test
+class FlowTest : public AppFixture
 {
 protected:
     void SetUp() override
     {
-        Preferences::instance().clear();
-        sardel::AppHost::initForTests(nullptr, nullptr, QString::fromStdString((sourceDir() / "assets").string()));
-        sardel::Clock::setCurrent(&clock);
-        auto &texts = sardel::Translations::instance();
-        texts.setTables(LocalizationService::keys());
-        texts.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
-        texts.setLocale({QStringLiteral("en"), QStringLiteral("US")});
+        AppFixture::SetUp();
         pointDeploymentAt(StandIns{&backend, &middleware});
-        auto &providers = sardel::Providers::instance();
-        providers.clear();
-        providers.add<AppProvider>("AppProvider", [] { return std::make_unique<AppProvider>(); });
-        providers.add<DBProvider>("DBProvider", [] { return std::make_unique<DBProvider>(); });
         app().userAgent = QStringLiteral("Korvo test agent");
         ASSERT_TRUE(storeDir.isValid());
         openStore();
 
-        sardel::AppRootSettings settings;
+        sardel::AppRootSettings settings = homeOnly();
         settings.theme.primary = brandBlue();
         settings.theme.accent = brandBlue();
         settings.theme.background = QColor(0xFFEEEEEE);
-        settings.routes.emplace_back(QStringLiteral("/"), [] { return new QLabel(QStringLiteral("home")); });
-        root = std::make_unique<sardel::AppRoot>(settings);
-        root->resize(1280, 900);
-        root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        ASSERT_TRUE(showRoot(settings));
     }
-
-    void TearDown() override
-    {
-        // As when the app quits: what is still on its way ends while its objects are there.
-        net::cancelPendingRequests();
-        root.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        sardel::Providers::instance().clear();
-        sardel::Clock::setCurrent(nullptr);
-        sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        sardel::AppHost::initForTests(nullptr, nullptr, QString());
-    }
-
-    AppProvider &app() { return sardel::Providers::instance().lookup<AppProvider>(); }
-    DBProvider &db() { return sardel::Providers::instance().lookup<DBProvider>(); }
-    sardel::Navigator *navigator() const { return root->navigator(); }
-    QWidget *current() const { return navigator()->currentScreen(); }
-    QStringList toasts() const { return root->toasts()->showing(); }
 
     // The store of this test, opened (again, as after a restart) for the shared DBProvider.
     void openStore()
@@ -204,11 +172,9 @@ protected:
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
     }
 
-    sardel::ManualClock clock;
     StandIn backend;
     StandIn middleware;
     QTemporaryDir storeDir;
-    std::unique_ptr<sardel::AppRoot> root;
 };
 
 } // namespace korvo::test

@@ -6,6 +6,7 @@
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +18,11 @@
 namespace korvo::test {
 namespace {
 
-class RecallCardTest : public ::testing::Test
+// A card on its own: no shared state, its timers on the real clock.
+class RecallCardTest : public AppFixture
 {
 protected:
-    void SetUp() override
-    {
-        sardel::AppHost::initForTests(nullptr, nullptr, QString::fromStdString((sourceDir() / "assets").string()));
-        auto &texts = sardel::Translations::instance();
-        texts.setTables(LocalizationService::keys());
-        texts.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
-    }
-    void TearDown() override
-    {
-        sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-        sardel::AppHost::initForTests(nullptr, nullptr, QString());
-    }
+    RecallCardTest() : AppFixture(Ground{.sharedState = false, .manualClock = false}) {}
 };
 
 TEST_F(RecallCardTest, TheDetailsLinkWrapsInsideAThirdOfTheColumn)

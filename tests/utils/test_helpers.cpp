@@ -123,13 +123,15 @@ TEST(Dates, FormatAndParse)
     for (const auto &c : good)
         EXPECT_EQ(parseDate(QString::fromLatin1(c.text)), c.expected) << c.text;
 
+    // What cannot be read is taken for now.
+    sardel::ManualClock clock;
+    const QDateTime now(QDate(2026, 3, 5), QTime(9, 7, 2, 45));
+    clock.setDateTime(now);
+    sardel::Clock::setCurrent(&clock);
     for (const char *bad : {"", "2024-03-05", "2024-03-05T13:04:05", "2024-02-30 1:1:1", "2024-03-05 25:00:00",
-                            "2024-03-05 13:04:05 extra", "yesterday"}) {
-        const QDateTime before = QDateTime::currentDateTime();
-        const QDateTime parsed = parseDate(QString::fromLatin1(bad));
-        EXPECT_GE(parsed, before.addMSecs(-1)) << bad;
-        EXPECT_LE(parsed, QDateTime::currentDateTime()) << bad;
-    }
+                            "2024-03-05 13:04:05 extra", "yesterday"})
+        EXPECT_EQ(parseDate(QString::fromLatin1(bad)), now) << bad;
+    sardel::Clock::setCurrent(nullptr);
 }
 
 TEST(ScreenSize, PredicatesCompareStrictly)

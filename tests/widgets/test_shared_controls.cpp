@@ -5,6 +5,7 @@
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/test_support.h"
 #include "utils/text_styles.h"
 #include "widgets/align_container.h"
@@ -97,24 +98,12 @@ struct Column
     QWidget window;
 };
 
-class SharedControls : public ::testing::Test
+// The controls on their own (the icon fonts and their name maps are asset
+// files): no shared state, their timers on the real clock.
+class SharedControls : public korvo::test::AppFixture
 {
 protected:
-    void SetUp() override
-    {
-        auto &t = sardel::Translations::instance();
-        t.setTables(LocalizationService::keys());
-        t.setFallbackLocale({QStringLiteral("en"), QStringLiteral("US")});
-        t.setLocale({QStringLiteral("en"), QStringLiteral("US")});
-        // The icon fonts and their name maps are asset files.
-        sardel::AppHost::initForTests(nullptr, nullptr,
-                                      QString::fromStdString((korvo::test::sourceDir() / "assets").string()));
-    }
-    void TearDown() override
-    {
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        sardel::AppHost::initForTests(nullptr, nullptr, QString());
-    }
+    SharedControls() : AppFixture(Ground{.sharedState = false, .manualClock = false}) {}
 };
 
 } // namespace

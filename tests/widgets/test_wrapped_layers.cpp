@@ -11,6 +11,7 @@
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "services/toaster.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/test_support.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/platform_aware_dialog.h"
@@ -63,30 +64,18 @@ int lines(const QLabel *label)
            / metrics.lineSpacing();
 }
 
-class Layers : public ::testing::Test
+// The layers on their own, without the shared state.
+class Layers : public korvo::test::AppFixture
 {
 protected:
+    Layers() : AppFixture(Ground{.sharedState = false}) {}
+
     void SetUp() override
     {
-        sardel::Clock::setCurrent(&clock);
-        sardel::AppHost::initForTests(nullptr, nullptr,
-                                      QString::fromStdString((korvo::test::sourceDir() / "assets").string()));
-        sardel::Translations::instance().setTables(LocalizationService::keys());
-        sardel::AppRootSettings settings;
-        settings.routes.emplace_back(q("/"), [] { return new QLabel(q("home")); });
-        root = std::make_unique<sardel::AppRoot>(settings);
-        root->resize(1200, 650);
-        root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        AppFixture::SetUp();
+        ASSERT_TRUE(showRoot(homeOnly(), QSize(1200, 650)));
     }
-    void TearDown() override
-    {
-        root.reset();
-        sardel::Translations::instance().setLocale({q("en"), q("US")});
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        sardel::Clock::setCurrent(nullptr);
-        sardel::AppHost::initForTests(nullptr, nullptr, QString());
-    }
+
     static void speak(const Language &language)
     {
         sardel::Translations::instance().setLocale({q(language.language), q(language.country)});
@@ -97,10 +86,6 @@ protected:
         QTest::qWait(1);
         QCoreApplication::processEvents();
     }
-    sardel::Navigator *navigator() const { return root->navigator(); }
-
-    sardel::ManualClock clock;
-    std::unique_ptr<sardel::AppRoot> root;
 };
 
 } // namespace
