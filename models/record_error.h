@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -55,9 +56,24 @@ inline const Json &requireObject(const Json &value, std::string_view recordName,
     return value;
 }
 
-// The value under `key`, or nullptr when the key is absent or holds null: the
-// answers use null and absence for the same thing.
-inline const Json *find(const Json &object, const std::string &key)
+// ---- Reading answers. One reader per failure behaviour; a key is a `const char*`,
+// a std::string or a std::string_view alike.
+//
+//   find           the value, or nullptr (absent, null, no object)         never throws
+//   requireText    the text                                                 RecordError when absent or no text
+//   optionalText   the text, or none when absent                            RecordError when no text
+//   textOr         the text, or the fallback when absent                    RecordError when no text
+//   textAt         the text, or nullptr for anything else                   never throws
+//   textAtOr       the text, or the fallback for anything else              never throws
+//   textIs         whether the value is that text                           never throws
+//   optionalTextForm  any value in its text form, or none when absent       never throws
+//   shownText      a value as a screen shows it (the JSON of a non-text)    never throws
+//
+// Absent and null are the same thing to every reader: the answers use both for
+// "no value". The QString forms (qText) only convert.
+
+// The value under `key`, or nullptr when the key is absent or holds null.
+inline const Json *find(const Json &object, std::string_view key)
 {
     if (!object.is_object())
         return nullptr;
@@ -67,61 +83,111 @@ inline const Json *find(const Json &object, const std::string &key)
     return &*it;
 }
 
+// The text of a value that must be one (a list element, say); `what` names it.
+inline const std::string &textValue(const Json &value, std::string_view recordName, std::string_view what)
+{
+    if (!value.is_string())
+        fail(recordName, std::string(what) + " is not a text");
+    return value.get_ref<const std::string &>();
+}
+
 // A text that must be there.
-inline std::string requireText(const Json &object, const std::string &key, std::string_view recordName)
+inline std::string requireText(const Json &object, std::string_view key, std::string_view recordName)
 {
     const Json *value = find(object, key);
     if (!value)
         fail(recordName, keyText(key) + " is missing");
-    if (!value->is_string())
-        fail(recordName, keyText(key) + " is not a text");
-    return value->get<std::string>();
+    return textValue(*value, recordName, keyText(key));
 }
 
 // A text that may be absent (none); any other kind is an error.
-inline std::optional<std::string> optionalText(const Json &object, const std::string &key, std::string_view recordName)
+inline std::optional<std::string> optionalText(const Json &object, std::string_view key, std::string_view recordName)
 {
     const Json *value = find(object, key);
     if (!value)
         return std::nullopt;
-    if (!value->is_string())
-        fail(recordName, keyText(key) + " is not a text");
-    return value->get<std::string>();
+    return textValue(*value, recordName, keyText(key));
 }
 
 // A text that may be absent, with the text put in its place.
-inline std::string textOr(const Json &object, const std::string &key, std::string_view recordName, std::string fallback)
+inline std::string textOr(const Json &object, std::string_view key, std::string_view recordName, std::string fallback)
 {
     auto value = optionalText(object, key, recordName);
     return value ? std::move(*value) : std::move(fallback);
 }
 
-// The shortest text that reads back as the same real number, in the style the
-// back end and the old client print numbers: whole values keep ".0", very small and
-// very large ones use an exponent.
+// The text under `key`; nullptr for anything else (no object, no such key, null, a
+// number, a list).
+inline const std::string *textAt(const Json &object, std::string_view key)
+{
+    const Json *value = find(object, key);
+    return value && value->is_string() ? &value->get_ref<const std::string &>() : nullptr;
+}
+
+// The text under `key`, or the fallback for anything else.
+inline std::string textAtOr(const Json &object, std::string_view key, std::string fallback = {})
+{
+    const std::string *text = textAt(object, key);
+    return text ? *text : std::move(fallback);
+}
+
+// True when the value under `key` is the text `expected`: a status check.
+inline bool textIs(const Json &object, std::string_view key, std::string_view expected)
+{
+    const std::string *text = textAt(object, key);
+    return text && *text == expected;
+}
+
+inline QString qText(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+inline std::optional<QString> qText(const std::optional<std::string> &text)
+{
+    return text ? std::optional<QString>(qText(*text)) : std::nullopt;
+}
+
+// The shortest digits that read back as the same real number, written the way the
+// back end and its other clients print numbers: fixed notation from 1e-6 up to (but
+// not including) 1e21, padded with zeros past the shortest digits; whole values keep
+// ".0"; an exponent ("1e-7", "1.5e+21") outside that range.
 inline std::string realText(double value)
 {
     if (std::isnan(value))
         return "NaN";
     if (std::isinf(value))
         return value > 0 ? "Infinity" : "-Infinity";
-    char buffer[400];
+    if (value == 0)
+        return std::signbit(value) ? "-0.0" : "0.0";
     const double magnitude = std::fabs(value);
-    if (magnitude == 0.0 || (magnitude >= 1e-6 && magnitude < 1e21)) {
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-        std::string text(buffer, result.ptr);
-        if (text.find('.') == std::string::npos)
-            text += ".0";
-        return text;
-    }
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string text(buffer, result.ptr);
-    // "1e-07" -> "1e-7"
-    const auto e = text.find('e');
-    if (e != std::string::npos && e + 2 < text.size()) {
-        std::size_t digits = e + 2;
-        while (digits + 1 < text.size() && text[digits] == '0')
-            text.erase(digits, 1);
+    // The shortest round-trip digits, split into the digits and the exponent.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const auto e = scientific.find('e');
+    std::string digits;
+    for (const char c : scientific.substr(0, e))
+        if (c != '.')
+            digits.push_back(c);
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(), exponent);
+
+    std::string text = value < 0 ? "-" : "";
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+        const int point = exponent + 1; // digits before the decimal point
+        const auto whole = static_cast<std::size_t>(std::max(point, 0));
+        if (point <= 0)
+            text += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+        else if (whole >= digits.size())
+            text += digits + std::string(whole - digits.size(), '0') + ".0";
+        else
+            text += digits.substr(0, whole) + "." + digits.substr(whole);
+    } else {
+        text += digits.substr(0, 1);
+        if (digits.size() > 1)
+            text += "." + digits.substr(1);
+        text += std::string("e") + (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
     }
     return text;
 }
@@ -148,8 +214,19 @@ inline std::string textForm(const Json &value)
     }
 }
 
+// A value as a screen shows it: a text as it stands, null as nothing, anything else
+// (numbers too) as the compact JSON it came as.
+inline std::string shownText(const Json &value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_null())
+        return {};
+    return value.dump();
+}
+
 // The text form of a value that may be absent (none).
-inline std::optional<std::string> optionalTextForm(const Json &object, const std::string &key)
+inline std::optional<std::string> optionalTextForm(const Json &object, std::string_view key)
 {
     const Json *value = find(object, key);
     if (!value)

@@ -31,12 +31,6 @@ constexpr std::array<Text Vehicle::*, Vehicle::kFieldCount + 1> kTextFields = {
     &Vehicle::spare41,           nullptr /* 42 */,          nullptr /* 43 */,
 };
 
-// A plate field: the text under `key`, "N/A" when absent.
-Text plateText(const Json &map, const char *key)
-{
-    return record::textOr(map, key, kVehicleRecord, kNotAvailable);
-}
-
 const std::string &orEmpty(const Text &text)
 {
     static const std::string empty;
@@ -128,27 +122,27 @@ Vehicle Vehicle::fromZuluLD(const Map &map)
     record::requireObject(map, kVehicleRecord, "the plate data");
     Vehicle v;
     v.vin = record::textOr(map, "VIN", kVehicleRecord, {});
-    v.curbWeight = plateText(map, "Curb Weight");
-    v.drivenWheels = plateText(map, "Drivetrain");
-    v.cylinders = plateText(map, "Engine Number of Cylinders");
-    v.fuelCapacity = plateText(map, "Fuel Capacity");
-    v.fuelTypePrimary = plateText(map, "Fuel Type - Primary");
-    v.trimText12 = plateText(map, "Trim");
-    v.standardSeating = plateText(map, "Standard Seating");
-    v.steeringType = plateText(map, "Steering Type");
-    v.transmissionGears = plateText(map, "Transmission Gears");
-    v.transmissionStyle = plateText(map, "Transmission");
-    v.trim = plateText(map, "Trim");
-    v.trimText18 = plateText(map, "Trim");
+    v.curbWeight = record::textOr(map, "Curb Weight", kVehicleRecord, kNotAvailable);
+    v.drivenWheels = record::textOr(map, "Drivetrain", kVehicleRecord, kNotAvailable);
+    v.cylinders = record::textOr(map, "Engine Number of Cylinders", kVehicleRecord, kNotAvailable);
+    v.fuelCapacity = record::textOr(map, "Fuel Capacity", kVehicleRecord, kNotAvailable);
+    v.fuelTypePrimary = record::textOr(map, "Fuel Type - Primary", kVehicleRecord, kNotAvailable);
+    v.trimText12 = record::textOr(map, "Trim", kVehicleRecord, kNotAvailable);
+    v.standardSeating = record::textOr(map, "Standard Seating", kVehicleRecord, kNotAvailable);
+    v.steeringType = record::textOr(map, "Steering Type", kVehicleRecord, kNotAvailable);
+    v.transmissionGears = record::textOr(map, "Transmission Gears", kVehicleRecord, kNotAvailable);
+    v.transmissionStyle = record::textOr(map, "Transmission", kVehicleRecord, kNotAvailable);
+    v.trim = record::textOr(map, "Trim", kVehicleRecord, kNotAvailable);
+    v.trimText18 = record::textOr(map, "Trim", kVehicleRecord, kNotAvailable);
     v.make = record::textOr(map, "Make", kVehicleRecord, {});
     v.year = record::textOr(map, "Model Year", kVehicleRecord, {});
-    v.engineSize = plateText(map, "Displacement (CC)");
-    v.vehicleType = plateText(map, "Vehicle Type");
-    v.vehicleSize = plateText(map, "Body Class");
-    v.bodyClass = plateText(map, "Body Class");
-    v.plantCountry = plateText(map, "Plant Country");
-    v.doors = plateText(map, "Doors");
-    v.manufacturer = plateText(map, "Manufacturer Name");
+    v.engineSize = record::textOr(map, "Displacement (CC)", kVehicleRecord, kNotAvailable);
+    v.vehicleType = record::textOr(map, "Vehicle Type", kVehicleRecord, kNotAvailable);
+    v.vehicleSize = record::textOr(map, "Body Class", kVehicleRecord, kNotAvailable);
+    v.bodyClass = record::textOr(map, "Body Class", kVehicleRecord, kNotAvailable);
+    v.plantCountry = record::textOr(map, "Plant Country", kVehicleRecord, kNotAvailable);
+    v.doors = record::textOr(map, "Doors", kVehicleRecord, kNotAvailable);
+    v.manufacturer = record::textOr(map, "Manufacturer Name", kVehicleRecord, kNotAvailable);
     v.model = record::textOr(map, "Model", kVehicleRecord, {});
     v.logoUrl = logoUrlFor(*v.make, ' ');
     return v;
@@ -159,18 +153,18 @@ Vehicle Vehicle::fromMossvaleLD(const Map &map)
     record::requireObject(map, kVehicleRecord, "the plate data");
     Vehicle v;
     v.vin = record::textOr(map, "vin", kVehicleRecord, {});
-    v.drivenWheels = plateText(map, "Drive Type");
-    v.cylinders = plateText(map, "Cylinders");
-    v.transmissionGears = plateText(map, "Transmission Gears");
-    v.transmissionStyle = plateText(map, "Transmission Type");
-    v.trim = plateText(map, "Trim");
+    v.drivenWheels = record::textOr(map, "Drive Type", kVehicleRecord, kNotAvailable);
+    v.cylinders = record::textOr(map, "Cylinders", kVehicleRecord, kNotAvailable);
+    v.transmissionGears = record::textOr(map, "Transmission Gears", kVehicleRecord, kNotAvailable);
+    v.transmissionStyle = record::textOr(map, "Transmission Type", kVehicleRecord, kNotAvailable);
+    v.trim = record::textOr(map, "Trim", kVehicleRecord, kNotAvailable);
     v.make = record::textOr(map, "makeName", kVehicleRecord, {});
     v.year = record::optionalTextForm(map, "year").value_or(kNotAvailable);
-    v.engine = plateText(map, "Engine");
-    v.engineSize = plateText(map, "Engine Size");
-    v.vehicleType = plateText(map, "Body Type");
-    v.doors = plateText(map, "Number of doors");
-    v.manufacturer = plateText(map, "Manufacturer");
+    v.engine = record::textOr(map, "Engine", kVehicleRecord, kNotAvailable);
+    v.engineSize = record::textOr(map, "Engine Size", kVehicleRecord, kNotAvailable);
+    v.vehicleType = record::textOr(map, "Body Type", kVehicleRecord, kNotAvailable);
+    v.doors = record::textOr(map, "Number of doors", kVehicleRecord, kNotAvailable);
+    v.manufacturer = record::textOr(map, "Manufacturer", kVehicleRecord, kNotAvailable);
     v.model = record::textOr(map, "modelName", kVehicleRecord, {});
     v.logoUrl = logoUrlFor(*v.make, ' ');
     return v;

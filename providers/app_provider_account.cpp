@@ -70,7 +70,11 @@ net::Request makePost(QString url, AppProvider::Headers headers, AccountForm for
 }
 
 // ---- Reading answers. A value missing on a path the call needs, or one of the
-// wrong kind, makes the answer unreadable (AnswerError).
+// wrong kind, makes the answer unreadable (AnswerError, or RecordError from the
+// record readers).
+
+// The record name of a value read straight from an account answer.
+constexpr std::string_view kAccountAnswer = "Account answer";
 
 const Json *member(const Json &object, const char *key)
 {
@@ -86,31 +90,6 @@ const Json &required(const Json &object, const char *key)
     if (!value)
         throw net::AnswerError(std::string("the answer has no \"") + key + "\"");
     return *value;
-}
-
-QString requiredText(const Json &object, const char *key)
-{
-    const Json &value = required(object, key);
-    if (!value.is_string())
-        throw net::AnswerError(std::string("\"") + key + "\" of the answer is not a text");
-    return QString::fromStdString(value.get_ref<const std::string &>());
-}
-
-// Absent and null read as empty.
-QString textOrEmpty(const Json &object, const char *key)
-{
-    const Json *value = member(object, key);
-    if (!value || value->is_null())
-        return {};
-    if (!value->is_string())
-        throw net::AnswerError(std::string("\"") + key + "\" of the answer is not a text");
-    return QString::fromStdString(value->get_ref<const std::string &>());
-}
-
-bool textIs(const Json &object, const char *key, std::string_view expected)
-{
-    const Json *value = member(object, key);
-    return value && value->is_string() && value->get_ref<const std::string &>() == expected;
 }
 
 int wholeNumber(const Json &value, const char *key)
@@ -230,7 +209,7 @@ QCoro::Task<std::optional<Json>> sendLog(net::Request request)
     if (response.status != 200)
         co_return errorResult(response.body);
     Json answer = net::parseJson(response.body);
-    if (textIs(answer, "status", "error"))
+    if (record::textIs(record::requireObject(answer, kAccountAnswer), "status", "error"))
         co_return errorResult(response.body);
     co_return answer;
 }
@@ -290,7 +269,7 @@ QCoro::Task<std::optional<AppProvider::AccountSummary>> AppProvider::readAccount
     if (response.status != 200)
         co_return std::nullopt;
     const Json answer = net::parseJson(response.body);
-    if (!textIs(answer, "status", "success"))
+    if (!record::textIs(record::requireObject(answer, kAccountAnswer), "status", "success"))
         co_return std::nullopt;
     const Json &data = required(answer, "data");
     const Json &profile = required(data, "profile");
@@ -372,11 +351,11 @@ QCoro::Task<AppProvider::Registration> AppProvider::registerAccount(QString emai
         co_return Registration{OkMessage{false, sardel::tr("Something went wrong")}, false};
     }
     const Json answer = net::parseJson(response.body);
-    if (!textIs(answer, "status", "success"))
-        co_return Registration{OkMessage{false, textOrEmpty(answer, "message")}, true};
+    if (!record::textIs(record::requireObject(answer, kAccountAnswer), "status", "success"))
+        co_return Registration{OkMessage{false, record::qText(record::textOr(answer, "message", kAccountAnswer, {}))}, true};
     const Json &data = required(answer, "data");
-    const QString registeredEmail = requiredText(data, "email");
-    const QString uid = requiredText(data, "firebase_uid");
+    const QString registeredEmail = record::qText(record::requireText(data, "email", kAccountAnswer));
+    const QString uid = record::qText(record::requireText(data, "firebase_uid", kAccountAnswer));
 
     // The account exists from here on: it waits no longer, whatever becomes of
     // the steps after it. A phone that does not get through is dropped, never
@@ -577,7 +556,7 @@ QCoro::Task<bool> AppProvider::getLiveChatConfig()
         if (response.status != 200)
             co_return false;
         const Json answer = net::parseJson(response.body);
-        co_return textIs(required(answer, "data"), "livechat", "enabled");
+        co_return record::textIs(record::requireObject(required(answer, "data"), kAccountAnswer), "livechat", "enabled");
     } catch (const std::exception &error) {
         printl(std::string("live chat setting unavailable: ") + error.what(), LogType::error);
     }

@@ -34,6 +34,8 @@ using Json = nlohmann::ordered_json;
 using Headers = AppProvider::Headers;
 using LookupForm = std::vector<std::pair<QString, QString>>;
 
+// The record name of a value read straight from a lookup answer.
+constexpr std::string_view kLookupAnswer = "Lookup answer";
 constexpr int kPlateAnswerLimitMs = 45000;
 constexpr int kOfflineLookupPauseMs = 400;
 constexpr int kSamplePauseMs = 1000;
@@ -95,12 +97,6 @@ Json errorStatus()
     return answer;
 }
 
-bool hasStatus(const Json &answer, std::string_view status)
-{
-    const Json *value = record::find(answer, "status");
-    return value && value->is_string() && value->get_ref<const std::string &>() == status;
-}
-
 const Json &requireObject(const Json &value, const char *what)
 {
     if (!value.is_object())
@@ -115,25 +111,11 @@ const Json &requireList(const Json &value, const char *what)
     return value;
 }
 
-QString text(const Json &value)
-{
-    return QString::fromStdString(value.get<std::string>());
-}
-
-// A text of the answer that may be absent (none).
-std::optional<QString> optionalText(const Json &answer, const char *key)
-{
-    const Json *value = record::find(requireObject(answer, "the answer"), key);
-    if (!value)
-        return std::nullopt;
-    return text(*value);
-}
-
 QStringList textList(const Json &list, const char *what)
 {
     QStringList texts;
     for (const Json &entry : requireList(list, what))
-        texts.append(text(entry));
+        texts.append(record::qText(record::textValue(entry, kLookupAnswer, std::string("an element of ") + what)));
     return texts;
 }
 
@@ -234,7 +216,7 @@ QString plateVin(const Json &answer, const Json *data)
         if (!object)
             continue;
         if (const Json *value = record::find(*object, key)) {
-            QString found = text(*value);
+            QString found = record::qText(record::textValue(*value, kLookupAnswer, record::keyText(key)));
             if (!found.isEmpty())
                 return found;
         }
@@ -310,7 +292,7 @@ sardel::Step<bool> AppProvider::getSaleHistory(QString vinText)
         co_return false;
     try {
         const Json answer = net::parseJson(response.body);
-        if (!hasStatus(answer, "success"))
+        if (!record::textIs(answer, "status", "success"))
             co_return false;
         const Json &data = requireObject(answer.at("decode").at("data"), "the sales history");
         Json images = Json::object();
@@ -383,7 +365,7 @@ sardel::Step<> AppProvider::decodePlate(QString plate)
         request.timeoutMs = int(qint64(kPlateAnswerLimitMs) * net::limits().answerMs / net::Limits{}.answerMs);
         const net::Response response = co_await net::send(std::move(request));
         const Json answer = response.status == 200 ? net::parseJson(response.body) : Json();
-        if (!hasStatus(answer, "success")) {
+        if (!record::textIs(answer, "status", "success")) {
             closeLookupScreen(*this);
             showPlateNotFound();
             loading = false;
@@ -450,7 +432,7 @@ QCoro::Task<QStringList> AppProvider::getClassicYears()
     if (response.status != 200)
         co_return QStringList();
     const Json answer = net::parseJson(response.body);
-    if (!hasStatus(answer, "success"))
+    if (!record::textIs(answer, "status", "success"))
         co_return QStringList();
     co_return textList(answer.at("years"), "the years");
 }
@@ -462,7 +444,7 @@ QCoro::Task<QStringList> AppProvider::getClassicMakes(QString year)
     if (response.status != 200)
         co_return QStringList();
     const Json answer = net::parseJson(response.body);
-    if (!hasStatus(answer, "success"))
+    if (!record::textIs(answer, "status", "success"))
         co_return QStringList();
     co_return textList(answer.at("make"), "the makes");
 }
@@ -478,10 +460,10 @@ QCoro::Task<QStringList> AppProvider::getClassicSeries(QString year, QString mak
     QStringList ids;
     try {
         const Json answer = net::parseJson(response.body);
-        if (!hasStatus(answer, "success"))
+        if (!record::textIs(answer, "status", "success"))
             co_return QStringList();
         for (const Json &entry : requireList(answer.at("series"), "the series"))
-            ids.append(text(entry.at("_id")));
+            ids.append(record::qText(record::textValue(entry.at("_id"), kLookupAnswer, "\"_id\"")));
     } catch (const std::exception &failure) {
         if (!isUnreadable(failure))
             throw;
@@ -499,7 +481,7 @@ QCoro::Task<nlohmann::ordered_json> AppProvider::getClassicModels(QString year, 
     if (response.status != 200)
         co_return Json::array();
     const Json answer = net::parseJson(response.body);
-    if (!hasStatus(answer, "success"))
+    if (!record::textIs(answer, "status", "success"))
         co_return Json::array();
     co_return requireList(answer.at("list"), "the models");
 }
@@ -628,12 +610,15 @@ sardel::Step<OkStatusMessage> AppProvider::generateReport()
     }
     try {
         const Json answer = net::parseJson(response.body);
-        if (hasStatus(answer, "success")) {
-            OkStatusMessage done{true, optionalText(answer, "status"), optionalText(answer, "msg")};
+        if (record::textIs(answer, "status", "success")) {
+            OkStatusMessage done{true, record::qText(record::optionalText(answer, "status", kLookupAnswer)),
+                                 record::qText(record::optionalText(answer, "msg", kLookupAnswer))};
             reportGenerating = false;
             co_return done;
         }
-        OkStatusMessage refused{false, optionalText(answer, "type"), optionalText(answer, "msg")};
+        const Json &refusal = requireObject(answer, "the answer");
+        OkStatusMessage refused{false, record::qText(record::optionalText(refusal, "type", kLookupAnswer)),
+                                record::qText(record::optionalText(refusal, "msg", kLookupAnswer))};
         reportGenerating = false;
         notifyListeners();
         co_return refused;
@@ -664,7 +649,7 @@ sardel::Step<OkStatusMessage> AppProvider::generateClassicReport()
     } catch (const net::AnswerError &) {
         co_return failed;
     }
-    if (hasStatus(answer, "success")) {
+    if (record::textIs(answer, "status", "success")) {
         setClassicVehicle(std::nullopt);
         // The report exists and its credit is spent whatever the refresh of the
         // account summary brings: a failed refresh must not read as a failed report.
@@ -675,7 +660,7 @@ sardel::Step<OkStatusMessage> AppProvider::generateClassicReport()
         }
         co_return OkStatusMessage{true, QStringLiteral("success"), sardel::tr("report_generated")};
     }
-    if (hasStatus(answer, "exists")) {
+    if (record::textIs(answer, "status", "exists")) {
         setClassicVehicle(std::nullopt);
         co_return OkStatusMessage{false, QStringLiteral("exists"), sardel::tr("report_generation_failed")};
     }
@@ -705,7 +690,7 @@ sardel::Step<OkMessage> AppProvider::upcomingServices(int mileage, QString vinTe
         if (response.status != 200)
             co_return OkMessage{false, sardel::tr("No Internet connection")};
         const Json answer = net::parseJson(response.body);
-        if (hasStatus(answer, "Error") || hasStatus(answer, "error"))
+        if (record::textIs(answer, "status", "Error") || record::textIs(answer, "status", "error"))
             co_return noRecords;
         Json report = requireObject(requireObject(answer, "the answer").at("report"), "the report");
         if (isEmptyEntry(report, "title") && isEmptyEntry(report, "Service Items") && isEmptyEntry(report, "Recalls"))
@@ -817,7 +802,7 @@ sardel::Step<std::optional<Vehicle>> AppProvider::decodeVIN(QString text)
                 co_await getAuctionDecode(decodedVin);
         }
         std::optional<Vehicle> vehicle;
-        if (hasStatus(*flat, "error")) {
+        if (record::textIs(*flat, "status", "error")) {
             const std::string vinText = text.toStdString();
             auto offline = std::make_shared<Json>(co_await decodeOffline(vinText));
             vehicle = DecodeBrain::decodeToVehicleModel(vinText, std::move(offline));

@@ -30,20 +30,6 @@ QString middleware(const char *path)
     return QString::fromStdString(configValue("middleware")) + QLatin1String(path);
 }
 
-// The text under `key` of an object; none for anything else (no object, no
-// such key, a number, a list, null).
-const std::string *textAt(const Json &json, const char *key)
-{
-    const Json *value = record::find(json, key);
-    return value && value->is_string() ? &value->get_ref<const std::string &>() : nullptr;
-}
-
-bool hasStatus(const Json &answer, std::string_view status)
-{
-    const std::string *text = textAt(answer, "status");
-    return text && *text == status;
-}
-
 Json errorStatus()
 {
     Json answer = Json::object();
@@ -97,7 +83,7 @@ QCoro::Task<VinVerdict> decipherVerdict(AppProvider &app, QString vinText)
 {
     const std::optional<CheckAnswer> answer = co_await askCheck(app, kDecipherPath, vinText);
     const Json *json = judging(answer);
-    const std::string *status = json ? textAt(*json, "status") : nullptr;
+    const std::string *status = json ? record::textAt(*json, "status") : nullptr;
     if (!status)
         co_return VinVerdict::Unchecked;
     co_return answer->status == 200 && *status == "success" ? VinVerdict::Valid : VinVerdict::Invalid;
@@ -113,7 +99,7 @@ QCoro::Task<VinVerdict> vpicVerdict(AppProvider &app, QString vinText)
     if (!data || !data->is_object())
         co_return VinVerdict::Unchecked;
     printl("decode data " + data->dump(-1, ' ', false, Json::error_handler_t::replace));
-    const std::string *code = textAt(*data, "Error Code");
+    const std::string *code = record::textAt(*data, "Error Code");
     if (!code)
         co_return VinVerdict::Unchecked;
     co_return *code == "0" ? VinVerdict::Valid : VinVerdict::Invalid;
@@ -159,7 +145,7 @@ QCoro::Task<bool> AppProvider::validateVIN(QString vinText)
 QCoro::Task<bool> AppProvider::decipherValidate(QString vinText)
 {
     const std::optional<vin_checks::CheckAnswer> answer = co_await vin_checks::askCheck(*this, vin_checks::kDecipherPath, vinText);
-    co_return answer && answer->json && answer->status == 200 && vin_checks::hasStatus(*answer->json, "success");
+    co_return answer && answer->json && answer->status == 200 && record::textIs(*answer->json, "status", "success");
 }
 
 QCoro::Task<bool> AppProvider::validateVpic(QString vinText)

@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "models/offline_user.h"
+#include "models/record_error.h"
 #include "pages/auth/login_widget.h"
 #include "pages/checkout_screen.h"
 #include "pages/screen_support.h"
@@ -65,14 +66,6 @@ using Json = nlohmann::ordered_json;
 
 const QColor kPageBackground(0xFFF5F5F5);
 constexpr int kCreateMaxWidth = 860;
-
-QString createTextAt(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return QString();
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
 
 // The outlined box of a sign-up field.
 class OutlinedBox final : public QWidget
@@ -564,17 +557,17 @@ CreateAccountScreen::Steps::getOfflineUser(AppProvider &app, DBProvider &db, App
     QString uid;
     try {
         const Json answer = net::parseJson(response.body);
-        const QString status = createTextAt(answer, "status");
+        const QString status = record::qText(record::textAtOr(answer, "status"));
         if (status != QStringLiteral("success")) {
-            const QString message = createTextAt(answer, "message");
+            const QString message = record::qText(record::textAtOr(answer, "message"));
             if (message.contains(QStringLiteral("exist")) || status == QStringLiteral("exist"))
                 co_return Outcome{false, sardel::tr("An account with this email already exists")};
             co_return Outcome{false, message.isEmpty() ? sardel::tr("Something went wrong") : message};
         }
         const auto data = answer.find("data");
         if (data != answer.end()) {
-            registeredEmail = createTextAt(*data, "email");
-            uid = createTextAt(*data, "firebase_uid");
+            registeredEmail = record::qText(record::textAtOr(*data, "email"));
+            uid = record::qText(record::textAtOr(*data, "firebase_uid"));
         }
     } catch (const net::AnswerError &) {
     }

@@ -1,6 +1,7 @@
 #include "pages/auth/login_widget.h"
 
 #include "config/config.h"
+#include "models/record_error.h"
 #include "pages/auth/create_account_screen.h"
 #include "pages/auth/login_custom_text_field.h"
 #include "pages/screen_support.h"
@@ -45,14 +46,6 @@ constexpr int kLoginMaxWidth = 860;
 constexpr int kLoginLogoWidth = 400;
 // Shown for an answer that is not HTTP 200 or cannot be read; a literal, not a key.
 const QString kSomethingWrong = QStringLiteral("Something went wrong.");
-
-QString loginTextAt(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return QString();
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
 
 void dropFocus()
 {
@@ -469,15 +462,15 @@ sardel::Step<bool> LoginScreen::Steps::signInWithEmail(LoginScreen *screen)
     QString uid;
     try {
         const Json answer = net::parseJson(response.body);
-        if (loginTextAt(answer, "status") != QStringLiteral("success")) {
-            const QString refusal = loginTextAt(answer, "msg");
+        if (record::qText(record::textAtOr(answer, "status")) != QStringLiteral("success")) {
+            const QString refusal = record::qText(record::textAtOr(answer, "msg"));
             printl(refusal, LogType::error);
             co_return failed(refusal.isEmpty() ? kSomethingWrong : sardel::tr(refusal));
         }
         const auto user = answer.find("user");
         if (user != answer.end()) {
-            email = loginTextAt(*user, "email");
-            uid = loginTextAt(*user, "firebase_uid");
+            email = record::qText(record::textAtOr(*user, "email"));
+            uid = record::qText(record::textAtOr(*user, "firebase_uid"));
         }
     } catch (const net::AnswerError &) {
     }
@@ -541,10 +534,10 @@ sardel::Step<> LoginScreen::Steps::sendResetPassword(LoginScreen *screen)
         const net::Response response = co_await net::send(std::move(request));
         try {
             const Json answer = net::parseJson(response.body);
-            message = loginTextAt(answer, "msg");
+            message = record::qText(record::textAtOr(answer, "msg"));
             // An answer that is not HTTP 200 is no sent mail, whatever it says.
             if (response.status == 200)
-                status = loginTextAt(answer, "status");
+                status = record::qText(record::textAtOr(answer, "status"));
         } catch (const net::AnswerError &) {
         }
     } catch (const std::exception &) {

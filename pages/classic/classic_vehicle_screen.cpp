@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "models/classic_vehicle.h"
+#include "models/record_error.h"
 #include "models/vehicle.h"
 #include "pages/classic/submit_classic_vehicle_screen.h"
 #include "pages/generate_report_screen.h"
@@ -84,20 +85,6 @@ private:
 QString classicTextOf(const std::optional<std::string> &value)
 {
     return value ? QString::fromStdString(*value) : QString();
-}
-
-// A model map's value as text: texts as they are, numbers in their written form,
-// anything else empty.
-QString entryText(const Json &entry, const char *key)
-{
-    const auto value = entry.find(key);
-    if (value == entry.end())
-        return {};
-    if (value->is_string())
-        return QString::fromStdString(value->get<std::string>());
-    if (value->is_number())
-        return QString::fromStdString(value->dump());
-    return {};
 }
 
 void showNoAnswer()
@@ -252,9 +239,15 @@ sardel::Step<> ClassicVehicleScreen::Steps::getModels(ClassicVehicleScreen *scre
         const Json list = co_await app.getClassicModels(screen->m_year, screen->m_make, screen->m_series);
         if (list.is_array())
             for (const Json &entry : list)
-                if (entry.is_object())
-                    models.push_back({entryText(entry, "model"), entryText(entry, "doors"),
-                                      entryText(entry, "passengers"), entryText(entry, "model_id")});
+                if (entry.is_object()) {
+                    // Texts as they are, numbers in their written form, any other kind empty.
+                    const auto shown = [&entry](const char *key) {
+                        const Json *value = record::find(entry, key);
+                        const bool shows = value && (value->is_string() || value->is_number());
+                        return shows ? record::qText(record::shownText(*value)) : QString();
+                    };
+                    models.push_back({shown("model"), shown("doors"), shown("passengers"), shown("model_id")});
+                }
     } catch (const std::exception &) {
         answered = false;
     }

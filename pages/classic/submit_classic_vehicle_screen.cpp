@@ -1,5 +1,6 @@
 #include "pages/classic/submit_classic_vehicle_screen.h"
 
+#include "models/record_error.h"
 #include "pages/classic/success_screen.h"
 #include "pages/screen_support.h"
 #include "providers/app_provider.h"
@@ -235,9 +236,7 @@ sardel::Step<> SubmitClassicVehicleScreen::Steps::submit(SubmitClassicVehicleScr
         } else {
             // The back end says "error" when it did not take the request; any
             // other answer of status 200 took it, one without a "status" too.
-            const auto status = answer.find("status");
-            const bool refused = status != answer.end() && status->is_string() && status->get<std::string>() == "error";
-            if (refused)
+            if (record::textIs(answer, "status", "error"))
                 message = sardel::tr("Something went wrong");
         }
     } catch (const std::exception &) {

@@ -1,5 +1,6 @@
 #include "pages/error_vin/error_vin_screen.h"
 
+#include "models/record_error.h"
 #include "pages/screen_support.h"
 #include "pages/search/search_screen.h"
 #include "providers/app_provider.h"
@@ -130,15 +131,6 @@ QCoro::Task<> startChat(AppProvider *app)
     } catch (const std::exception &failure) {
         printl(QStringLiteral("Live chat not opened: ") + QString::fromUtf8(failure.what()), LogType::error);
     }
-}
-
-// True exactly when the decode's "Error Code" is the text "0".
-bool checkChangedVin(const Json &map)
-{
-    if (!map.is_object())
-        return false;
-    const auto code = map.find("Error Code");
-    return code != map.end() && code->is_string() && code->get_ref<const std::string &>() == "0";
 }
 
 } // namespace
@@ -312,7 +304,8 @@ sardel::Step<> ErrorVinScreen::search()
         try {
             auto call = app->rawVinDecode(vin);
             const Json answer = co_await std::move(call);
-            valid = checkChangedVin(answer);
+            // Only an "Error Code" that is the text "0" confirms the VIN.
+            valid = record::textIs(answer, "Error Code", "0");
         } catch (const std::exception &failure) {
             // An answer that cannot be read is no confirmation.
             printl(QStringLiteral("VIN check failed: ") + QString::fromUtf8(failure.what()), LogType::error);

@@ -1,5 +1,6 @@
 #include "pages/upcoming_services/upcoming_search_result_page.h"
 
+#include "models/record_error.h"
 #include "pages/screen_support.h"
 #include "pages/upcoming_services/upcoming_cards.h"
 #include "pages/upcoming_services/upcoming_services.h"
@@ -77,16 +78,6 @@ int gridHeight(int count, int rowHeight, int rowGap)
 {
     const int rows = rowsOf(count);
     return rows == 0 ? 0 : rowHeight * rows + rowGap * (rows - 1);
-}
-
-// A value of the answer's lists as the text it shows.
-QString resultTextOf(const nlohmann::ordered_json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_null())
-        return QString();
-    return QString::fromStdString(value.dump());
 }
 
 // The tile's title row: the title in the accent blue and the arrow that tells open from closed.
@@ -332,7 +323,7 @@ QWidget *ServicesMainSection::build()
             lines->setContentsMargins(20, 16, 20, 6);
             lines->setSpacing(0);
             for (const auto &item : report.serviceItems) {
-                auto *line = new InterText(resultTextOf(item), styled(18, std::nullopt, darkGrey()));
+                auto *line = new InterText(record::qText(record::shownText(item)), styled(18, std::nullopt, darkGrey()));
                 line->setObjectName(QStringLiteral("serviceItem"));
                 line->setWordWrap(true);
                 lines->addWidget(line);
@@ -362,8 +353,9 @@ QWidget *ServicesMainSection::build()
             std::vector<QWidget *> cards;
             for (std::size_t i = 0; i < items.size(); ++i) {
                 // A colour list shorter than the items leaves the rest without a colour word.
-                const QString colour = colours.is_array() && i < colours.size() ? resultTextOf(colours[i]) : QString();
-                cards.push_back(new WarrantyCardItem(resultTextOf(items[i]), colour));
+                const QString colour =
+                    colours.is_array() && i < colours.size() ? record::qText(record::shownText(colours[i])) : QString();
+                cards.push_back(new WarrantyCardItem(record::qText(record::shownText(items[i])), colour));
             }
             add(section(QStringLiteral("warrantySection"), sardel::tr("warranty_status"),
                         QString::fromStdString(report.warrantyStatus.status),
