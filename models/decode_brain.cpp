@@ -4,7 +4,8 @@
 #include "models/decoder/asset_files.h"
 #include "models/decoder/labels.h"
 #include "models/decoder/lookup_tables.h"
-#include "models/decoder/number_text.h"
+#include "models/decoder/cell_numbers.h"
+#include "models/record_error.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ std::string textForm(const nlohmann::ordered_json &value)
     if (value.is_string())
         return value.get<std::string>();
     if (value.is_number_float())
-        return decoder::realText(value.get<double>());
+        return record::realText(value.get<double>());
     return value.dump();
 }
 

@@ -1,5 +1,6 @@
 #include "models/decode_brain.h"
-#include "models/decoder/number_text.h"
+#include "models/decoder/cell_numbers.h"
+#include "models/record_error.h"
 
 namespace korvo {
 
@@ -10,7 +11,7 @@ std::string unquotedCell(const std::string &cell)
     if (const auto integer = decoder::readInteger(cell))
         return std::to_string(*integer);
     if (const auto real = decoder::readReal(cell))
-        return decoder::realText(*real);
+        return record::realText(*real);
     return cell;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Numbers in table cells and their text form.
+// Numbers in table cells (their text form is record::realText).
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +13,5 @@ bool isDigits(const std::string &s, std::size_t from, bool hex);
 std::optional<std::int64_t> readInteger(const std::string &cell);
 // A decimal real with optional fraction and exponent, "NaN" or "Infinity", blanks around it allowed.
 std::optional<double> readReal(const std::string &cell);
-// A real in its shortest round-trip text: "2.0", "3.6", "0.000001", "1e-7", "1e+21".
-std::string realText(double x);
 
 } // namespace korvo::decoder

@@ -1,9 +1,8 @@
-#include "models/decoder/number_text.h"
+#include "models/decoder/cell_numbers.h"
 
 #include <charconv>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 
 namespace korvo::decoder {
 
@@ -91,42 +90,6 @@ std::optional<double> readReal(const std::string &cell)
         return std::nullopt;
     }
     return negative ? -value : value;
-}
-
-std::string realText(double x)
-{
-    if (std::isnan(x))
-        return "NaN";
-    if (std::isinf(x))
-        return x > 0 ? "Infinity" : "-Infinity";
-    if (x == 0)
-        return std::signbit(x) ? "-0.0" : "0.0";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific);
-    const std::string s(buffer, result.ptr);
-    const auto e = s.find('e');
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i)
-        if (s[i] != '.')
-            digits.push_back(s[i]);
-    const int exponent = std::atoi(s.c_str() + e + 1);
-    std::string out = x < 0 ? "-" : "";
-    const double magnitude = std::fabs(x);
-    if (magnitude >= 1e-6 && magnitude < 1e21) {
-        const int point = exponent + 1;
-        if (point <= 0)
-            out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-        else if (static_cast<std::size_t>(point) >= digits.size())
-            out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
-        else
-            out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
-    } else {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        out += std::string("e") + (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
-    }
-    return out;
 }
 
 } // namespace korvo::decoder
