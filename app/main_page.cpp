@@ -400,6 +400,16 @@ QWidget *MainPage::buildTopBar()
     row->setContentsMargins(24, 0, 24, 0);
     row->setSpacing(8);
 
+    _addLogo(row);
+    row->addStretch();
+    row->addWidget(_buildPageLinks());
+    row->addStretch();
+    _addAccountControls(row);
+    return bar;
+}
+
+void MainPage::_addLogo(QHBoxLayout *row)
+{
     if (m_builtWide) {
         if (!m_logo) {
             // Read and scaled once, not at every rebuild.
@@ -421,8 +431,10 @@ QWidget *MainPage::buildTopBar()
     } else if (m_logo) {
         delete m_logo.data();
     }
-    row->addStretch();
+}
 
+QWidget *MainPage::_buildPageLinks()
+{
     const int selected = m_appProvider ? m_appProvider->selectedIndex : 0;
     auto *links = new QWidget();
     links->setObjectName(QStringLiteral("pageLinks"));
@@ -449,9 +461,12 @@ QWidget *MainPage::buildTopBar()
             app->setVin(QString());
             app->setSelectedIndex(4);
         });
-    row->addWidget(links);
-    row->addStretch();
+    return links;
+}
 
+void MainPage::_addAccountControls(QHBoxLayout *row)
+{
+    AppProvider *app = m_appProvider;
     if (app && app->isLoggedIn()) {
         auto *pill = new CreditsPill(sardel::tr("credits") + QStringLiteral(" (") + QString::number(app->userCredits)
                                          + QStringLiteral(")"),
@@ -485,7 +500,6 @@ QWidget *MainPage::buildTopBar()
         signIn->setObjectName(QStringLiteral("signInButton"));
         row->addWidget(signIn);
     }
-    return bar;
 }
 
 QWidget *MainPage::buildBody()

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSize>
 
+class QHBoxLayout;
 class QWidget;
 
 namespace sardel {
@@ -53,6 +54,11 @@ protected:
 
 private:
     QWidget *buildTopBar();
+    // The top bar's parts, in reading order: the wide window's logo, the page
+    // links, and the account's credits and menu or the sign-in button.
+    void _addLogo(QHBoxLayout *row);
+    QWidget *_buildPageLinks();
+    void _addAccountControls(QHBoxLayout *row);
     QWidget *buildBody();
     QWidget *buildBottomBar();
     void toggleMenu();

@@ -141,11 +141,43 @@ private:
 
 // The start-up steps that wait: coroutines. Those that touch the screen take
 // it and hold a guard on it across every wait.
+namespace {
+
+// Who the start finds signed in: the stored e-mail and the profile stored for it.
+struct StartUser
+{
+    QString email;
+    std::optional<User> stored;
+};
+
+// Signs out here and in the store, and forgets who the start found.
+void signOutAtStart(AppProvider &app, DBProvider &db, StartUser &user)
+{
+    app.signOut();
+    db.signOut();
+    user.email.clear();
+    user.stored.reset();
+}
+
+bool isWaitingAccount(const QString &email, const OfflineUser &waiting)
+{
+    return email.trimmed().compare(QString::fromStdString(waiting.email).trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 struct SplashScreen::Steps
 {
     static QCoro::Task<> _handleInitialUri(SplashScreen *screen);
     // Starts once `connectivity` (the first reading of the connection state) is done.
     static QCoro::Task<> _loadDependencies(SplashScreen *screen, QCoro::Task<> connectivity);
+    // The loading's two steps about who is signed in: the account waiting since
+    // an offline sign-up (registered, kept waiting or dropped; what is left of
+    // it comes back), then the stored user that goes with the stored user id.
+    static QCoro::Task<std::optional<OfflineUser>> _settleWaitingAccount(AppProvider &app, DBProvider &db,
+                                                                         StartUser &user);
+    static void _restoreStoredUser(AppProvider &app, DBProvider &db, StartUser &user,
+                                   const std::optional<OfflineUser> &waiting);
     static QCoro::Task<> setInitialConnectivity();
     // Completes once the connection state has been read for the first time.
     static QCoro::Task<> startConnectivityWatch();
@@ -319,14 +351,38 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
     DecodeBrain::setBuildsInBackground(true);
     DecodeBrain::initialize();
 
-    QString email = preference(QStringLiteral("email"));
-    db.setUserEmail(email);
-    std::optional<User> storedUser = db.getUser(email);
+    StartUser user;
+    user.email = preference(QStringLiteral("email"));
+    db.setUserEmail(user.email);
+    user.stored = db.getUser(user.email);
 
+    QCoro::Task<std::optional<OfflineUser>> settling = _settleWaitingAccount(app, db, user);
+    const std::optional<OfflineUser> waiting = co_await std::move(settling);
+    _restoreStoredUser(app, db, user, waiting);
+    co_await app.getLiveChatConfig();
+
+    co_await db.getLimit();
+    co_await db.getDecodeReports(user.email);
+    co_await db.getHistoryReports();
+
+    if (!self)
+        co_return;
+    try {
+        co_await _makeNetworkCalls(self);
+        // What the start did not await (the report list, the IP lookups, the
+        // plans) keeps the usual limits from here on.
+        net::clearDeadline();
+    } catch (const std::exception &) {
+        printl("Unable to make network calls", LogType::error);
+    }
+    if (self)
+        self->_handleNavigation();
+}
+
+QCoro::Task<std::optional<OfflineUser>> SplashScreen::Steps::_settleWaitingAccount(AppProvider &app, DBProvider &db,
+                                                                                   StartUser &user)
+{
     std::optional<OfflineUser> waiting = co_await db.getRegisteredUser();
-    const auto signedInAsWaiting = [&] {
-        return email.trimmed().compare(QString::fromStdString(waiting->email).trimmed(), Qt::CaseInsensitive) == 0;
-    };
     if (waiting && waiting->passwordLost()) {
         // The password chosen at the offline sign-up cannot be read back on
         // this computer (its protection key is gone): registered with anything
@@ -337,11 +393,8 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
         db.removeRegisteredUser();
         Toaster::showToast(sardel::tr(QStringLiteral("offline_account_not_kept")), QStringLiteral("error"));
         // Nobody stays signed in with the e-mail of an account that does not exist.
-        if (signedInAsWaiting()) {
-            app.signOut();
-            db.signOut();
-            email.clear();
-            storedUser.reset();
+        if (isWaitingAccount(user.email, *waiting)) {
+            signOutAtStart(app, db, user);
         }
         waiting.reset();
     }
@@ -349,7 +402,7 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
     // else is signed in: whoever signed in after the offline sign-up stays so,
     // and the account waits, untouched, for a start without them.
     if (waiting && !AppProvider::storedFirebaseUid().isEmpty()
-        && !signedInAsWaiting()) {
+        && !isWaitingAccount(user.email, *waiting)) {
         printl(QStringLiteral("Another user is signed in: the waiting offline account keeps waiting"), LogType::warning);
         waiting.reset();
     }
@@ -375,54 +428,36 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
             if (sardel::Navigator *navigator = sardel::Navigator::root())
                 navigator->goBack();
             // Nobody stays signed in with the e-mail of an account that will never exist.
-            if (refused && signedInAsWaiting()) {
-                app.signOut();
-                db.signOut();
-                email.clear();
-                storedUser.reset();
+            if (refused && isWaitingAccount(user.email, *waiting)) {
+                signOutAtStart(app, db, user);
             }
         } else if (!app.isOnline) {
             app.setRegisteredUser(waiting);
         }
     }
 
+    co_return waiting;
+}
+
+void SplashScreen::Steps::_restoreStoredUser(AppProvider &app, DBProvider &db, StartUser &user,
+                                             const std::optional<OfflineUser> &waiting)
+{
     // The e-mail, the user id and the stored profile go together: a user id
     // that cannot be read (its protection key gone) signs the user out wholly,
     // unless the e-mail is that of the account waiting since an offline sign-up.
     const QString uid = AppProvider::storedFirebaseUid();
-    if (uid.isEmpty() && !email.isEmpty() && !(waiting && signedInAsWaiting())) {
+    if (uid.isEmpty() && !user.email.isEmpty() && !(waiting && isWaitingAccount(user.email, *waiting))) {
         printl(QStringLiteral("The stored user id cannot be read: the user is signed out"), LogType::warning);
-        app.signOut();
-        db.signOut();
-        email.clear();
-        storedUser.reset();
+        signOutAtStart(app, db, user);
     }
-    if (storedUser) {
+    if (user.stored) {
         // The frame's pill reads the credit count and the lookup forms read the
         // profile: offline both must show what the stored user holds.
-        const std::int64_t credits = storedUser->credits.value_or(0);
+        const std::int64_t credits = user.stored->credits.value_or(0);
         app.userCredits = int(std::clamp<std::int64_t>(credits, 0, std::numeric_limits<int>::max()));
-        app.setUserProfile(*storedUser);
+        app.setUserProfile(*user.stored);
     }
     app.setFirebaseUid(uid);
-    co_await app.getLiveChatConfig();
-
-    co_await db.getLimit();
-    co_await db.getDecodeReports(email);
-    co_await db.getHistoryReports();
-
-    if (!self)
-        co_return;
-    try {
-        co_await _makeNetworkCalls(self);
-        // What the start did not await (the report list, the IP lookups, the
-        // plans) keeps the usual limits from here on.
-        net::clearDeadline();
-    } catch (const std::exception &) {
-        printl("Unable to make network calls", LogType::error);
-    }
-    if (self)
-        self->_handleNavigation();
 }
 
 QCoro::Task<bool> SplashScreen::Steps::_makeNetworkCalls(SplashScreen *screen)

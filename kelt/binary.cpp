@@ -205,94 +205,26 @@ Value Reader::read(std::uint8_t c)
         const std::uint32_t n = readUint32();
         return Value(readTextView(n));
     }
-    case code::ByteList: {
-        const std::uint32_t n = readUint32();
-        const auto bytes = readBytes(n);
-        return Value(Bytes(bytes.begin(), bytes.end()));
-    }
-    case code::IntList: {
-        const std::uint32_t n = readUint32();
-        need(std::size_t(n) * 8);
-        IntList list(n);
-        for (auto &x : list)
-            x = readInt();
-        return Value(std::move(list));
-    }
-    case code::RealList: {
-        const std::uint32_t n = readUint32();
-        need(std::size_t(n) * 8);
-        RealList list(n);
-        // An empty vector may hand out a null pointer, which memcpy must never get.
-        if (n > 0)
-            std::memcpy(list.data(), m_data + m_pos, std::size_t(n) * 8);
-        m_pos += std::size_t(n) * 8;
-        return Value(std::move(list));
-    }
-    case code::BoolList: {
-        const std::uint32_t n = readUint32();
-        need(n);
-        BoolList list(n);
-        for (std::uint32_t i = 0; i < n; ++i)
-            list[i] = m_data[m_pos + i] != 0;
-        m_pos += n;
-        return Value(std::move(list));
-    }
-    case code::TextList: {
-        const std::uint32_t n = readUint32();
-        need(std::size_t(n) * 4); // every element has at least its byte count
-        TextList list;
-        list.reserve(n);
-        for (std::uint32_t i = 0; i < n; ++i)
-            list.push_back(readString());
-        return Value(std::move(list));
-    }
-    case code::List: {
-        const std::uint32_t n = readUint32();
-        need(n); // every element has at least its code byte
-        DepthGuard guard(m_depth);
-        List list;
-        list.reserve(n);
-        for (std::uint32_t i = 0; i < n; ++i)
-            list.push_back(read());
-        return Value(std::move(list));
-    }
-    case code::Map: {
-        const std::uint32_t n = readUint32();
-        need(std::size_t(n) * 2); // a key code and a value code per entry
-        DepthGuard guard(m_depth);
-        Map map;
-        map.reserve(n);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            Value key = read();
-            Value value = read();
-            map.set(std::move(key), std::move(value));
-        }
-        return Value(std::move(map));
-    }
-    case code::RefList: {
-        const std::uint32_t n = readUint32();
-        const std::uint8_t nameLength = readByte();
-        const auto name = readBytes(nameLength);
-        need(std::size_t(n) * 2); // a kind byte and at least one more per key
-        RefList refs;
-        refs.boxName.assign(reinterpret_cast<const char *>(name.data()), name.size());
-        refs.keys.reserve(n);
-        for (std::uint32_t i = 0; i < n; ++i)
-            refs.keys.push_back(readKey());
-        return Value(std::move(refs));
-    }
+    case code::ByteList:
+        return readByteList();
+    case code::IntList:
+        return readIntList();
+    case code::RealList:
+        return readRealList();
+    case code::BoolList:
+        return readBoolList();
+    case code::TextList:
+        return readTextList();
+    case code::List:
+        return readList();
+    case code::Map:
+        return readMap();
+    case code::RefList:
+        return readRefList();
     case code::DateTimeWithoutZone:
         return Value(DateTime{readDateTimeMs(), false});
-    case code::BigInt: {
-        const std::uint8_t n = readByte();
-        std::string text = readString(n);
-        if (!isBigIntText(text))
-            throw Error("Cannot read big integer: \"" + text + "\" is no integer.");
-        // Keep the trimmed text.
-        const auto first = text.find_first_not_of(" \t\n\v\f\r");
-        const auto last = text.find_last_not_of(" \t\n\v\f\r");
-        return Value(BigInt{text.substr(first, last - first + 1)});
-    }
+    case code::BigInt:
+        return readBigInt();
     case code::DateTime: {
         const std::int64_t ms = readDateTimeMs();
         const bool utc = readBool();
@@ -301,6 +233,110 @@ Value Reader::read(std::uint8_t c)
     default:
         return readRecord(c);
     }
+}
+
+Value Reader::readByteList()
+{
+    const std::uint32_t n = readUint32();
+    const auto bytes = readBytes(n);
+    return Value(Bytes(bytes.begin(), bytes.end()));
+}
+
+Value Reader::readIntList()
+{
+    const std::uint32_t n = readUint32();
+    need(std::size_t(n) * 8);
+    IntList list(n);
+    for (auto &x : list)
+        x = readInt();
+    return Value(std::move(list));
+}
+
+Value Reader::readRealList()
+{
+    const std::uint32_t n = readUint32();
+    need(std::size_t(n) * 8);
+    RealList list(n);
+    // An empty vector may hand out a null pointer, which memcpy must never get.
+    if (n > 0)
+        std::memcpy(list.data(), m_data + m_pos, std::size_t(n) * 8);
+    m_pos += std::size_t(n) * 8;
+    return Value(std::move(list));
+}
+
+Value Reader::readBoolList()
+{
+    const std::uint32_t n = readUint32();
+    need(n);
+    BoolList list(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        list[i] = m_data[m_pos + i] != 0;
+    m_pos += n;
+    return Value(std::move(list));
+}
+
+Value Reader::readTextList()
+{
+    const std::uint32_t n = readUint32();
+    need(std::size_t(n) * 4); // every element has at least its byte count
+    TextList list;
+    list.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        list.push_back(readString());
+    return Value(std::move(list));
+}
+
+Value Reader::readList()
+{
+    const std::uint32_t n = readUint32();
+    need(n); // every element has at least its code byte
+    DepthGuard guard(m_depth);
+    List list;
+    list.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        list.push_back(read());
+    return Value(std::move(list));
+}
+
+Value Reader::readMap()
+{
+    const std::uint32_t n = readUint32();
+    need(std::size_t(n) * 2); // a key code and a value code per entry
+    DepthGuard guard(m_depth);
+    Map map;
+    map.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Value key = read();
+        Value value = read();
+        map.set(std::move(key), std::move(value));
+    }
+    return Value(std::move(map));
+}
+
+Value Reader::readRefList()
+{
+    const std::uint32_t n = readUint32();
+    const std::uint8_t nameLength = readByte();
+    const auto name = readBytes(nameLength);
+    need(std::size_t(n) * 2); // a kind byte and at least one more per key
+    RefList refs;
+    refs.boxName.assign(reinterpret_cast<const char *>(name.data()), name.size());
+    refs.keys.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        refs.keys.push_back(readKey());
+    return Value(std::move(refs));
+}
+
+Value Reader::readBigInt()
+{
+    const std::uint8_t n = readByte();
+    std::string text = readString(n);
+    if (!isBigIntText(text))
+        throw Error("Cannot read big integer: \"" + text + "\" is no integer.");
+    // Keep the trimmed text.
+    const auto first = text.find_first_not_of(" \t\n\v\f\r");
+    const auto last = text.find_last_not_of(" \t\n\v\f\r");
+    return Value(BigInt{text.substr(first, last - first + 1)});
 }
 
 Value Reader::readRecord(std::uint8_t c)
@@ -398,98 +434,138 @@ void Writer::write(const Value &value)
         writeByte(code::Text);
         writeString(value.asText());
         return;
-    case K::DateTime: {
-        const DateTime d = value.asDateTime();
-        if (d.msSinceEpoch > kMaxDateTimeMs || d.msSinceEpoch < -kMaxDateTimeMs)
-            throw Error("Cannot write date-time: it is outside the valid range.");
-        writeByte(code::DateTime);
-        writeInt(d.msSinceEpoch);
-        writeBool(d.isUtc);
+    case K::DateTime:
+        writeDateTime(value);
         return;
-    }
-    case K::Bytes: {
-        const auto &bytes = value.asBytes();
-        writeByte(code::ByteList);
-        writeCount(bytes.size());
-        writeBytes(bytes.data(), bytes.size());
+    case K::Bytes:
+        writeByteList(value);
         return;
-    }
-    case K::IntList: {
-        const auto &list = value.asIntList();
-        writeByte(code::IntList);
-        writeCount(list.size());
-        for (auto x : list)
-            writeInt(x);
+    case K::IntList:
+        writeIntList(value);
         return;
-    }
-    case K::RealList: {
-        const auto &list = value.asRealList();
-        writeByte(code::RealList);
-        writeCount(list.size());
-        writeBytes(list.data(), list.size() * 8);
+    case K::RealList:
+        writeRealList(value);
         return;
-    }
-    case K::BoolList: {
-        const auto &list = value.asBoolList();
-        writeByte(code::BoolList);
-        writeCount(list.size());
-        for (bool x : list)
-            writeBool(x);
+    case K::BoolList:
+        writeBoolList(value);
         return;
-    }
-    case K::TextList: {
-        const auto &list = value.asTextList();
-        writeByte(code::TextList);
-        writeCount(list.size());
-        for (const auto &x : list)
-            writeString(x);
+    case K::TextList:
+        writeTextList(value);
         return;
-    }
-    case K::List: {
-        WriteDepthGuard guard(m_depth);
-        const auto &list = value.asList();
-        writeByte(code::List);
-        writeCount(list.size());
-        for (const auto &x : list)
-            write(x);
+    case K::List:
+        writeList(value);
         return;
-    }
-    case K::Map: {
-        WriteDepthGuard guard(m_depth);
-        const auto &map = value.asMap();
-        writeByte(code::Map);
-        writeCount(map.size());
-        for (const auto &[k, v] : map) {
-            write(k);
-            write(v);
-        }
+    case K::Map:
+        writeMap(value);
         return;
-    }
-    case K::BigInt: {
-        const auto &text = value.asBigInt().text;
-        if (text.size() > 255 || !isBigIntText(text))
-            throw Error("Cannot write big integer \"" + text + "\".");
-        writeByte(code::BigInt);
-        writeByte(static_cast<std::uint8_t>(text.size()));
-        writeBytes(text.data(), text.size());
+    case K::BigInt:
+        writeBigInt(value);
         return;
-    }
-    case K::RefList: {
-        const auto &refs = value.asRefList();
-        if (refs.boxName.size() > 255)
-            throw Error("Cannot write list of references: the box name is longer than 255 bytes.");
-        writeByte(code::RefList);
-        writeCount(refs.keys.size());
-        writeByte(static_cast<std::uint8_t>(refs.boxName.size()));
-        writeBytes(refs.boxName.data(), refs.boxName.size());
-        for (const auto &k : refs.keys)
-            writeKey(k);
+    case K::RefList:
+        writeRefList(value);
         return;
-    }
     case K::Record:
         writeRecord(value);
         return;
     }
+}
+
+void Writer::writeDateTime(const Value &value)
+{
+    const DateTime d = value.asDateTime();
+    if (d.msSinceEpoch > kMaxDateTimeMs || d.msSinceEpoch < -kMaxDateTimeMs)
+        throw Error("Cannot write date-time: it is outside the valid range.");
+    writeByte(code::DateTime);
+    writeInt(d.msSinceEpoch);
+    writeBool(d.isUtc);
+}
+
+void Writer::writeByteList(const Value &value)
+{
+    const auto &bytes = value.asBytes();
+    writeByte(code::ByteList);
+    writeCount(bytes.size());
+    writeBytes(bytes.data(), bytes.size());
+}
+
+void Writer::writeIntList(const Value &value)
+{
+    const auto &list = value.asIntList();
+    writeByte(code::IntList);
+    writeCount(list.size());
+    for (auto x : list)
+        writeInt(x);
+}
+
+void Writer::writeRealList(const Value &value)
+{
+    const auto &list = value.asRealList();
+    writeByte(code::RealList);
+    writeCount(list.size());
+    writeBytes(list.data(), list.size() * 8);
+}
+
+void Writer::writeBoolList(const Value &value)
+{
+    const auto &list = value.asBoolList();
+    writeByte(code::BoolList);
+    writeCount(list.size());
+    for (bool x : list)
+        writeBool(x);
+}
+
+void Writer::writeTextList(const Value &value)
+{
+    const auto &list = value.asTextList();
+    writeByte(code::TextList);
+    writeCount(list.size());
+    for (const auto &x : list)
+        writeString(x);
+}
+
+void Writer::writeList(const Value &value)
+{
+    WriteDepthGuard guard(m_depth);
+    const auto &list = value.asList();
+    writeByte(code::List);
+    writeCount(list.size());
+    for (const auto &x : list)
+        write(x);
+}
+
+void Writer::writeMap(const Value &value)
+{
+    WriteDepthGuard guard(m_depth);
+    const auto &map = value.asMap();
+    writeByte(code::Map);
+    writeCount(map.size());
+    for (const auto &[k, v] : map) {
+        write(k);
+        write(v);
+    }
+}
+
+void Writer::writeBigInt(const Value &value)
+{
+    const auto &text = value.asBigInt().text;
+    if (text.size() > 255 || !isBigIntText(text))
+        throw Error("Cannot write big integer \"" + text + "\".");
+    writeByte(code::BigInt);
+    writeByte(static_cast<std::uint8_t>(text.size()));
+    writeBytes(text.data(), text.size());
+}
+
+void Writer::writeRefList(const Value &value)
+{
+    const auto &refs = value.asRefList();
+    if (refs.boxName.size() > 255)
+        throw Error("Cannot write list of references: the box name is longer than 255 bytes.");
+    writeByte(code::RefList);
+    writeCount(refs.keys.size());
+    writeByte(static_cast<std::uint8_t>(refs.boxName.size()));
+    writeBytes(refs.boxName.data(), refs.boxName.size());
+    for (const auto &k : refs.keys)
+        writeKey(k);
 }
 
 void Writer::writeRecord(const Value &value)

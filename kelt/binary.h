@@ -129,6 +129,16 @@ private:
     [[noreturn]] static void notEnoughBytes();
     std::string_view readTextView(std::size_t byteCount);
     Value readRecord(std::uint8_t code);
+    // The payloads of the kinds that hold more than one scalar.
+    Value readByteList();
+    Value readIntList();
+    Value readRealList();
+    Value readBoolList();
+    Value readTextList();
+    Value readList();
+    Value readMap();
+    Value readRefList();
+    Value readBigInt();
     std::int64_t readDateTimeMs();
 
     const std::uint8_t *m_data;
@@ -190,6 +200,17 @@ private:
     void reserveMore(std::size_t n);
     void writeCount(std::size_t n);
     void writeRecord(const Value &value);
+    // The kinds that hold more than one scalar, their code byte first.
+    void writeDateTime(const Value &value);
+    void writeByteList(const Value &value);
+    void writeIntList(const Value &value);
+    void writeRealList(const Value &value);
+    void writeBoolList(const Value &value);
+    void writeTextList(const Value &value);
+    void writeList(const Value &value);
+    void writeMap(const Value &value);
+    void writeBigInt(const Value &value);
+    void writeRefList(const Value &value);
 
     std::uint8_t *m_data = nullptr;
     std::size_t m_size = 0;

@@ -265,10 +265,12 @@ bool peekKeyHash(const std::uint8_t *frame, std::uint32_t length, std::uint32_t 
 
 } // namespace
 
-void Box::replay(const std::uint8_t *data, std::size_t size)
+namespace {
+
+// The frames a data file holds by their lengths alone (at most one per ten
+// bytes, the smallest frame that can be read): what the table is sized for.
+std::size_t countFrames(const std::uint8_t *data, std::size_t size)
 {
-    // A first pass over the frame lengths sizes the table (at most one entry per
-    // ten bytes, the smallest frame that can be read).
     std::size_t frames = 0;
     for (std::size_t p = 0; size - p >= 4;) {
         std::uint32_t len;
@@ -278,39 +280,74 @@ void Box::replay(const std::uint8_t *data, std::size_t size)
         ++frames;
         p += len;
     }
-    m_table->reserve(std::min(frames, size / 10 + 1));
+    return std::min(frames, size / 10 + 1);
+}
 
-    // The keys of the next frames are hashed ahead and their index slots
-    // prefetched: the table's index is larger than the caches, and waiting for
-    // each slot would cost more than everything else an entry needs.
-    constexpr std::size_t kAhead = 8;
+// The keys of the next frames are hashed ahead and their index slots
+// prefetched: the table's index is larger than the caches, and waiting for
+// each slot would cost more than everything else an entry needs.
+class KeyLookAhead
+{
+public:
     struct Ahead
     {
         std::uint32_t hash;
         bool known;
     };
-    Ahead ring[kAhead];
-    std::size_t ringHead = 0, ringCount = 0, aheadPos = 0;
-    const auto lookAhead = [&] {
-        while (ringCount < kAhead && size - aheadPos >= 4) {
-            std::uint32_t len;
-            std::memcpy(&len, data + aheadPos, 4);
-            if (len < 8 || len > size - aheadPos)
-                break;
-            Ahead &a = ring[(ringHead + ringCount) % kAhead];
-            a.known = peekKeyHash(data + aheadPos, len, a.hash);
-            if (a.known)
-                m_table->prefetch(a.hash);
-            ++ringCount;
-            aheadPos += len;
-        }
-    };
 
-    const Registry *registry = m_registry.get();
+    KeyLookAhead(const std::uint8_t *data, std::size_t size, KeyTable &table)
+        : m_data(data)
+        , m_size(size)
+        , m_table(table)
+    {
+    }
+
+    void fill()
+    {
+        while (m_count < kAhead && m_size - m_pos >= 4) {
+            std::uint32_t len;
+            std::memcpy(&len, m_data + m_pos, 4);
+            if (len < 8 || len > m_size - m_pos)
+                break;
+            Ahead &a = m_ring[(m_head + m_count) % kAhead];
+            a.known = peekKeyHash(m_data + m_pos, len, a.hash);
+            if (a.known)
+                m_table.prefetch(a.hash);
+            ++m_count;
+            m_pos += len;
+        }
+    }
+
+    // The next frame's, the ring's first (the look-ahead walks the same lengths).
+    Ahead next()
+    {
+        const Ahead ahead = m_ring[m_head];
+        m_head = (m_head + 1) % kAhead;
+        --m_count;
+        return ahead;
+    }
+
+private:
+    static constexpr std::size_t kAhead = 8;
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+    KeyTable &m_table;
+    Ahead m_ring[kAhead];
+    std::size_t m_head = 0;
+    std::size_t m_count = 0;
+    std::size_t m_pos = 0;
+};
+
+} // namespace
+
+void Box::replay(const std::uint8_t *data, std::size_t size)
+{
+    m_table->reserve(countFrames(data, size));
+    KeyLookAhead lookAhead(data, size, *m_table);
     std::size_t pos = 0;
     bool corrupted = false;
     while (pos < size) {
-        lookAhead();
+        lookAhead.fill();
         const std::size_t left = size - pos;
         if (left < 4) {
             corrupted = true;
@@ -322,50 +359,55 @@ void Box::replay(const std::uint8_t *data, std::size_t size)
             corrupted = true;
             break;
         }
-        // This frame is the ring's first (the look-ahead walks the same lengths).
-        const Ahead ahead = ring[ringHead];
-        ringHead = (ringHead + 1) % kAhead;
-        --ringCount;
-
+        const KeyLookAhead::Ahead ahead = lookAhead.next();
         std::uint32_t stored;
         std::memcpy(&stored, data + pos + len - 4, 4);
-        if (crcOf(data + pos, len - 4) != stored) {
-            corrupted = true;
-            break;
-        }
-        try {
-            Reader reader(data + pos + 4, len - 8, registry);
-            Key key = reader.readKey();
-            if (reader.available() == 0) {
-                if (m_table->remove(key))
-                    ++m_deleted;
-            } else {
-                Value value = reader.read();
-                // Bytes after the value, inside the frame, are skipped.
-                if (key.isInt())
-                    m_nextKey = std::max<std::uint64_t>(m_nextKey, std::uint64_t(key.asInt()) + 1);
-                const std::uint32_t h = ahead.known ? ahead.hash : KeyTable::hashOf(key);
-                if (m_table->put(h, std::move(key), std::move(value), pos, len))
-                    ++m_deleted;
-            }
-        } catch (const Error &error) {
-            if (!m_keepDamaged)
-                throw FormatError(error.what(), m_name, pos);
-            logLine("Cannot read box \"" + m_name + "\" from offset " + std::to_string(pos) + ": " + error.what());
+        if (crcOf(data + pos, len - 4) != stored
+            || !applyFrame(data + pos, len, pos, ahead.known ? &ahead.hash : nullptr)) {
             corrupted = true;
             break;
         }
         pos += len;
     }
     m_writeOffset = pos;
-    if (corrupted) {
-        if (m_keepDamaged)
-            keepDamagedCopy(data, size);
-        logLine("Recovering corrupted box.");
-        if (::ftruncate(m_dataFd, static_cast<off_t>(pos)) != 0)
-            throw Error("Cannot open box \"" + m_name + "\": cannot cut the corrupted end of " + m_path.string() + ": "
-                        + errnoText(errno));
+    if (corrupted)
+        cutCorruptedEnd(data, size, pos);
+}
+
+bool Box::applyFrame(const std::uint8_t *frame, std::uint32_t len, std::size_t pos, const std::uint32_t *knownHash)
+{
+    try {
+        Reader reader(frame + 4, len - 8, m_registry.get());
+        Key key = reader.readKey();
+        if (reader.available() == 0) {
+            if (m_table->remove(key))
+                ++m_deleted;
+        } else {
+            Value value = reader.read();
+            // Bytes after the value, inside the frame, are skipped.
+            if (key.isInt())
+                m_nextKey = std::max<std::uint64_t>(m_nextKey, std::uint64_t(key.asInt()) + 1);
+            const std::uint32_t h = knownHash ? *knownHash : KeyTable::hashOf(key);
+            if (m_table->put(h, std::move(key), std::move(value), pos, len))
+                ++m_deleted;
+        }
+    } catch (const Error &error) {
+        if (!m_keepDamaged)
+            throw FormatError(error.what(), m_name, pos);
+        logLine("Cannot read box \"" + m_name + "\" from offset " + std::to_string(pos) + ": " + error.what());
+        return false;
     }
+    return true;
+}
+
+void Box::cutCorruptedEnd(const std::uint8_t *data, std::size_t size, std::size_t pos)
+{
+    if (m_keepDamaged)
+        keepDamagedCopy(data, size);
+    logLine("Recovering corrupted box.");
+    if (::ftruncate(m_dataFd, static_cast<off_t>(pos)) != 0)
+        throw Error("Cannot open box \"" + m_name + "\": cannot cut the corrupted end of " + m_path.string() + ": "
+                    + errnoText(errno));
 }
 
 void Box::keepDamagedCopy(const std::uint8_t *data, std::size_t size)

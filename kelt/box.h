@@ -108,6 +108,12 @@ private:
     Box(std::string name, std::filesystem::path folder, std::shared_ptr<const Registry> registry, bool keepDamaged);
     void open();
     void replay(const std::uint8_t *data, std::size_t size);
+    // One checked frame of the replay into the table; false when it cannot be
+    // read and damaged boxes are kept (else FormatError). `knownHash`: its
+    // key's hash when the look-ahead found it.
+    bool applyFrame(const std::uint8_t *frame, std::uint32_t len, std::size_t pos, const std::uint32_t *knownHash);
+    // Cuts the data file after the last good frame at `pos`, keeping a copy first when asked to.
+    void cutCorruptedEnd(const std::uint8_t *data, std::size_t size, std::size_t pos);
     void keepDamagedCopy(const std::uint8_t *data, std::size_t size);
     void checkOpen() const;
     void writeFrames(std::vector<std::pair<Key, Value>> &entries, const std::vector<bool> *deletions);

@@ -105,6 +105,14 @@ struct GenerateReportScreen::Steps
 {
     // One attempt and its outcome.
     static sardel::Step<> generateReport(GenerateReportScreen *page);
+    // Its named parts that do not wait: the start of an attempt, the credit
+    // given back after a failure or spent after a success, and what the
+    // screen shows of the outcome.
+    static Subject beginAttempt(GenerateReportScreen *page);
+    static void giveCreditBack(AppProvider &app, DBProvider &db, const Subject &subject, Background &background);
+    static void spendCredit(AppProvider &app, DBProvider &db, const Subject &subject, Background &background);
+    static void openSuccess(GenerateReportScreen *page, AppProvider &app);
+    static void showFailure(GenerateReportScreen *page, AppProvider &app, const OkStatusMessage &result);
 };
 
 GenerateReportScreen::GenerateReportScreen(QWidget *parent)
@@ -193,15 +201,7 @@ sardel::Step<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen 
     DBProvider &db = page->m_db;
     const std::shared_ptr<Background> background = page->m_background;
 
-    page->setIsGenerating(true);
-    // The VIN under work shows with the new attempt.
-    page->markNeedsBuild();
-    const Subject subject = subjectOf(app);
-    // Every attempt spends its credit while it runs (a retry as well).
-    if (!app.reportGenerating)
-        app.setReportGenerating(true);
-    ++background->attemptsRunning;
-
+    const Subject subject = beginAttempt(page);
     OkStatusMessage result;
     try {
         if (!app.classicVehicle) {
@@ -221,22 +221,9 @@ sardel::Step<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen 
 
     db.deleteReportByVin(subject.vin, subject.listKey);
     if (!result.ok) {
-        addDecodeReport(subject, db);
-        // Nothing was spent: later credit updates count in full, and what the
-        // home button took off the count comes back.
-        if (app.reportGenerating)
-            app.setReportGenerating(false);
-        if (background->creditsTaken > 0) {
-            app.setUserCredits(app.userCredits + std::exchange(background->creditsTaken, 0));
-        }
+        giveCreditBack(app, db, subject, *background);
     } else {
-        app.setConnectionStream(true);
-        // One credit is spent, whichever way the flag was cleared and whatever
-        // the home button took; the refresh below brings the back end's count.
-        app.setReportGenerating(false);
-        background->creditsTaken = 0;
-        app.setUserCredits(std::max(0, subject.creditsAtStart - 1));
-        db.deleteReportByVin(subject.vin, subject.listKey);
+        spendCredit(app, db, subject, *background);
         try {
             co_await app.getSearchPage();
         } catch (const std::exception &failure) {
@@ -250,29 +237,76 @@ sardel::Step<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen 
     // The rest belongs to the screen: nothing of it once the screen has gone.
     if (!self || !isOnShow(self))
         co_return;
+    if (result.ok && result.status == QStringLiteral("success"))
+        openSuccess(page, app);
+    else
+        showFailure(page, app, result);
+}
 
-    if (result.ok && result.status == QStringLiteral("success")) {
-        page->setIsGenerating(false);
-        app.setSelectedIndex(1);
-        AppProvider *state = &app;
-        auto afterRedirect = [state] {
-            state->setSelectedIndex(1);
-            state->setShowReports(true);
-            const int credits = profileCredits(*state);
-            if (credits > 0) {
-                state->setUserCredits(credits);
-                if (credits <= 1)
-                    state->setConnectionStream(false);
-            }
-            state->setVin(QString());
-        };
-        navigateTo(page,
-                   new SuccessPage(sardel::tr("report_generated") + QStringLiteral("!"), sardel::tr("success"),
-                                   [] { return sardel::Navigator::makeRoute(route::kFrame); }, true, afterRedirect),
-                   true);
-        co_return;
+GenerateReportScreen::Subject GenerateReportScreen::Steps::beginAttempt(GenerateReportScreen *page)
+{
+    AppProvider &app = page->m_app;
+    page->setIsGenerating(true);
+    // The VIN under work shows with the new attempt.
+    page->markNeedsBuild();
+    const Subject subject = subjectOf(app);
+    // Every attempt spends its credit while it runs (a retry as well).
+    if (!app.reportGenerating)
+        app.setReportGenerating(true);
+    ++page->m_background->attemptsRunning;
+    return subject;
+}
+
+void GenerateReportScreen::Steps::giveCreditBack(AppProvider &app, DBProvider &db, const Subject &subject,
+                                                 Background &background)
+{
+    addDecodeReport(subject, db);
+    // Nothing was spent: later credit updates count in full, and what the
+    // home button took off the count comes back.
+    if (app.reportGenerating)
+        app.setReportGenerating(false);
+    if (background.creditsTaken > 0) {
+        app.setUserCredits(app.userCredits + std::exchange(background.creditsTaken, 0));
     }
+}
 
+void GenerateReportScreen::Steps::spendCredit(AppProvider &app, DBProvider &db, const Subject &subject,
+                                              Background &background)
+{
+    app.setConnectionStream(true);
+    // One credit is spent, whichever way the flag was cleared and whatever
+    // the home button took; the refresh after this brings the back end's count.
+    app.setReportGenerating(false);
+    background.creditsTaken = 0;
+    app.setUserCredits(std::max(0, subject.creditsAtStart - 1));
+    db.deleteReportByVin(subject.vin, subject.listKey);
+}
+
+void GenerateReportScreen::Steps::openSuccess(GenerateReportScreen *page, AppProvider &app)
+{
+    page->setIsGenerating(false);
+    app.setSelectedIndex(1);
+    AppProvider *state = &app;
+    auto afterRedirect = [state] {
+        state->setSelectedIndex(1);
+        state->setShowReports(true);
+        const int credits = profileCredits(*state);
+        if (credits > 0) {
+            state->setUserCredits(credits);
+            if (credits <= 1)
+                state->setConnectionStream(false);
+        }
+        state->setVin(QString());
+    };
+    navigateTo(page,
+               new SuccessPage(sardel::tr("report_generated") + QStringLiteral("!"), sardel::tr("success"),
+                               [] { return sardel::Navigator::makeRoute(route::kFrame); }, true, afterRedirect),
+               true);
+}
+
+void GenerateReportScreen::Steps::showFailure(GenerateReportScreen *page, AppProvider &app,
+                                              const OkStatusMessage &result)
+{
     const QString status = result.status.value_or(QString());
     const QString message = result.message.value_or(QString());
     const QPointer<GenerateReportScreen> screen = page;

@@ -1,6 +1,6 @@
 #pragma once
-// Built by the vehicle preview, whose unit (pages/vehicle_preview_screen.cpp)
-// defines it; a header of its own for the tests that look for it.
+// Built by the vehicle preview; its unit is pages/preview/preview_photo.cpp, and it has
+// a header of its own for the tests that look for it.
 
 #include <QImage>
 #include <QString>

@@ -343,7 +343,25 @@ QWidget *ClassicVehicleScreen::buildPicker()
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(15);
+    _addIntro(column);
+    m_vinField->setLabel(sardel::tr("VIN"));
+    column->addWidget(m_vinField);
+    m_vinField->show();
 
+    _addDropdowns(column);
+    _addChoice(column);
+    _addModels(column);
+    _addTroubleLink(column);
+    column->addStretch(1);
+
+    auto *scroll = static_cast<sardel::ScrollArea *>(m_scroll);
+    scroll->setContent(form);
+    scroll->show();
+    return scroll;
+}
+
+void ClassicVehicleScreen::_addIntro(QVBoxLayout *column)
+{
     auto *headline = new InterText(sardel::tr("Uncover the hidden history of Classic Vehicles"),
                                    styled(30, QFont::Bold, brandBlue()));
     headline->setObjectName(QStringLiteral("classicHeadline"));
@@ -352,13 +370,12 @@ QWidget *ClassicVehicleScreen::buildPicker()
     auto *intro = new InterText(sardel::tr("Enter VIN, and select the year,make and series to proceed."), styled(18));
     intro->setWordWrap(true);
     column->addWidget(intro);
+}
 
-    m_vinField->setLabel(sardel::tr("VIN"));
-    column->addWidget(m_vinField);
-    m_vinField->show();
-
+void ClassicVehicleScreen::_addDropdowns(QVBoxLayout *column)
+{
     const auto contains = [](const QString &item, const QString &query) { return item.contains(query); };
-    QPointer<ClassicVehicleScreen> self(this);
+    const QPointer<ClassicVehicleScreen> self(this);
     auto *yearBox = new CustomDropdown(
         m_years, m_year.isEmpty() ? sardel::tr("Select Year") : m_year, sardel::tr("Year"),
         [self](const QString &year) {
@@ -389,7 +406,10 @@ QWidget *ClassicVehicleScreen::buildPicker()
     seriesBox->setObjectName(QStringLiteral("seriesDropdown"));
     seriesBox->setSearchable(false);
     column->addWidget(seriesBox);
+}
 
+void ClassicVehicleScreen::_addChoice(QVBoxLayout *column)
+{
     if (!m_logoUrl.isEmpty()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(15);
@@ -404,7 +424,11 @@ QWidget *ClassicVehicleScreen::buildPicker()
         column->addLayout(row);
     }
     column->addWidget(new LineDivider);
+}
 
+void ClassicVehicleScreen::_addModels(QVBoxLayout *column)
+{
+    const QPointer<ClassicVehicleScreen> self(this);
     const bool seriesChosen = !m_series.isEmpty();
     if (seriesChosen) {
         auto *ask = new InterText(sardel::tr("Select your vehicle's model, number of doors and passengers"),
@@ -441,7 +465,11 @@ QWidget *ClassicVehicleScreen::buildPicker()
         generate->setObjectName(QStringLiteral("generateReportButton"));
         column->addWidget(generate);
     }
+}
 
+void ClassicVehicleScreen::_addTroubleLink(QVBoxLayout *column)
+{
+    const QPointer<ClassicVehicleScreen> self(this);
     auto *trouble = new InterText(sardel::tr("Trouble finding your vehicle?"), styled(18), Qt::AlignCenter);
     trouble->setObjectName(QStringLiteral("troubleText"));
     column->addWidget(trouble);
@@ -453,12 +481,6 @@ QWidget *ClassicVehicleScreen::buildPicker()
     clickHere->setObjectName(QStringLiteral("clickHereButton"));
     clickHere->setMinimumHeight(70);
     column->addWidget(clickHere, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-
-    auto *scroll = static_cast<sardel::ScrollArea *>(m_scroll);
-    scroll->setContent(form);
-    scroll->show();
-    return scroll;
 }
 
 void ClassicVehicleScreen::onGenerateReport()

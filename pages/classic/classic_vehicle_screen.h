@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class QVBoxLayout;
+
 namespace sardel {
 class NetworkImage;
 }
@@ -69,6 +71,13 @@ private:
 
     QWidget *_buildLoadingScreen();
     QWidget *buildPicker();
+    // The picker's parts, top to bottom: the headline, the three lists, the
+    // vehicle chosen so far, its models with Generate, and the request link.
+    void _addIntro(QVBoxLayout *column);
+    void _addDropdowns(QVBoxLayout *column);
+    void _addChoice(QVBoxLayout *column);
+    void _addModels(QVBoxLayout *column);
+    void _addTroubleLink(QVBoxLayout *column);
     void onGenerateReport();
     void openRequestForm();
 

@@ -176,6 +176,22 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
 
     auto *row = new QHBoxLayout;
     row->setSpacing(5);
+    row->addWidget(_buildLogo(large), 0, Qt::AlignVCenter);
+    row->addLayout(_buildNames(), 2);
+    QPushButton *details = link(sardel::tr(isExpanded() ? QStringLiteral("show_less") : QStringLiteral("details")), 22,
+                                QFont::Light, [this] { toggle(); });
+    details->setObjectName(QStringLiteral("orderDetailsLink"));
+    row->addWidget(details, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    column->addWidget(new LineDivider());
+
+    if (!isExpanded())
+        return;
+    column->addWidget(_buildDetails());
+}
+
+QWidget *DetailedOrderItem::_buildLogo(bool large)
+{
     // The logo, or the fallback icon when neither it nor the placeholder can show.
     auto *logoBox = new QWidget;
     logoBox->setFixedWidth(large ? 120 : 36);
@@ -198,8 +214,11 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
         fallback->setVisible(failed);
     });
     logo->setUrl(m_logo);
-    row->addWidget(logoBox, 0, Qt::AlignVCenter);
+    return logoBox;
+}
 
+QVBoxLayout *DetailedOrderItem::_buildNames()
+{
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     auto *vehicle = new InterText(sardel::tr(m_vehicleName), styled(22, QFont::Medium, darkGrey()),
@@ -213,17 +232,11 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
     vin->setObjectName(QStringLiteral("orderVin"));
     vin->setAlignment(startAligned());
     names->addWidget(vin);
-    row->addLayout(names, 2);
+    return names;
+}
 
-    QPushButton *details = link(sardel::tr(isExpanded() ? QStringLiteral("show_less") : QStringLiteral("details")), 22,
-                                QFont::Light, [this] { toggle(); });
-    details->setObjectName(QStringLiteral("orderDetailsLink"));
-    row->addWidget(details, 0, Qt::AlignVCenter);
-    column->addLayout(row);
-    column->addWidget(new LineDivider());
-
-    if (!isExpanded())
-        return;
+QWidget *DetailedOrderItem::_buildDetails()
+{
     auto *detailsBox = new QWidget;
     detailsBox->setObjectName(QStringLiteral("orderDetails"));
     // One grid of three equal columns: the second row's cells start where the
@@ -253,7 +266,7 @@ DetailedOrderItem::DetailedOrderItem(const Order &order, int index, int expanded
           "orderNewReportsLink", 5);
     for (int c = 0; c < kColumns; ++c)
         grid->setColumnStretch(c, 1);
-    column->addWidget(detailsBox);
+    return detailsBox;
 }
 
 void DetailedOrderItem::toggle()

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace sardel {
 class NetworkImage;
@@ -40,6 +41,11 @@ public:
     static constexpr int kColumnGap = 12;
 
 private:
+    // The row's parts: the maker's logo, the vehicle's name over its VIN, and
+    // the unfolded details.
+    QWidget *_buildLogo(bool large);
+    QVBoxLayout *_buildNames();
+    QWidget *_buildDetails();
     void toggle();
     void orderNewReports();
 
