@@ -61,13 +61,15 @@ endfunction()
 add_library(korvo_engine_includes INTERFACE)
 korvo_include_root(korvo_engine_includes engine sardel kelt predictors)
 
-# Shared precompiled header for the heavy targets; ccache needs the sloppiness
-# settings the scripts export to reuse it.
-set(KORVO_PCH_HEADERS
+# Shared precompiled headers for the heavy targets; ccache needs the sloppiness
+# settings the scripts export to reuse them. The app's core layer links no
+# widgets and takes the first; the targets with widgets take the second.
+set(KORVO_CORE_PCH_HEADERS
   <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QTimer>
-  <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QVBoxLayout>
   <QtNetwork/QNetworkAccessManager> <QtNetwork/QNetworkReply>
   <nlohmann/json.hpp> <string> <vector> <map> <memory> <functional> <optional>)
+set(KORVO_PCH_HEADERS ${KORVO_CORE_PCH_HEADERS}
+  <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QVBoxLayout>)
 
 # What the tests of the app include beside that: one header compiled once and
 # reused by every such test (tests/CMakeLists.txt makes it).

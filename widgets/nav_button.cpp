@@ -2,6 +2,7 @@
 
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
+#include "widgets/theme_colour.h"
 
 #include <QPainter>
 

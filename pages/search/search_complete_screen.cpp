@@ -15,7 +15,9 @@
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
+#include "widgets/navigation.h"
 #include "widgets/primary_button.h"
+#include "widgets/window_size.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

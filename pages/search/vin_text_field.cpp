@@ -1,4 +1,6 @@
 #include "pages/search/vin_text_field.h"
+#include "widgets/field_formatters.h"
+#include "widgets/navigation.h"
 #include "widgets/rounded_box.h"
 
 #include "pages/search/search_screen.h"
