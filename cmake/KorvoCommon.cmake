@@ -128,3 +128,26 @@ function(korvo_add_gtest name)
     target_precompile_headers(${name} REUSE_FROM korvo_test_pch)
   endif()
 endfunction()
+
+# korvo_check_headers(name HEADERS files... LIBS targets... INCLUDES folders...)
+# Compiles each header alone, in a generated unit that includes only it, with
+# the usage requirements of LIBS and the include folders INCLUDES: without the
+# precompiled header and outside any batch, so that a header leaning on what
+# its includers happened to include before it does not build. The units
+# compile without debug information; nothing links them.
+function(korvo_check_headers name)
+  cmake_parse_arguments(H "" "" "HEADERS;LIBS;INCLUDES" ${ARGN})
+  set(units)
+  foreach(header ${H_HEADERS})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${header})
+    set(unit ${CMAKE_BINARY_DIR}/header_check/${rel}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${rel}\"\n")
+    list(APPEND units ${unit})
+  endforeach()
+  add_library(${name} OBJECT ${units})
+  target_link_libraries(${name} PRIVATE ${H_LIBS})
+  target_include_directories(${name} PRIVATE ${H_INCLUDES})
+  target_compile_options(${name} PRIVATE -g0)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF DISABLE_PRECOMPILE_HEADERS ON
+    AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+endfunction()
