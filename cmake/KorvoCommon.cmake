@@ -5,7 +5,9 @@ target_compile_definitions(korvo_flags INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_FOREACH
-  QT_DISABLE_DEPRECATED_UP_TO=0x060400)
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400
+  # A file's own namespace (CMakeLists.txt) where no batch defines it.
+  $<$<NOT:$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:KORVO_UNIT=unit>)
 # A unit of a batch is included into it, so GCC takes a type in its unnamed
 # namespace for a header's and warns when a coroutine's frame holds one.
 if(KORVO_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -12,7 +12,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Text = Vehicle::Text;
 
-constexpr std::string_view kVehicleRecord = "Vehicle";
+namespace KORVO_UNIT {
+constexpr std::string_view kRecord = "Vehicle";
+} // namespace KORVO_UNIT
 const std::string kNotAvailable = "N/A";
 
 // Stored index to text member; null for the map fields.
@@ -34,7 +36,7 @@ constexpr std::array<Text Vehicle::*, Vehicle::kFieldCount + 1> kTextFields = {
 // A plate field: the text under `key`, "N/A" when absent.
 Text plateText(const Json &map, const char *key)
 {
-    return record::textOr(map, key, kVehicleRecord, kNotAvailable);
+    return record::textOr(map, key, KORVO_UNIT::kRecord, kNotAvailable);
 }
 
 const std::string &orEmpty(const Text &text)
@@ -101,18 +103,18 @@ std::string Vehicle::logoUrlFor(const std::string &make, char spaceWith)
 Vehicle Vehicle::fromUserDecodeR(SharedMap map)
 {
     if (!map)
-        record::fail(kVehicleRecord, "no decode map");
-    const Json &m = record::requireObject(*map, kVehicleRecord, "the decode map");
+        record::fail(KORVO_UNIT::kRecord, "no decode map");
+    const Json &m = record::requireObject(*map, KORVO_UNIT::kRecord, "the decode map");
     Vehicle v;
-    v.vin = record::optionalText(m, "vin", kVehicleRecord);
-    v.drivenWheels = record::optionalText(m, "drive_type", kVehicleRecord);
-    v.transmissionStyle = record::optionalText(m, "transmission_style", kVehicleRecord);
-    v.trim = record::optionalText(m, "trim", kVehicleRecord);
-    v.make = record::optionalText(m, "make", kVehicleRecord);
+    v.vin = record::optionalText(m, "vin", KORVO_UNIT::kRecord);
+    v.drivenWheels = record::optionalText(m, "drive_type", KORVO_UNIT::kRecord);
+    v.transmissionStyle = record::optionalText(m, "transmission_style", KORVO_UNIT::kRecord);
+    v.trim = record::optionalText(m, "trim", KORVO_UNIT::kRecord);
+    v.make = record::optionalText(m, "make", KORVO_UNIT::kRecord);
     v.year = record::optionalTextForm(m, "year");
-    v.engineSize = record::optionalText(m, "engine_size", kVehicleRecord);
-    v.vehicleType = record::optionalText(m, "vehicle_type", kVehicleRecord);
-    v.model = record::optionalText(m, "model", kVehicleRecord);
+    v.engineSize = record::optionalText(m, "engine_size", KORVO_UNIT::kRecord);
+    v.vehicleType = record::optionalText(m, "vehicle_type", KORVO_UNIT::kRecord);
+    v.model = record::optionalText(m, "model", KORVO_UNIT::kRecord);
     v.logoUrl = logoUrlFor(orEmpty(v.make), '-');
     v.decodeMap = std::move(map);
     return v;
@@ -125,9 +127,9 @@ Vehicle Vehicle::fromUserDecodeR(Map map)
 
 Vehicle Vehicle::fromZuluLD(const Map &map)
 {
-    record::requireObject(map, kVehicleRecord, "the plate data");
+    record::requireObject(map, KORVO_UNIT::kRecord, "the plate data");
     Vehicle v;
-    v.vin = record::textOr(map, "VIN", kVehicleRecord, {});
+    v.vin = record::textOr(map, "VIN", KORVO_UNIT::kRecord, {});
     v.curbWeight = plateText(map, "Curb Weight");
     v.drivenWheels = plateText(map, "Drivetrain");
     v.cylinders = plateText(map, "Engine Number of Cylinders");
@@ -140,8 +142,8 @@ Vehicle Vehicle::fromZuluLD(const Map &map)
     v.transmissionStyle = plateText(map, "Transmission");
     v.trim = plateText(map, "Trim");
     v.trimText18 = plateText(map, "Trim");
-    v.make = record::textOr(map, "Make", kVehicleRecord, {});
-    v.year = record::textOr(map, "Model Year", kVehicleRecord, {});
+    v.make = record::textOr(map, "Make", KORVO_UNIT::kRecord, {});
+    v.year = record::textOr(map, "Model Year", KORVO_UNIT::kRecord, {});
     v.engineSize = plateText(map, "Displacement (CC)");
     v.vehicleType = plateText(map, "Vehicle Type");
     v.vehicleSize = plateText(map, "Body Class");
@@ -149,29 +151,29 @@ Vehicle Vehicle::fromZuluLD(const Map &map)
     v.plantCountry = plateText(map, "Plant Country");
     v.doors = plateText(map, "Doors");
     v.manufacturer = plateText(map, "Manufacturer Name");
-    v.model = record::textOr(map, "Model", kVehicleRecord, {});
+    v.model = record::textOr(map, "Model", KORVO_UNIT::kRecord, {});
     v.logoUrl = logoUrlFor(*v.make, ' ');
     return v;
 }
 
 Vehicle Vehicle::fromMossvaleLD(const Map &map)
 {
-    record::requireObject(map, kVehicleRecord, "the plate data");
+    record::requireObject(map, KORVO_UNIT::kRecord, "the plate data");
     Vehicle v;
-    v.vin = record::textOr(map, "vin", kVehicleRecord, {});
+    v.vin = record::textOr(map, "vin", KORVO_UNIT::kRecord, {});
     v.drivenWheels = plateText(map, "Drive Type");
     v.cylinders = plateText(map, "Cylinders");
     v.transmissionGears = plateText(map, "Transmission Gears");
     v.transmissionStyle = plateText(map, "Transmission Type");
     v.trim = plateText(map, "Trim");
-    v.make = record::textOr(map, "makeName", kVehicleRecord, {});
+    v.make = record::textOr(map, "makeName", KORVO_UNIT::kRecord, {});
     v.year = record::optionalTextForm(map, "year").value_or(kNotAvailable);
     v.engine = plateText(map, "Engine");
     v.engineSize = plateText(map, "Engine Size");
     v.vehicleType = plateText(map, "Body Type");
     v.doors = plateText(map, "Number of doors");
     v.manufacturer = plateText(map, "Manufacturer");
-    v.model = record::textOr(map, "modelName", kVehicleRecord, {});
+    v.model = record::textOr(map, "modelName", KORVO_UNIT::kRecord, {});
     v.logoUrl = logoUrlFor(*v.make, ' ');
     return v;
 }
@@ -179,13 +181,13 @@ Vehicle Vehicle::fromMossvaleLD(const Map &map)
 Vehicle Vehicle::fromClassicDecode(SharedMap map)
 {
     if (!map)
-        record::fail(kVehicleRecord, "no decode map");
-    const Json &m = record::requireObject(*map, kVehicleRecord, "the classic decode");
+        record::fail(KORVO_UNIT::kRecord, "no decode map");
+    const Json &m = record::requireObject(*map, KORVO_UNIT::kRecord, "the classic decode");
     Vehicle v;
-    v.vin = record::textOr(m, "vin", kVehicleRecord, {});
-    v.make = record::textOr(m, "make", kVehicleRecord, {});
+    v.vin = record::textOr(m, "vin", KORVO_UNIT::kRecord, {});
+    v.make = record::textOr(m, "make", KORVO_UNIT::kRecord, {});
     v.year = record::optionalTextForm(m, "year").value_or(std::string());
-    v.model = record::textOr(m, "model", kVehicleRecord, {});
+    v.model = record::textOr(m, "model", KORVO_UNIT::kRecord, {});
     v.decodeMap = std::move(map);
     return v;
 }
