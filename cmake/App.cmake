@@ -22,6 +22,17 @@ set(KORVO_LAYER_screens pages app)
 add_library(korvo_openssl_headers INTERFACE)
 target_include_directories(korvo_openssl_headers INTERFACE ${OPENSSL_INCLUDE_DIR})
 
+# What each layer links. The core has no widgets: a control or a screen in it
+# does not compile. The layers above it have them (the app state already opens
+# screens, toasts and snackbars through the navigator).
+set(KORVO_LINK_core korvo_flags sardel sardel_base kelt quillon
+  Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent QCoro6::Core QCoro6::Network
+  nlohmann_json::nlohmann_json korvo_openssl_headers ZLIB::ZLIB ${CMAKE_DL_LIBS})
+set(KORVO_LINK_widgets ${KORVO_LINK_core} sardel_ui Qt6::Widgets Qt6::Svg Qt6::SvgWidgets)
+set(KORVO_LINK_state ${KORVO_LINK_widgets})
+set(KORVO_LINK_controls ${KORVO_LINK_widgets})
+set(KORVO_LINK_screens ${KORVO_LINK_widgets})
+
 set(below)
 foreach(layer ${KORVO_LAYERS})
   set(sources)
@@ -37,16 +48,24 @@ foreach(layer ${KORVO_LAYERS})
   set(target korvo_${layer})
   add_library(${target} STATIC ${sources})
   korvo_include_root(${target} ${layer} ${KORVO_LAYER_${layer}})
-  target_link_libraries(${target} PUBLIC korvo_flags sardel sardel_ui kelt quillon
-    Qt6::Widgets Qt6::Network Qt6::Svg Qt6::SvgWidgets Qt6::Concurrent
-    QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json korvo_openssl_headers ZLIB::ZLIB ${CMAKE_DL_LIBS}
-    PRIVATE ${below})
-  # One precompiled header for the four: made by the core, reused by the others.
+  target_link_libraries(${target} PUBLIC ${KORVO_LINK_${layer}} PRIVATE ${below})
+  # Two precompiled headers: the core's, without widgets, and one with them
+  # made by the state layer and reused by the layers above it.
   if(layer STREQUAL "core")
+    target_precompile_headers(${target} PRIVATE ${KORVO_CORE_PCH_HEADERS})
+  elseif(layer STREQUAL "state")
     target_precompile_headers(${target} PRIVATE ${KORVO_PCH_HEADERS})
   else()
-    target_precompile_headers(${target} REUSE_FROM korvo_core)
+    target_precompile_headers(${target} REUSE_FROM korvo_state)
   endif()
+  # Each header of the layer compiles alone, with the layer's own include root.
+  list(FILTER sources INCLUDE REGEX "\\.h$")
+  set(roots)
+  foreach(seen ${below} ${target})
+    string(REPLACE "korvo_" "" seen_layer ${seen})
+    list(APPEND roots ${CMAKE_BINARY_DIR}/include_roots/${seen_layer})
+  endforeach()
+  korvo_check_headers(${target}_headers HEADERS ${sources} LIBS ${KORVO_LINK_${layer}} INCLUDES ${roots})
   list(APPEND below ${target})
 endforeach()
 
@@ -63,9 +82,7 @@ target_link_options(app PRIVATE -Wl,-Bsymbolic-functions)
 set_target_properties(app PROPERTIES PREFIX "" SUFFIX ".so" LINKER_LANGUAGE CXX AUTOMOC OFF
   LIBRARY_OUTPUT_DIRECTORY ${KORVO_DATA_DIR}
   BUILD_RPATH "${KORVO_RUNTREE};${KORVO_DATA_DIR}")
-target_link_libraries(app PUBLIC korvo_common sardel sardel_ui kelt quillon
-  Qt6::Widgets Qt6::Network Qt6::Svg Qt6::SvgWidgets Qt6::Concurrent
-  QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json korvo_openssl_headers ZLIB::ZLIB ${CMAKE_DL_LIBS})
+target_link_libraries(app PUBLIC korvo_common ${KORVO_LINK_widgets})
 
 # Asset files beside the library, refreshed at every build.
 add_custom_target(korvo_assets ALL

@@ -5,7 +5,9 @@ target_compile_definitions(korvo_flags INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_FOREACH
-  QT_DISABLE_DEPRECATED_UP_TO=0x060400)
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400
+  # A file's own namespace (CMakeLists.txt) where no batch defines it.
+  $<$<NOT:$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:KORVO_UNIT=unit>)
 # A unit of a batch is included into it, so GCC takes a type in its unnamed
 # namespace for a header's and warns when a coroutine's frame holds one.
 if(KORVO_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -61,13 +63,15 @@ endfunction()
 add_library(korvo_engine_includes INTERFACE)
 korvo_include_root(korvo_engine_includes engine sardel kelt predictors)
 
-# Shared precompiled header for the heavy targets; ccache needs the sloppiness
-# settings the scripts export to reuse it.
-set(KORVO_PCH_HEADERS
+# Shared precompiled headers for the heavy targets; ccache needs the sloppiness
+# settings the scripts export to reuse them. The app's core layer links no
+# widgets and takes the first; the targets with widgets take the second.
+set(KORVO_CORE_PCH_HEADERS
   <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QTimer>
-  <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QVBoxLayout>
   <QtNetwork/QNetworkAccessManager> <QtNetwork/QNetworkReply>
   <nlohmann/json.hpp> <string> <vector> <map> <memory> <functional> <optional>)
+set(KORVO_PCH_HEADERS ${KORVO_CORE_PCH_HEADERS}
+  <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QVBoxLayout>)
 
 # What the tests of the app include beside that: one header compiled once and
 # reused by every such test (tests/CMakeLists.txt makes it).
@@ -131,4 +135,27 @@ function(korvo_add_gtest name)
      AND ("app" IN_LIST T_LIBS OR "korvo_test_support" IN_LIST T_LIBS))
     target_precompile_headers(${name} REUSE_FROM korvo_test_pch)
   endif()
+endfunction()
+
+# korvo_check_headers(name HEADERS files... LIBS targets... INCLUDES folders...)
+# Compiles each header alone, in a generated unit that includes only it, with
+# the usage requirements of LIBS and the include folders INCLUDES: without the
+# precompiled header and outside any batch, so that a header leaning on what
+# its includers happened to include before it does not build. The units
+# compile without debug information; nothing links them.
+function(korvo_check_headers name)
+  cmake_parse_arguments(H "" "" "HEADERS;LIBS;INCLUDES" ${ARGN})
+  set(units)
+  foreach(header ${H_HEADERS})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${header})
+    set(unit ${CMAKE_BINARY_DIR}/header_check/${rel}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${rel}\"\n")
+    list(APPEND units ${unit})
+  endforeach()
+  add_library(${name} OBJECT ${units})
+  target_link_libraries(${name} PRIVATE ${H_LIBS})
+  target_include_directories(${name} PRIVATE ${H_INCLUDES})
+  target_compile_options(${name} PRIVATE -g0)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF DISABLE_PRECOMPILE_HEADERS ON
+    AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endfunction()

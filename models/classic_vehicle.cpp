@@ -6,19 +6,21 @@
 namespace korvo {
 
 namespace {
-constexpr std::string_view kClassicRecord = "ClassicVehicle";
+namespace KORVO_UNIT {
+constexpr std::string_view kRecord = "ClassicVehicle";
+} // namespace KORVO_UNIT
 }
 
 ClassicVehicle ClassicVehicle::fromJson(const nlohmann::ordered_json &json)
 {
-    record::requireObject(json, kClassicRecord);
+    record::requireObject(json, KORVO_UNIT::kRecord);
     ClassicVehicle vehicle;
-    vehicle.vin = record::requireText(json, "vin", kClassicRecord);
-    vehicle.year = record::requireText(json, "year", kClassicRecord);
-    vehicle.make = record::requireText(json, "make", kClassicRecord);
-    vehicle.model = record::requireText(json, "model", kClassicRecord);
-    vehicle.modelId = record::textOr(json, "model_id", kClassicRecord, {});
-    vehicle.series = record::requireText(json, "series", kClassicRecord);
+    vehicle.vin = record::requireText(json, "vin", KORVO_UNIT::kRecord);
+    vehicle.year = record::requireText(json, "year", KORVO_UNIT::kRecord);
+    vehicle.make = record::requireText(json, "make", KORVO_UNIT::kRecord);
+    vehicle.model = record::requireText(json, "model", KORVO_UNIT::kRecord);
+    vehicle.modelId = record::textOr(json, "model_id", KORVO_UNIT::kRecord, {});
+    vehicle.series = record::requireText(json, "series", KORVO_UNIT::kRecord);
     return vehicle;
 }
 

@@ -8,13 +8,15 @@ namespace korvo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr std::string_view kOrderRecord = "Order";
+namespace KORVO_UNIT {
+constexpr std::string_view kRecord = "Order";
+} // namespace KORVO_UNIT
 
 std::int64_t requireWholeText(const Json &json, const char *key)
 {
-    const auto number = record::wholeNumber(std::string_view(record::requireText(json, key, kOrderRecord)));
+    const auto number = record::wholeNumber(std::string_view(record::requireText(json, key, KORVO_UNIT::kRecord)));
     if (!number)
-        record::fail(kOrderRecord, record::keyText(key) + " holds no whole number");
+        record::fail(KORVO_UNIT::kRecord, record::keyText(key) + " holds no whole number");
     return *number;
 }
 
@@ -28,15 +30,15 @@ bool Order::isClassicVin(const std::string &vin)
 
 Order Order::fromJson(const Json &json, const Translate &translate)
 {
-    record::requireObject(json, kOrderRecord);
+    record::requireObject(json, KORVO_UNIT::kRecord);
     Order order;
-    order.vin = record::requireText(json, "vin", kOrderRecord);
+    order.vin = record::requireText(json, "vin", KORVO_UNIT::kRecord);
 
     const Json *decode = record::find(json, "decode");
     if (decode)
-        record::requireObject(*decode, kOrderRecord, "\"decode\"");
+        record::requireObject(*decode, KORVO_UNIT::kRecord, "\"decode\"");
     // The logo needs the make as a text, so check it before anything uses it.
-    const auto make = decode ? record::optionalText(*decode, "make", kOrderRecord) : std::nullopt;
+    const auto make = decode ? record::optionalText(*decode, "make", KORVO_UNIT::kRecord) : std::nullopt;
 
     if (isClassicVin(order.vin)) {
         order.vehicleName = "Classic Vehicle";
@@ -50,14 +52,14 @@ Order Order::fromJson(const Json &json, const Translate &translate)
             + record::optionalTextForm(*decode, "model").value_or(std::string());
     }
 
-    order.orderStatus = record::requireText(json, "order_status", kOrderRecord);
-    order.orderDate = record::requireText(json, "cdt", kOrderRecord);
-    order.name = record::requireText(json, "name", kOrderRecord);
-    order.price = record::requireText(json, "price", kOrderRecord);
+    order.orderStatus = record::requireText(json, "order_status", KORVO_UNIT::kRecord);
+    order.orderDate = record::requireText(json, "cdt", KORVO_UNIT::kRecord);
+    order.name = record::requireText(json, "name", KORVO_UNIT::kRecord);
+    order.price = record::requireText(json, "price", KORVO_UNIT::kRecord);
     const std::int64_t nos = requireWholeText(json, "nos");
     order.used = requireWholeText(json, "used");
     if ((order.used < 0 && nos > INT64_MAX + order.used) || (order.used > 0 && nos < INT64_MIN + order.used))
-        record::fail(kOrderRecord, "\"nos\" minus \"used\" does not fit");
+        record::fail(KORVO_UNIT::kRecord, "\"nos\" minus \"used\" does not fit");
     order.remaining = nos - order.used;
 
     if (!decode) {

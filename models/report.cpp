@@ -8,7 +8,9 @@ namespace korvo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr std::string_view kReportRecord = "Report";
+namespace KORVO_UNIT {
+constexpr std::string_view kRecord = "Report";
+} // namespace KORVO_UNIT
 
 // The text form of the first candidate present, or `fallback`. A decode, "data" or
 // "Basic" that is present but no object fails the read once the lookup reaches it.
@@ -24,11 +26,11 @@ std::string decodeFact(const Json *decode, const char *lower, const char *upper,
     const Json *data = record::find(*decode, "data");
     if (!data)
         return fallback;
-    record::requireObject(*data, kReportRecord, "decode \"data\"");
+    record::requireObject(*data, KORVO_UNIT::kRecord, "decode \"data\"");
     const Json *basic = record::find(*data, "Basic");
     if (!basic)
         return fallback;
-    record::requireObject(*basic, kReportRecord, "decode \"data\" \"Basic\"");
+    record::requireObject(*basic, KORVO_UNIT::kRecord, "decode \"data\" \"Basic\"");
     if (const Json *value = record::find(*basic, basicKey))
         return record::textForm(*value);
     return fallback;
@@ -38,27 +40,27 @@ std::string decodeFact(const Json *decode, const char *lower, const char *upper,
 
 Report Report::fromJson(const Json &json)
 {
-    record::requireObject(json, kReportRecord);
+    record::requireObject(json, KORVO_UNIT::kRecord);
     Report report;
-    report.vin = record::requireText(json, "vin", kReportRecord);
+    report.vin = record::requireText(json, "vin", KORVO_UNIT::kRecord);
 
     const Json *decode = record::find(json, "decode");
     if (decode)
-        record::requireObject(*decode, kReportRecord, "\"decode\"");
+        record::requireObject(*decode, KORVO_UNIT::kRecord, "\"decode\"");
     report.year = decodeFact(decode, "year", "Year", "Model Year", "Report generated");
     report.make = decodeFact(decode, "make", "Make", "Make", "ford");
     report.model = decodeFact(decode, "model", "Model", "Model", " ");
 
-    const std::string cdt = record::requireText(json, "cdt", kReportRecord);
+    const std::string cdt = record::requireText(json, "cdt", KORVO_UNIT::kRecord);
     if (record::characterCount(cdt) < 10)
-        record::fail(kReportRecord, "\"cdt\" is shorter than 10 characters");
+        record::fail(KORVO_UNIT::kRecord, "\"cdt\" is shorter than 10 characters");
     report.date = record::firstCharacters(cdt, 10);
 
     // A missing address stays empty rather than becoming the word "null", which the
     // report list would otherwise open in the browser.
     report.link = record::optionalTextForm(json, "url").value_or(std::string());
-    report.downloadUrl = record::requireText(json, "download_url", kReportRecord);
-    report.reportType = record::requireText(json, "report_type", kReportRecord);
+    report.downloadUrl = record::requireText(json, "download_url", KORVO_UNIT::kRecord);
+    report.reportType = record::requireText(json, "report_type", KORVO_UNIT::kRecord);
     return report;
 }
 

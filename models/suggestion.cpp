@@ -5,19 +5,21 @@
 namespace korvo {
 
 namespace {
-constexpr std::string_view kSuggestionRecord = "Suggestion";
+namespace KORVO_UNIT {
+constexpr std::string_view kRecord = "Suggestion";
+} // namespace KORVO_UNIT
 }
 
 Suggestion Suggestion::fromJson(const nlohmann::ordered_json &json)
 {
-    record::requireObject(json, kSuggestionRecord);
+    record::requireObject(json, KORVO_UNIT::kRecord);
     Suggestion suggestion;
-    suggestion.vin = record::textOr(json, "suggestedVin", kSuggestionRecord, {});
-    suggestion.description = record::textOr(json, "description", kSuggestionRecord, {});
-    suggestion.year = record::textOr(json, "modelYear", kSuggestionRecord, {});
-    suggestion.make = record::textOr(json, "makeName", kSuggestionRecord, {});
-    suggestion.series = record::textOr(json, "seriesName", kSuggestionRecord, {});
-    suggestion.historyRecords = record::textOr(json, "numOfHistoryRecords", kSuggestionRecord, {});
+    suggestion.vin = record::textOr(json, "suggestedVin", KORVO_UNIT::kRecord, {});
+    suggestion.description = record::textOr(json, "description", KORVO_UNIT::kRecord, {});
+    suggestion.year = record::textOr(json, "modelYear", KORVO_UNIT::kRecord, {});
+    suggestion.make = record::textOr(json, "makeName", KORVO_UNIT::kRecord, {});
+    suggestion.series = record::textOr(json, "seriesName", KORVO_UNIT::kRecord, {});
+    suggestion.historyRecords = record::textOr(json, "numOfHistoryRecords", KORVO_UNIT::kRecord, {});
     suggestion.vehicleName = suggestion.year + " " + suggestion.make + " " + suggestion.series;
     return suggestion;
 }

@@ -12,7 +12,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Text = Vehicle::Text;
 
-constexpr std::string_view kVehicleRecord = "Vehicle";
+namespace KORVO_UNIT {
+constexpr std::string_view kRecord = "Vehicle";
+} // namespace KORVO_UNIT
 const std::string kNotAvailable = "N/A";
 
 // Stored index to text member; null for the map fields.
@@ -95,18 +97,18 @@ std::string Vehicle::logoUrlFor(const std::string &make, char spaceWith)
 Vehicle Vehicle::fromUserDecodeR(SharedMap map)
 {
     if (!map)
-        record::fail(kVehicleRecord, "no decode map");
-    const Json &m = record::requireObject(*map, kVehicleRecord, "the decode map");
+        record::fail(KORVO_UNIT::kRecord, "no decode map");
+    const Json &m = record::requireObject(*map, KORVO_UNIT::kRecord, "the decode map");
     Vehicle v;
-    v.vin = record::optionalText(m, "vin", kVehicleRecord);
-    v.drivenWheels = record::optionalText(m, "drive_type", kVehicleRecord);
-    v.transmissionStyle = record::optionalText(m, "transmission_style", kVehicleRecord);
-    v.trim = record::optionalText(m, "trim", kVehicleRecord);
-    v.make = record::optionalText(m, "make", kVehicleRecord);
+    v.vin = record::optionalText(m, "vin", KORVO_UNIT::kRecord);
+    v.drivenWheels = record::optionalText(m, "drive_type", KORVO_UNIT::kRecord);
+    v.transmissionStyle = record::optionalText(m, "transmission_style", KORVO_UNIT::kRecord);
+    v.trim = record::optionalText(m, "trim", KORVO_UNIT::kRecord);
+    v.make = record::optionalText(m, "make", KORVO_UNIT::kRecord);
     v.year = record::optionalTextForm(m, "year");
-    v.engineSize = record::optionalText(m, "engine_size", kVehicleRecord);
-    v.vehicleType = record::optionalText(m, "vehicle_type", kVehicleRecord);
-    v.model = record::optionalText(m, "model", kVehicleRecord);
+    v.engineSize = record::optionalText(m, "engine_size", KORVO_UNIT::kRecord);
+    v.vehicleType = record::optionalText(m, "vehicle_type", KORVO_UNIT::kRecord);
+    v.model = record::optionalText(m, "model", KORVO_UNIT::kRecord);
     v.logoUrl = logoUrlFor(orEmpty(v.make), '-');
     v.decodeMap = std::move(map);
     return v;
@@ -119,53 +121,53 @@ Vehicle Vehicle::fromUserDecodeR(Map map)
 
 Vehicle Vehicle::fromZuluLD(const Map &map)
 {
-    record::requireObject(map, kVehicleRecord, "the plate data");
+    record::requireObject(map, KORVO_UNIT::kRecord, "the plate data");
     Vehicle v;
-    v.vin = record::textOr(map, "VIN", kVehicleRecord, {});
-    v.curbWeight = record::textOr(map, "Curb Weight", kVehicleRecord, kNotAvailable);
-    v.drivenWheels = record::textOr(map, "Drivetrain", kVehicleRecord, kNotAvailable);
-    v.cylinders = record::textOr(map, "Engine Number of Cylinders", kVehicleRecord, kNotAvailable);
-    v.fuelCapacity = record::textOr(map, "Fuel Capacity", kVehicleRecord, kNotAvailable);
-    v.fuelTypePrimary = record::textOr(map, "Fuel Type - Primary", kVehicleRecord, kNotAvailable);
-    v.trimText12 = record::textOr(map, "Trim", kVehicleRecord, kNotAvailable);
-    v.standardSeating = record::textOr(map, "Standard Seating", kVehicleRecord, kNotAvailable);
-    v.steeringType = record::textOr(map, "Steering Type", kVehicleRecord, kNotAvailable);
-    v.transmissionGears = record::textOr(map, "Transmission Gears", kVehicleRecord, kNotAvailable);
-    v.transmissionStyle = record::textOr(map, "Transmission", kVehicleRecord, kNotAvailable);
-    v.trim = record::textOr(map, "Trim", kVehicleRecord, kNotAvailable);
-    v.trimText18 = record::textOr(map, "Trim", kVehicleRecord, kNotAvailable);
-    v.make = record::textOr(map, "Make", kVehicleRecord, {});
-    v.year = record::textOr(map, "Model Year", kVehicleRecord, {});
-    v.engineSize = record::textOr(map, "Displacement (CC)", kVehicleRecord, kNotAvailable);
-    v.vehicleType = record::textOr(map, "Vehicle Type", kVehicleRecord, kNotAvailable);
-    v.vehicleSize = record::textOr(map, "Body Class", kVehicleRecord, kNotAvailable);
-    v.bodyClass = record::textOr(map, "Body Class", kVehicleRecord, kNotAvailable);
-    v.plantCountry = record::textOr(map, "Plant Country", kVehicleRecord, kNotAvailable);
-    v.doors = record::textOr(map, "Doors", kVehicleRecord, kNotAvailable);
-    v.manufacturer = record::textOr(map, "Manufacturer Name", kVehicleRecord, kNotAvailable);
-    v.model = record::textOr(map, "Model", kVehicleRecord, {});
+    v.vin = record::textOr(map, "VIN", KORVO_UNIT::kRecord, {});
+    v.curbWeight = record::textOr(map, "Curb Weight", KORVO_UNIT::kRecord, kNotAvailable);
+    v.drivenWheels = record::textOr(map, "Drivetrain", KORVO_UNIT::kRecord, kNotAvailable);
+    v.cylinders = record::textOr(map, "Engine Number of Cylinders", KORVO_UNIT::kRecord, kNotAvailable);
+    v.fuelCapacity = record::textOr(map, "Fuel Capacity", KORVO_UNIT::kRecord, kNotAvailable);
+    v.fuelTypePrimary = record::textOr(map, "Fuel Type - Primary", KORVO_UNIT::kRecord, kNotAvailable);
+    v.trimText12 = record::textOr(map, "Trim", KORVO_UNIT::kRecord, kNotAvailable);
+    v.standardSeating = record::textOr(map, "Standard Seating", KORVO_UNIT::kRecord, kNotAvailable);
+    v.steeringType = record::textOr(map, "Steering Type", KORVO_UNIT::kRecord, kNotAvailable);
+    v.transmissionGears = record::textOr(map, "Transmission Gears", KORVO_UNIT::kRecord, kNotAvailable);
+    v.transmissionStyle = record::textOr(map, "Transmission", KORVO_UNIT::kRecord, kNotAvailable);
+    v.trim = record::textOr(map, "Trim", KORVO_UNIT::kRecord, kNotAvailable);
+    v.trimText18 = record::textOr(map, "Trim", KORVO_UNIT::kRecord, kNotAvailable);
+    v.make = record::textOr(map, "Make", KORVO_UNIT::kRecord, {});
+    v.year = record::textOr(map, "Model Year", KORVO_UNIT::kRecord, {});
+    v.engineSize = record::textOr(map, "Displacement (CC)", KORVO_UNIT::kRecord, kNotAvailable);
+    v.vehicleType = record::textOr(map, "Vehicle Type", KORVO_UNIT::kRecord, kNotAvailable);
+    v.vehicleSize = record::textOr(map, "Body Class", KORVO_UNIT::kRecord, kNotAvailable);
+    v.bodyClass = record::textOr(map, "Body Class", KORVO_UNIT::kRecord, kNotAvailable);
+    v.plantCountry = record::textOr(map, "Plant Country", KORVO_UNIT::kRecord, kNotAvailable);
+    v.doors = record::textOr(map, "Doors", KORVO_UNIT::kRecord, kNotAvailable);
+    v.manufacturer = record::textOr(map, "Manufacturer Name", KORVO_UNIT::kRecord, kNotAvailable);
+    v.model = record::textOr(map, "Model", KORVO_UNIT::kRecord, {});
     v.logoUrl = logoUrlFor(*v.make, ' ');
     return v;
 }
 
 Vehicle Vehicle::fromMossvaleLD(const Map &map)
 {
-    record::requireObject(map, kVehicleRecord, "the plate data");
+    record::requireObject(map, KORVO_UNIT::kRecord, "the plate data");
     Vehicle v;
-    v.vin = record::textOr(map, "vin", kVehicleRecord, {});
-    v.drivenWheels = record::textOr(map, "Drive Type", kVehicleRecord, kNotAvailable);
-    v.cylinders = record::textOr(map, "Cylinders", kVehicleRecord, kNotAvailable);
-    v.transmissionGears = record::textOr(map, "Transmission Gears", kVehicleRecord, kNotAvailable);
-    v.transmissionStyle = record::textOr(map, "Transmission Type", kVehicleRecord, kNotAvailable);
-    v.trim = record::textOr(map, "Trim", kVehicleRecord, kNotAvailable);
-    v.make = record::textOr(map, "makeName", kVehicleRecord, {});
+    v.vin = record::textOr(map, "vin", KORVO_UNIT::kRecord, {});
+    v.drivenWheels = record::textOr(map, "Drive Type", KORVO_UNIT::kRecord, kNotAvailable);
+    v.cylinders = record::textOr(map, "Cylinders", KORVO_UNIT::kRecord, kNotAvailable);
+    v.transmissionGears = record::textOr(map, "Transmission Gears", KORVO_UNIT::kRecord, kNotAvailable);
+    v.transmissionStyle = record::textOr(map, "Transmission Type", KORVO_UNIT::kRecord, kNotAvailable);
+    v.trim = record::textOr(map, "Trim", KORVO_UNIT::kRecord, kNotAvailable);
+    v.make = record::textOr(map, "makeName", KORVO_UNIT::kRecord, {});
     v.year = record::optionalTextForm(map, "year").value_or(kNotAvailable);
-    v.engine = record::textOr(map, "Engine", kVehicleRecord, kNotAvailable);
-    v.engineSize = record::textOr(map, "Engine Size", kVehicleRecord, kNotAvailable);
-    v.vehicleType = record::textOr(map, "Body Type", kVehicleRecord, kNotAvailable);
-    v.doors = record::textOr(map, "Number of doors", kVehicleRecord, kNotAvailable);
-    v.manufacturer = record::textOr(map, "Manufacturer", kVehicleRecord, kNotAvailable);
-    v.model = record::textOr(map, "modelName", kVehicleRecord, {});
+    v.engine = record::textOr(map, "Engine", KORVO_UNIT::kRecord, kNotAvailable);
+    v.engineSize = record::textOr(map, "Engine Size", KORVO_UNIT::kRecord, kNotAvailable);
+    v.vehicleType = record::textOr(map, "Body Type", KORVO_UNIT::kRecord, kNotAvailable);
+    v.doors = record::textOr(map, "Number of doors", KORVO_UNIT::kRecord, kNotAvailable);
+    v.manufacturer = record::textOr(map, "Manufacturer", KORVO_UNIT::kRecord, kNotAvailable);
+    v.model = record::textOr(map, "modelName", KORVO_UNIT::kRecord, {});
     v.logoUrl = logoUrlFor(*v.make, ' ');
     return v;
 }
@@ -173,13 +175,13 @@ Vehicle Vehicle::fromMossvaleLD(const Map &map)
 Vehicle Vehicle::fromClassicDecode(SharedMap map)
 {
     if (!map)
-        record::fail(kVehicleRecord, "no decode map");
-    const Json &m = record::requireObject(*map, kVehicleRecord, "the classic decode");
+        record::fail(KORVO_UNIT::kRecord, "no decode map");
+    const Json &m = record::requireObject(*map, KORVO_UNIT::kRecord, "the classic decode");
     Vehicle v;
-    v.vin = record::textOr(m, "vin", kVehicleRecord, {});
-    v.make = record::textOr(m, "make", kVehicleRecord, {});
+    v.vin = record::textOr(m, "vin", KORVO_UNIT::kRecord, {});
+    v.make = record::textOr(m, "make", KORVO_UNIT::kRecord, {});
     v.year = record::optionalTextForm(m, "year").value_or(std::string());
-    v.model = record::textOr(m, "model", kVehicleRecord, {});
+    v.model = record::textOr(m, "model", KORVO_UNIT::kRecord, {});
     v.decodeMap = std::move(map);
     return v;
 }

@@ -20,6 +20,7 @@
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
+#include "widgets/navigation.h"
 #include "widgets/platform_aware_dialog.h"
 
 #include <QCoroTask>

@@ -19,7 +19,9 @@ namespace korvo {
 
 namespace {
 
-const QColor kHomeGrey200(0xFFEEEEEE);
+namespace KORVO_UNIT {
+const QColor kGrey200(0xFFEEEEEE);
+} // namespace KORVO_UNIT
 constexpr int kMaxContentWidth = 1000;
 
 // The page's background: a tap on it (anywhere no control takes the tap)
@@ -32,7 +34,7 @@ public:
         setObjectName(QStringLiteral("homeBackground"));
         setAutoFillBackground(true);
         QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, kHomeGrey200);
+        palette.setColor(QPalette::Window, KORVO_UNIT::kGrey200);
         setPalette(palette);
     }
 

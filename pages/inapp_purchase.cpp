@@ -24,6 +24,7 @@
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
 #include "widgets/line_divider.h"
+#include "widgets/navigation.h"
 #include "widgets/platform_aware_dialog.h"
 #include "widgets/primary_button.h"
 #include "widgets/rounded_box.h"

@@ -19,10 +19,12 @@
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
 #include "widgets/modals/offline_modal.h"
+#include "widgets/navigation.h"
 #include "widgets/primary_button.h"
 #include "widgets/reading_start.h"
 
 #include "config/config.h"
+#include "widgets/window_size.h"
 
 #include <QCoroTask>
 #include <QApplication>

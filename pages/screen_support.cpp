@@ -9,6 +9,7 @@
 #include "utils/routes.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
+#include "widgets/navigation.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -12,6 +12,7 @@
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
 #include "widgets/line_divider.h"
+#include "widgets/navigation.h"
 #include "widgets/primary_button.h"
 #include "widgets/rounded_box.h"
 #include "widgets/wrap_layout.h"

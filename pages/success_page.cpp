@@ -7,6 +7,7 @@
 #include "utils/helpers.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
+#include "widgets/navigation.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -35,6 +35,7 @@
 #include "utils/text_styles.h"
 #include "utils/url_opener.h"
 #include "widgets/inter_text.h"
+#include "widgets/navigation.h"
 #include "widgets/quiet_scroll_bar.h"
 #include "widgets/korvo_appbar.h"
 #include "widgets/modals/offline_modal.h"

@@ -16,9 +16,8 @@
 
 namespace korvo {
 
-// Named, not unnamed: a batched build puts this file in one unit with the
-// lookup calls, whose helpers have the same names.
-namespace vin_checks {
+namespace {
+namespace KORVO_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -105,7 +104,8 @@ QCoro::Task<VinVerdict> vpicVerdict(AppProvider &app, QString vinText)
     co_return *code == "0" ? VinVerdict::Valid : VinVerdict::Invalid;
 }
 
-} // namespace vin_checks
+} // namespace KORVO_UNIT
+} // namespace
 
 
 bool isVinShape(const QString &text)
@@ -124,11 +124,11 @@ QCoro::Task<VinVerdict> checkVin(AppProvider &app, QString vinText)
     // Not letters and digits of a VIN's length: no service needs to judge it.
     if (!isVinShape(vinText.trimmed()))
         co_return VinVerdict::Invalid;
-    const VinVerdict middlewareSays = co_await vin_checks::decipherVerdict(app, vinText);
+    const VinVerdict middlewareSays = co_await KORVO_UNIT::decipherVerdict(app, vinText);
     if (middlewareSays == VinVerdict::Valid)
         co_return VinVerdict::Valid;
     printl("validating vpic");
-    const VinVerdict vpicSays = co_await vin_checks::vpicVerdict(app, vinText);
+    const VinVerdict vpicSays = co_await KORVO_UNIT::vpicVerdict(app, vinText);
     printl(vpicSays == VinVerdict::Valid ? "true" : "false", LogType::important);
     if (vpicSays == VinVerdict::Valid)
         co_return VinVerdict::Valid;
@@ -144,24 +144,24 @@ QCoro::Task<bool> AppProvider::validateVIN(QString vinText)
 
 QCoro::Task<bool> AppProvider::decipherValidate(QString vinText)
 {
-    const std::optional<vin_checks::CheckAnswer> answer = co_await vin_checks::askCheck(*this, vin_checks::kDecipherPath, vinText);
+    const std::optional<KORVO_UNIT::CheckAnswer> answer = co_await KORVO_UNIT::askCheck(*this, KORVO_UNIT::kDecipherPath, vinText);
     co_return answer && answer->json && answer->status == 200 && record::textIs(*answer->json, "status", "success");
 }
 
 QCoro::Task<bool> AppProvider::validateVpic(QString vinText)
 {
     printl("validating vpic");
-    const Json data = co_await rawVinDecode(vinText);
-    printl("decode data " + data.dump(-1, ' ', false, Json::error_handler_t::replace));
-    const Json *code = record::find(data, "Error Code");
+    const KORVO_UNIT::Json data = co_await rawVinDecode(vinText);
+    printl("decode data " + data.dump(-1, ' ', false, KORVO_UNIT::Json::error_handler_t::replace));
+    const KORVO_UNIT::Json *code = record::find(data, "Error Code");
     co_return code && *code == "0";
 }
 
 QCoro::Task<nlohmann::ordered_json> AppProvider::rawVinDecode(QString vinText)
 {
-    const std::optional<vin_checks::CheckAnswer> answer = co_await vin_checks::askCheck(*this, vin_checks::kVpicPath, vinText);
+    const std::optional<KORVO_UNIT::CheckAnswer> answer = co_await KORVO_UNIT::askCheck(*this, KORVO_UNIT::kVpicPath, vinText);
     if (!answer || !answer->json)
-        co_return vin_checks::errorStatus();
+        co_return KORVO_UNIT::errorStatus();
     co_return answer->json->at("data");
 }
 

@@ -4,6 +4,7 @@
 #include "utils/palette.h"
 #include "utils/text_style.h"
 #include "utils/text_styles.h"
+#include "widgets/field_formatters.h"
 #include "widgets/inter_text.h"
 #include "widgets/reading_start.h"
 

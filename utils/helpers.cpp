@@ -1,11 +1,8 @@
 #include "utils/helpers.h"
 
-#include "sardel/ui/app_root.h"
 #include "sardel/ui/clock.h"
-#include "sardel/ui/navigator.h"
 
 #include <QRegularExpression>
-#include <QWidget>
 
 #include <cstdio>
 #include <string_view>
@@ -157,58 +154,6 @@ QString capitalize(const QString &text)
     // A character outside the basic plane is two code units: keep them together.
     const qsizetype first = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
     return text.left(first).toUpper() + text.mid(first).toLower();
-}
-
-namespace {
-QSizeF windowSize()
-{
-    QWidget *root = sardel::AppRoot::instance();
-    QWidget *window = root ? root->window() : nullptr;
-    return window ? QSizeF(window->size()) : QSizeF();
-}
-} // namespace
-
-bool isNormalScreen(QSizeF window)
-{
-    return window.height() > 700 && window.width() > 350;
-}
-
-bool isLargeScreen(QSizeF window)
-{
-    return window.height() > 640 && window.width() > 380;
-}
-
-bool isExtraLargeScreen(QSizeF window)
-{
-    return window.height() > 800 && window.width() > 700;
-}
-
-bool isNormalScreen()
-{
-    return isNormalScreen(windowSize());
-}
-
-bool isLargeScreen()
-{
-    return isLargeScreen(windowSize());
-}
-
-bool isExtraLargeScreen()
-{
-    return isExtraLargeScreen(windowSize());
-}
-
-QCoro::Task<QVariant> navigateTo(QWidget *context, QWidget *screen, bool replace, bool replaceAll)
-{
-    sardel::Navigator *navigator = sardel::Navigator::of(context);
-    if (!navigator) {
-        delete screen;
-        co_return QVariant();
-    }
-    sardel::Route *route = replaceAll ? navigator->pushAndRemoveAll(screen)
-                           : replace  ? navigator->replace(screen)
-                                      : navigator->push(screen);
-    co_return co_await route->result();
 }
 
 } // namespace korvo

@@ -1,15 +1,10 @@
 #pragma once
-// Console log lines, date helpers, window-size predicates and screen navigation.
+// Console log lines, date helpers and small text helpers.
 
 #include <QDateTime>
 #include <QString>
-#include <QVariant>
-
-#include <QCoroTask>
 
 #include <string>
-
-class QWidget;
 
 namespace korvo {
 
@@ -40,21 +35,8 @@ QString formatDate(const QDateTime &date);
 // Reads "y-M-d h:m:s"; the current local time when the text does not follow it.
 QDateTime parseDate(const QString &text);
 
-// Strict comparisons on the main window's size in logical pixels.
-bool isNormalScreen();
-bool isLargeScreen();
-bool isExtraLargeScreen();
-bool isNormalScreen(QSizeF window);
-bool isLargeScreen(QSizeF window);
-bool isExtraLargeScreen(QSizeF window);
-
 // The first character upper-cased and the rest lower-cased; a blank text is
 // returned unchanged.
 QString capitalize(const QString &text);
-
-// Opens `screen` from the screen of `context`: on top, in place of the current
-// one (`replace`), or on top of a cleared stack (`replaceAll`, which wins).
-// Completes with the value the opened screen returns when it closes.
-QCoro::Task<QVariant> navigateTo(QWidget *context, QWidget *screen, bool replace = false, bool replaceAll = false);
 
 } // namespace korvo

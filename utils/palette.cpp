@@ -1,20 +1,11 @@
 #include "utils/palette.h"
 
-#include "sardel/ui/app_root.h"
-
 namespace korvo {
 
 const QColor &brandBlue()
 {
     static const QColor colour(0xFF0071BC);
     return colour;
-}
-
-QColor themePrimary()
-{
-    if (const sardel::AppRoot *root = sardel::AppRoot::instance(); root && root->theme().primary.isValid())
-        return root->theme().primary;
-    return brandBlue();
 }
 
 const QColor &darkGrey()

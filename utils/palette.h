@@ -6,10 +6,8 @@
 
 namespace korvo {
 
-// The brand blue, also the theme's primary colour.
+// The brand blue, also the theme's primary colour (widgets/theme_colour.h).
 const QColor &brandBlue();
-// The root view's primary colour, the brand blue when there is no root view.
-QColor themePrimary();
 
 const QColor &darkGrey();      // grey 700
 const QColor &lightGrey();     // grey 400

@@ -1,7 +1,7 @@
 #include "utils/preload_initializations.h"
 
 #include "database/store_folder.h"
-#include "sardel/ui/network_image.h"
+#include "sardel/ui/picture_requests.h"
 #include "utils/http_client.h"
 
 #include <QCoreApplication>
@@ -56,7 +56,7 @@ protected:
 void MyHttpOverrides::install()
 {
     // Pictures load through the same long-lived client as every other request.
-    sardel::NetworkImage::setRequestStarter([](const QUrl &url) { return net::startPicture(url); });
+    sardel::pictureRequestStarter() = [](const QUrl &url) { return net::startPicture(url); };
 }
 
 QNetworkAccessManager &MyHttpOverrides::createHttpClient()

@@ -1,7 +1,7 @@
 #pragma once
 // Input rules of the lookup fields: formatters that turn each edit of a text
-// field into the value the field keeps, run in a chain, and the piece that puts
-// a chain in front of a QLineEdit.
+// field into the value the field keeps, run in a chain. widgets/field_formatters.h
+// puts a chain in front of a QLineEdit.
 //
 // Every user edit (typing, pasting, deleting, an input method's commit) passes
 // the chain: each formatter gets the value before the edit and the value the
@@ -11,12 +11,9 @@
 
 #include <QRegularExpression>
 #include <QString>
-#include <QValidator>
 
 #include <memory>
 #include <vector>
-
-class QLineEdit;
 
 namespace korvo {
 
@@ -93,38 +90,5 @@ TextEditingValue formatEdit(const FormatterChain &chain, const TextEditingValue 
 FormatterChain vinFieldFormatters();
 // The licence-plate field: letters and digits only, upper-case, at most 10.
 FormatterChain plateFieldFormatters();
-
-// Puts a chain in front of a line edit (as its validator, owned by the field).
-class FormatterChainValidator final : public QValidator
-{
-    Q_OBJECT
-public:
-    // Installs itself on `field` and takes the field's present text as the old value.
-    FormatterChainValidator(FormatterChain chain, QLineEdit *field);
-
-    // The validator of `field` when one was installed.
-    static FormatterChainValidator *of(const QLineEdit *field);
-    // Puts `text` into the field as a program does, without the chain.
-    static void setTextUnformatted(QLineEdit *field, const QString &text);
-
-    State validate(QString &input, int &position) const override;
-
-private:
-    void remember();
-
-    FormatterChain m_chain;
-    QLineEdit *m_field;
-    // The field's value after its last change: the old value of the next edit.
-    TextEditingValue m_last;
-    bool m_bypass = false;
-};
-
-// A field's preset from the shared state: `text` goes into the field as a
-// program puts it there, unless it is empty, the field has the keyboard focus
-// (the user is typing there) or the field shows it already.
-void presetUnlessEditing(QLineEdit *field, const QString &text);
-
-// Installs `chain` on `field`; returns the validator.
-FormatterChainValidator *installFormatters(QLineEdit *field, FormatterChain chain);
 
 } // namespace korvo

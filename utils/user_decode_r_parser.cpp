@@ -10,7 +10,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kDecodeRecord = "decode answer";
+namespace KORVO_UNIT {
+constexpr std::string_view kRecord = "decode answer";
+} // namespace KORVO_UNIT
 
 // Copied whole into the flat map, in this order; "intro" and "fuel" give single facts only.
 constexpr const char *kCopiedSections[] = {
@@ -33,15 +35,15 @@ Json fact(const Json &section, const char *key)
 
 Json UserDecodeRParser::makeStructure(Json &answer)
 {
-    record::requireObject(answer, kDecodeRecord);
+    record::requireObject(answer, KORVO_UNIT::kRecord);
     // Every section is checked before anything is removed, so a failed call leaves
     // the caller's answer as it was.
     for (const char *name : kSections) {
         const auto it = answer.find(name);
         if (it == answer.end())
-            record::fail(kDecodeRecord, std::string("section ") + record::keyText(name) + " is missing");
+            record::fail(KORVO_UNIT::kRecord, std::string("section ") + record::keyText(name) + " is missing");
         if (!it->is_object())
-            record::fail(kDecodeRecord, std::string("section ") + record::keyText(name) + " is not an object");
+            record::fail(KORVO_UNIT::kRecord, std::string("section ") + record::keyText(name) + " is not an object");
     }
 
     Json &transmission = answer["transmission"];

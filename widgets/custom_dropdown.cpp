@@ -25,7 +25,9 @@ namespace {
 
 const QColor kFieldFill = QColor::fromRgba(0xE3F0F7FF); // alpha E3 over a pale blue
 const QColor kItemLine(0xFFE0E0E0);
-constexpr int kDropdownPadding = 12;
+namespace KORVO_UNIT {
+constexpr int kPadding = 12;
+} // namespace KORVO_UNIT
 constexpr int kArrowSize = 24;
 constexpr int kSearchIconSize = 22;
 constexpr int kItemPadding = 10;
@@ -125,7 +127,7 @@ void CustomDropdown::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()), 4, 4);
 
     const Qt::LayoutDirection direction = layoutDirection();
-    const QRect area = rect().adjusted(kDropdownPadding, 6, -kDropdownPadding, -6);
+    const QRect area = rect().adjusted(KORVO_UNIT::kPadding, 6, -KORVO_UNIT::kPadding, -6);
     const QRect textArea = QStyle::visualRect(direction, area, area.adjusted(0, 0, -kArrowSize - 4, 0));
     const int start = int(QStyle::visualAlignment(direction, Qt::AlignLeft));
 

@@ -11,8 +11,10 @@
 namespace korvo {
 
 namespace {
-constexpr int kFeaturePadding = 8;
-constexpr qreal kFeatureRadius = 10;
+namespace KORVO_UNIT {
+constexpr int kPadding = 8;
+constexpr qreal kRadius = 10;
+} // namespace KORVO_UNIT
 const QColor kSelectedFill(0xFF4D4D4D);
 
 QFont textFont(qreal size)
@@ -40,7 +42,7 @@ FeatureButton::FeatureButton(const QString &text, std::function<void()> onTap, b
 
 QSize FeatureButton::sizeHint() const
 {
-    return {QFontMetrics(font()).horizontalAdvance(text()) + 2 * kFeaturePadding, kButtonHeight + kArrowHeight};
+    return {QFontMetrics(font()).horizontalAdvance(text()) + 2 * KORVO_UNIT::kPadding, kButtonHeight + kArrowHeight};
 }
 
 QSize FeatureButton::minimumSizeHint() const
@@ -50,7 +52,7 @@ QSize FeatureButton::minimumSizeHint() const
 
 qreal FeatureButton::fittedTextSize() const
 {
-    const int room = width() - 2 * kFeaturePadding;
+    const int room = width() - 2 * KORVO_UNIT::kPadding;
     const int needed = QFontMetrics(font()).horizontalAdvance(text());
     if (needed <= room || needed <= 0)
         return kTextSize;
@@ -69,7 +71,7 @@ void FeatureButton::paintEvent(QPaintEvent *)
     const QRectF button(0, 0, width(), kButtonHeight);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_selected ? kSelectedFill : QColor(Qt::white));
-    painter.drawRoundedRect(button, kFeatureRadius, kFeatureRadius);
+    painter.drawRoundedRect(button, KORVO_UNIT::kRadius, KORVO_UNIT::kRadius);
 
     if (m_selected) {
         // Overlaps the bottom edge by a pixel so no seam shows between the two.
@@ -84,7 +86,7 @@ void FeatureButton::paintEvent(QPaintEvent *)
 
     painter.setFont(textFont(fittedTextSize()));
     painter.setPen(m_selected ? QColor(Qt::white) : darkerGrey());
-    painter.drawText(button.adjusted(kFeaturePadding, 0, -kFeaturePadding, 0), Qt::AlignCenter | Qt::TextSingleLine, text());
+    painter.drawText(button.adjusted(KORVO_UNIT::kPadding, 0, -KORVO_UNIT::kPadding, 0), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
 } // namespace korvo

@@ -12,7 +12,9 @@
 namespace korvo {
 
 namespace {
-constexpr int kAppBarIconSize = 24;
+namespace KORVO_UNIT {
+constexpr int kIconSize = 24;
+} // namespace KORVO_UNIT
 constexpr int kButtonSize = 48;
 } // namespace
 
@@ -65,7 +67,7 @@ KorvoAppBar::KorvoAppBar(QWidget *context, const QString &title, std::function<v
     titleStyle.color = brandBlue();
     m_title = new InterText(title, titleStyle, Qt::AlignCenter, this);
 
-    m_back = new IconButton(m_onClose ? glyphs::chevronLeft() : glyphs::arrowLeft(), kAppBarIconSize, brandBlue(), this);
+    m_back = new IconButton(m_onClose ? glyphs::chevronLeft() : glyphs::arrowLeft(), KORVO_UNIT::kIconSize, brandBlue(), this);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (m_onClose) {
             // The handler may close the screen and this bar with it.

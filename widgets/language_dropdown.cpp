@@ -32,7 +32,9 @@ namespace {
 constexpr const char *kClosedTextColour = "closedTextColour";
 
 
-constexpr int kDropdownIconSize = 24;
+namespace KORVO_UNIT {
+constexpr int kIconSize = 24;
+} // namespace KORVO_UNIT
 constexpr int kListMaxHeight = 320;
 constexpr int kListMargin = 4;
 // Material Design Icons: "web" (the globe that stands for languages) and "menu-down".
@@ -42,7 +44,7 @@ constexpr char16_t kArrowIcon = 0xF35D;
 QFont iconFont()
 {
     QFont font(QStringLiteral("Material Design Icons"));
-    font.setPixelSize(kDropdownIconSize);
+    font.setPixelSize(KORVO_UNIT::kIconSize);
     return font;
 }
 
@@ -130,9 +132,9 @@ protected:
         const QRect area = contentsRect();
         const Qt::LayoutDirection direction = layoutDirection();
         const QRect arrowRect = QStyle::visualRect(
-            direction, area, QRect(area.right() - kDropdownIconSize + 1, area.top(), kDropdownIconSize, area.height()));
+            direction, area, QRect(area.right() - KORVO_UNIT::kIconSize + 1, area.top(), KORVO_UNIT::kIconSize, area.height()));
         const QRect textRect = QStyle::visualRect(
-            direction, area, QRect(area.left(), area.top(), area.width() - kDropdownIconSize, area.height()));
+            direction, area, QRect(area.left(), area.top(), area.width() - KORVO_UNIT::kIconSize, area.height()));
 
         const bool hint = currentIndex() < 0;
         const QVariant itemFont = hint ? QVariant() : itemData(currentIndex(), Qt::FontRole);

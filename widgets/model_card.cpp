@@ -16,8 +16,10 @@ namespace korvo {
 namespace {
 
 constexpr int kMargin = 4;
-constexpr int kCardPadding = 16;
-constexpr qreal kCardRadius = 4;
+namespace KORVO_UNIT {
+constexpr int kPadding = 16;
+constexpr qreal kRadius = 4;
+} // namespace KORVO_UNIT
 
 // "Doors: 4": the label in w500, the value in the regular weight, both brand blue.
 QWidget *detailRow(const QString &label, const QString &value, QWidget *parent)
@@ -48,8 +50,8 @@ ModelCard::ModelCard(const QString &model, const QString &doors, const QString &
     setText(model);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kMargin + kCardPadding, kMargin + kCardPadding, kMargin + kCardPadding, kMargin + kCardPadding);
-    row->setSpacing(kCardPadding);
+    row->setContentsMargins(kMargin + KORVO_UNIT::kPadding, kMargin + KORVO_UNIT::kPadding, kMargin + KORVO_UNIT::kPadding, kMargin + KORVO_UNIT::kPadding);
+    row->setSpacing(KORVO_UNIT::kPadding);
 
     m_radio = makeIconLabel(IconGlyph{selected ? glyphs::radioOn() : glyphs::radioOff()}, kRadioSize,
                             selected ? successGreen() : grey(), this);
@@ -81,9 +83,9 @@ void ModelCard::paintEvent(QPaintEvent *)
     // A low card: a faint shadow a pixel below the white face.
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 40));
-    painter.drawRoundedRect(card.translated(0, 1), kCardRadius, kCardRadius);
+    painter.drawRoundedRect(card.translated(0, 1), KORVO_UNIT::kRadius, KORVO_UNIT::kRadius);
     painter.setBrush(isDown() ? QColor(0xFFF5F5F5) : QColor(Qt::white));
-    painter.drawRoundedRect(card, kCardRadius, kCardRadius);
+    painter.drawRoundedRect(card, KORVO_UNIT::kRadius, KORVO_UNIT::kRadius);
 }
 
 } // namespace korvo

@@ -2,14 +2,17 @@
 
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
+#include "widgets/theme_colour.h"
 
 #include <QPainter>
 
 namespace korvo {
 
 namespace {
-constexpr int kNavPadding = 8;
-constexpr int kNavMinWidth = 64;
+namespace KORVO_UNIT {
+constexpr int kPadding = 8;
+constexpr int kMinWidth = 64;
+} // namespace KORVO_UNIT
 constexpr int kMinHeight = 36;
 } // namespace
 
@@ -36,7 +39,7 @@ QColor NavButton::textColor() const
 QSize NavButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {std::max(kNavMinWidth, metrics.horizontalAdvance(text()) + 2 * kNavPadding),
+    return {std::max(KORVO_UNIT::kMinWidth, metrics.horizontalAdvance(text()) + 2 * KORVO_UNIT::kPadding),
             std::max(kMinHeight, metrics.height())};
 }
 

@@ -9,10 +9,12 @@
 namespace korvo {
 
 namespace {
-constexpr int kDialogPadding = 24;
-constexpr int kDialogMinWidth = 280;
+namespace KORVO_UNIT {
+constexpr int kPadding = 24;
+constexpr int kMinWidth = 280;
+constexpr qreal kRadius = 4;
+} // namespace KORVO_UNIT
 constexpr int kMaxWidth = 560;
-constexpr qreal kDialogRadius = 4;
 } // namespace
 
 PlatformAwareDialog::PlatformAwareDialog(const QString &title, const QString &message, QWidget *action,
@@ -21,11 +23,11 @@ PlatformAwareDialog::PlatformAwareDialog(const QString &title, const QString &me
     : QWidget(parent)
     , m_action(action)
 {
-    setMinimumWidth(kDialogMinWidth);
+    setMinimumWidth(KORVO_UNIT::kMinWidth);
     setMaximumWidth(kMaxWidth);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kDialogPadding, kDialogPadding, kDialogPadding, 8);
+    layout->setContentsMargins(KORVO_UNIT::kPadding, KORVO_UNIT::kPadding, KORVO_UNIT::kPadding, 8);
     layout->setSpacing(20);
 
     TextStyle titleStyle;
@@ -71,7 +73,7 @@ void PlatformAwareDialog::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(rect()), kDialogRadius, kDialogRadius);
+    painter.drawRoundedRect(QRectF(rect()), KORVO_UNIT::kRadius, KORVO_UNIT::kRadius);
 }
 
 } // namespace korvo

@@ -11,11 +11,13 @@
 namespace korvo {
 
 namespace {
-constexpr int kPrimaryPadding = 16;
-constexpr qreal kPrimaryRadius = 8;
+namespace KORVO_UNIT {
+constexpr int kPadding = 16;
+constexpr qreal kRadius = 8;
+constexpr qreal kTurnMs = 1333; // one sweep of the arc
+} // namespace KORVO_UNIT
 constexpr qreal kStroke = 4;
 constexpr int kFrameMs = 16;
-constexpr qreal kPrimaryTurnMs = 1333; // one sweep of the arc
 } // namespace
 
 PrimaryButton::PrimaryButton(std::function<void()> onPressed, std::optional<int> width, std::optional<int> height,
@@ -47,9 +49,9 @@ PrimaryButton::PrimaryButton(std::function<void()> onPressed, std::optional<int>
 QSize PrimaryButton::contentSize() const
 {
     if (m_loading)
-        return {kSpinnerSize + 2 * kPrimaryPadding, kSpinnerSize};
+        return {kSpinnerSize + 2 * KORVO_UNIT::kPadding, kSpinnerSize};
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2 * kPrimaryPadding, metrics.height()};
+    return {metrics.horizontalAdvance(text()) + 2 * KORVO_UNIT::kPadding, metrics.height()};
 }
 
 QSize PrimaryButton::sizeHint() const
@@ -83,12 +85,12 @@ void PrimaryButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(isDown() ? brandBlue().darker(115) : brandBlue());
-    painter.drawRoundedRect(QRectF(rect()), kPrimaryRadius, kPrimaryRadius);
+    painter.drawRoundedRect(QRectF(rect()), KORVO_UNIT::kRadius, KORVO_UNIT::kRadius);
 
     if (!m_loading) {
         painter.setPen(Qt::white);
         painter.setFont(font());
-        painter.drawText(rect().adjusted(kPrimaryPadding, 0, -kPrimaryPadding, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
+        painter.drawText(rect().adjusted(KORVO_UNIT::kPadding, 0, -KORVO_UNIT::kPadding, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
         return;
     }
 
@@ -100,7 +102,7 @@ void PrimaryButton::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::white, kStroke));
     painter.drawEllipse(ring);
-    const qreal phase = std::fmod(qreal(m_clock.isValid() ? m_clock.elapsed() : 0), kPrimaryTurnMs) / kPrimaryTurnMs;
+    const qreal phase = std::fmod(qreal(m_clock.isValid() ? m_clock.elapsed() : 0), KORVO_UNIT::kTurnMs) / KORVO_UNIT::kTurnMs;
     const qreal sweep = 20 + 250 * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * phase));
     const qreal start = -360 * phase * 2;
     painter.setPen(QPen(brandBlue(), kStroke, Qt::SolidLine, Qt::FlatCap));

@@ -16,7 +16,9 @@ namespace korvo {
 namespace {
 
 constexpr int kTicks = 8;
-constexpr int kOverlayTurnMs = 1000;
+namespace KORVO_UNIT {
+constexpr int kTurnMs = 1000;
+} // namespace KORVO_UNIT
 constexpr int kCaptionGap = 10;
 
 class Cover final : public QWidget
@@ -51,7 +53,7 @@ protected:
 
         // The iOS-style activity spinner: ticks whose brightness runs round.
         const qreal r = ProcessingOverlay::kSpinnerRadius;
-        const int lead = int(m_clock.elapsed() % kOverlayTurnMs) * kTicks / kOverlayTurnMs;
+        const int lead = int(m_clock.elapsed() % KORVO_UNIT::kTurnMs) * kTicks / KORVO_UNIT::kTurnMs;
         for (int i = 0; i < kTicks; ++i) {
             // The leading tick is the brightest; the ones behind it fade out.
             const int age = (lead - i + kTicks) % kTicks;

@@ -7,8 +7,10 @@
 namespace korvo {
 
 namespace {
-constexpr int kSecondaryPadding = 16;
-constexpr qreal kSecondaryRadius = 10;
+namespace KORVO_UNIT {
+constexpr int kPadding = 16;
+constexpr qreal kRadius = 10;
+} // namespace KORVO_UNIT
 } // namespace
 
 SecondaryButton::SecondaryButton(std::function<void()> onPressed, const QString &text, const TextStyle &textStyle,
@@ -32,7 +34,7 @@ SecondaryButton::SecondaryButton(std::function<void()> onPressed, const QString 
 QSize SecondaryButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2 * kSecondaryPadding, std::max(kMinHeight, metrics.height())};
+    return {metrics.horizontalAdvance(text()) + 2 * KORVO_UNIT::kPadding, std::max(kMinHeight, metrics.height())};
 }
 
 QSize SecondaryButton::minimumSizeHint() const
@@ -51,10 +53,10 @@ void SecondaryButton::paintEvent(QPaintEvent *)
     }
     painter.setBrush(fill);
     painter.setPen(QPen(brandBlue(), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSecondaryRadius, kSecondaryRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), KORVO_UNIT::kRadius, KORVO_UNIT::kRadius);
     painter.setPen(m_textColor);
     painter.setFont(font());
-    painter.drawText(rect().adjusted(kSecondaryPadding, 0, -kSecondaryPadding, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
+    painter.drawText(rect().adjusted(KORVO_UNIT::kPadding, 0, -KORVO_UNIT::kPadding, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
 }
 
 } // namespace korvo

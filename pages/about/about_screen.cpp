@@ -19,6 +19,7 @@
 #include "widgets/korvo_appbar.h"
 #include "widgets/language_dropdown.h"
 #include "widgets/modals/offline_modal.h"
+#include "widgets/navigation.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

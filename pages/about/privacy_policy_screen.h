@@ -6,9 +6,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTextDocument>
 
 class QTextBrowser;
-class QTextDocument;
 
 namespace korvo {
 

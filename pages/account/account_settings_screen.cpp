@@ -40,10 +40,12 @@ namespace {
 
 const QColor kDeleteRed(0xFFE53935);
 
-QString settingsTextOf(const std::optional<std::string> &value)
+namespace KORVO_UNIT {
+QString textOf(const std::optional<std::string> &value)
 {
     return value ? QString::fromStdString(*value) : QString();
 }
+} // namespace KORVO_UNIT
 
 QPushButton *linkButton(const QString &text, const QColor &colour, int size, bool underline)
 {
@@ -224,13 +226,13 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("AccountSettingsScreen"));
     const User &profile = m_app.userProfile;
-    const QString name = settingsTextOf(profile.name).trimmed();
+    const QString name = KORVO_UNIT::textOf(profile.name).trimmed();
     m_name = name.isEmpty() ? sardel::tr("not_available") : name;
     if (profile.accountGenerated && !profile.accountGenerated->empty())
         m_joined = QString::fromStdString(*profile.accountGenerated);
     m_emailController->setText(QString::fromStdString(profile.email));
     m_nameController->setText(name);
-    m_phoneController->setText(settingsTextOf(profile.phone));
+    m_phoneController->setText(KORVO_UNIT::textOf(profile.phone));
 
     auto save = [this] { Steps::editProfileDetails(this); };
     m_emailRow = keep(new AccountDetailRow(sardel::tr("email"), QString(), false, AccountDetailRow::Keyboard::email,
@@ -281,12 +283,12 @@ void AccountSettingsScreen::mousePressEvent(QMouseEvent *event)
 void AccountSettingsScreen::showSavedDetails()
 {
     const User &profile = m_app.userProfile;
-    const QString name = settingsTextOf(profile.name).trimmed();
+    const QString name = KORVO_UNIT::textOf(profile.name).trimmed();
     m_name = name.isEmpty() ? sardel::tr("not_available") : name;
     if (!m_nameRow->isEditing())
         m_nameController->setText(name);
     if (!m_phoneRow->isEditing())
-        m_phoneController->setText(settingsTextOf(profile.phone));
+        m_phoneController->setText(KORVO_UNIT::textOf(profile.phone));
     markNeedsBuild();
 }
 

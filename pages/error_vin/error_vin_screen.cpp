@@ -16,6 +16,7 @@
 #include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
+#include "widgets/field_formatters.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"

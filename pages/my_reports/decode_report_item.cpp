@@ -16,6 +16,7 @@
 #include "utils/helpers.h"
 #include "widgets/inter_text.h"
 #include "widgets/modals/offline_modal.h"
+#include "widgets/navigation.h"
 #include "widgets/primary_button.h"
 #include "widgets/secondary_button.h"
 

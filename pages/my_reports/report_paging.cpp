@@ -10,6 +10,7 @@
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 #include "widgets/primary_button.h"
+#include "widgets/window_size.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,6 +2,7 @@
 // What the two report lists share: six cards a page in three columns, the
 // page paginator, the search match and the empty-list section.
 
+#include <QSize>
 #include <QString>
 
 #include <functional>

@@ -15,6 +15,7 @@
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
 #include "widgets/line_divider.h"
+#include "widgets/window_size.h"
 
 #include <QAbstractButton>
 #include <QApplication>

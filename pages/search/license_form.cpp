@@ -1,4 +1,5 @@
 #include "pages/search/license_form.h"
+#include "widgets/field_formatters.h"
 #include "widgets/rounded_box.h"
 
 #include "pages/search/search_screen.h"

@@ -15,7 +15,9 @@
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
+#include "widgets/navigation.h"
 #include "widgets/primary_button.h"
+#include "widgets/window_size.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,14 +26,16 @@ namespace korvo {
 
 namespace {
 
-const QString kCompleteMontserrat = QStringLiteral("Montserrat");
+namespace KORVO_UNIT {
+const QString kMontserrat = QStringLiteral("Montserrat");
+} // namespace KORVO_UNIT
 
 // One span of rich text in the look of `style`.
 QString span(const QString &text, const TextStyle &asked)
 {
     const TextStyle style = *styleForText(asked, text);
     return QStringLiteral("<span style=\"font-family:'%1'; font-size:%2px; font-weight:%3; color:%4;\">%5</span>")
-        .arg(style.family.value_or(kCompleteMontserrat))
+        .arg(style.family.value_or(KORVO_UNIT::kMontserrat))
         .arg(qRound(style.size.value_or(16)))
         .arg(int(style.weight.value_or(QFont::Normal)))
         .arg(style.color.value_or(Qt::black).name(), text.toHtmlEscaped());

@@ -10,6 +10,7 @@
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
 #include "widgets/korvo_appbar.h"
+#include "widgets/screen_text_styles.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

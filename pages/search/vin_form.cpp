@@ -10,8 +10,10 @@
 #include "utils/helpers.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
+#include "widgets/field_formatters.h"
 #include "widgets/inter_text.h"
 #include "widgets/lookup_line_edit.h"
+#include "widgets/navigation.h"
 #include "widgets/primary_button.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,6 @@
 #include "pages/search/vin_text_field.h"
+#include "widgets/field_formatters.h"
+#include "widgets/navigation.h"
 #include "widgets/rounded_box.h"
 
 #include "pages/search/search_screen.h"
@@ -35,9 +37,11 @@ namespace korvo {
 
 namespace {
 
-const QColor kFieldGrey200(0xFFEEEEEE);
+namespace KORVO_UNIT {
+const QColor kGrey200(0xFFEEEEEE);
+constexpr int kIconSize = 28;
+} // namespace KORVO_UNIT
 const QColor kGrey300(0xFFE0E0E0);
-constexpr int kFieldIconSize = 28;
 
 
 // The yes/no question for a possible classic vehicle. Closes its dialog with
@@ -193,7 +197,7 @@ public:
         m_panel->setObjectName(QStringLiteral("vinHelpPanel"));
         m_panel->setAutoFillBackground(true);
         QPalette palette = m_panel->palette();
-        palette.setColor(QPalette::Window, kFieldGrey200);
+        palette.setColor(QPalette::Window, KORVO_UNIT::kGrey200);
         m_panel->setPalette(palette);
         addDropShadow(m_panel, 8, QColor(0, 0, 0, 90), 4);
         // The panel asks for its full height; in a window too short for it the
@@ -247,7 +251,7 @@ VinTextField::VinTextField(QLineEdit *controller, std::function<void(bool)> setC
     m_icon->setAutoRaise(true);
     m_icon->setCursor(Qt::PointingHandCursor);
     m_icon->setFocusPolicy(Qt::NoFocus);
-    m_icon->setIconSize(QSize(kFieldIconSize, kFieldIconSize));
+    m_icon->setIconSize(QSize(KORVO_UNIT::kIconSize, KORVO_UNIT::kIconSize));
     m_icon->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_icon, &QToolButton::clicked, this, [this] {
         if (m_isVinEmpty)
@@ -281,7 +285,7 @@ QWidget *VinTextField::build()
     m_icon->setProperty("showsHelp", empty);
     m_icon->setAccessibleName(empty ? QStringLiteral("where to find the VIN") : QStringLiteral("clear"));
     m_icon->setIcon(QIcon(sardel::IconFont::pixmap(sardel::IconSet::MaterialCommunityIcons,
-                                                   empty ? u"information-outline" : u"close", kFieldIconSize, darkGrey(),
+                                                   empty ? u"information-outline" : u"close", KORVO_UNIT::kIconSize, darkGrey(),
                                                    devicePixelRatioF())));
 
     auto *content = new QWidget;

@@ -11,6 +11,7 @@
 #include "utils/palette.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
+#include "widgets/navigation.h"
 #include "widgets/rounded_box.h"
 
 #include <QHBoxLayout>

@@ -13,6 +13,7 @@
 #include "utils/reading_direction.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
+#include "widgets/field_formatters.h"
 #include "widgets/inter_text.h"
 #include "widgets/lookup_line_edit.h"
 #include "widgets/rounded_box.h"

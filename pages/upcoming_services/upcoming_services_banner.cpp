@@ -16,6 +16,7 @@
 #include "utils/helpers.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
+#include "widgets/navigation.h"
 
 #include <QCoroTask>
 #include <QAbstractButton>

@@ -4,12 +4,11 @@
 
 #include "sardel/ui/step.h"
 
+#include <QAbstractButton>
 #include <QCoroFwd>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-class QAbstractButton;
 
 namespace korvo {
 

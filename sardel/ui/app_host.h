@@ -1,6 +1,8 @@
 #pragma once
 // What the engine handed the app: its messenger, the view it draws into and the
-// asset folder. Set once by the app's entry point.
+// asset folder. Set once by the app's entry point. The messenger and the asset
+// folder need no widgets (app_host.cpp, in sardel_base); the view does
+// (app_host_view.cpp, in sardel_ui).
 
 #include "sardel/sardel_engine.h"
 
@@ -31,6 +33,12 @@ public:
     // loop when it already has, or when there is no engine), unless `context` is
     // gone by then.
     static void afterFirstFrame(QObject *context, std::function<void()> step);
+
+private:
+    // The view's half (app_host_view.cpp, with the widgets) keeps the engine's
+    // side here, in the half that needs none.
+    static void setEngine(const SardelAppContext *context, SardelMessengerRef messenger, const QString &assetsPath);
+    static void forgetEngine();
 };
 
 } // namespace sardel

@@ -3,6 +3,7 @@
 #include "sardel/ui/animation.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/image_file.h"
+#include "sardel/ui/picture_requests.h"
 
 #include <QHash>
 #include <QNetworkReply>
@@ -14,12 +15,6 @@
 namespace sardel {
 
 namespace {
-
-NetworkImage::RequestStarter &starter()
-{
-    static NetworkImage::RequestStarter start;
-    return start;
-}
 
 QRectF fitted(const QSizeF &natural, const QRectF &bounds, NetworkImage::Fit fit)
 {
@@ -44,12 +39,12 @@ NetworkImage::~NetworkImage()
 
 void NetworkImage::setRequestStarter(RequestStarter start)
 {
-    starter() = std::move(start);
+    pictureRequestStarter() = std::move(start);
 }
 
 bool NetworkImage::hasRequestStarter()
 {
-    return bool(starter());
+    return bool(pictureRequestStarter());
 }
 
 NetworkImage::Picture NetworkImage::loadAsset(const QString &name)
@@ -111,10 +106,10 @@ void NetworkImage::setUrl(const QString &url)
     m_fade = 0;
     const QUrl address(url);
     const bool web = address.isValid() && (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"));
-    if (web && !starter())
+    if (web && !pictureRequestStarter())
         qWarning("No request starter is set for pictures");
-    if (web && starter())
-        m_reply = starter()(address);
+    if (web && pictureRequestStarter())
+        m_reply = pictureRequestStarter()(address);
     if (!m_reply) {
         setStatus(Status::Failed);
         update();

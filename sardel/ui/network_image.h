@@ -3,6 +3,8 @@
 // loaded picture fades in over it, and an asset fallback shows when the load
 // fails. Every picture is drawn scaled into the widget with one fit mode.
 
+#include "sardel/ui/picture_requests.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -34,10 +36,8 @@ public:
     explicit NetworkImage(QWidget *parent = nullptr);
     ~NetworkImage() override;
 
-    // Starts a picture's GET through the app's HTTP layer, which keeps it to its
-    // rules (time limits, size cap, https); null when it refuses the address.
-    // The picture owns the reply it is given.
-    using RequestStarter = std::function<QNetworkReply *(const QUrl &)>;
+    // The process's picture requests (sardel/ui/picture_requests.h).
+    using RequestStarter = PictureRequestStarter;
     static void setRequestStarter(RequestStarter starter);
     static bool hasRequestStarter();
 

@@ -7,6 +7,7 @@
 #include "services/localization_service.h"
 #include "stripe/custom_stripe_form.h"
 #include "tests/support/test_support.h"
+#include "widgets/field_formatters.h"
 
 #include <gtest/gtest.h>
 

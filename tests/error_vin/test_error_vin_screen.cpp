@@ -13,6 +13,7 @@
 #include "tests/support/ink.h"
 #include "utils/text_styles.h"
 #include "utils/upper_case_text_formatter.h"
+#include "widgets/field_formatters.h"
 #include "widgets/vin_chars_count.h"
 
 #include <QLineEdit>

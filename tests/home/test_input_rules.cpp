@@ -5,6 +5,7 @@
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "utils/upper_case_text_formatter.h"
+#include "widgets/field_formatters.h"
 #include "widgets/search_field.h"
 #include "widgets/vin_chars_count.h"
 

@@ -6,7 +6,9 @@
 #include "sardel/ui/toast.h"
 #include "tests/support/test_support.h"
 #include "utils/helpers.h"
+#include "widgets/navigation.h"
 #include "widgets/platform_aware_dialog.h"
+#include "widgets/window_size.h"
 
 #include <gtest/gtest.h>
 

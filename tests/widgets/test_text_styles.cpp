@@ -6,6 +6,7 @@
 #include "utils/app_fonts.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
+#include "widgets/screen_text_styles.h"
 
 #include <gtest/gtest.h>
 
