@@ -370,7 +370,7 @@ sardel::Step<bool> CheckoutScreen::Steps::applyCoupon(CheckoutScreen *screen, QS
     request.method = "POST";
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("api/coupon_validation");
     request.headers = {{"User-Agent", screen->m_userAgent.toUtf8()}};
-    request.form = std::vector<std::pair<QString, QString>>{
+    request.form = net::Form{
         {QStringLiteral("coupon"), coupon.trimmed()},
         {QStringLiteral("email"), QString::fromStdString(screen->m_app.userProfile.email)},
     };
@@ -681,7 +681,7 @@ QCoro::Task<CheckoutScreen::Steps::Charge> CheckoutScreen::Steps::completeStripe
     request.method = "POST";
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/landing/app-stripe-payment");
     request.headers = {{"User-Agent", screen->m_userAgent.toUtf8()}};
-    request.form = std::vector<std::pair<QString, QString>>{
+    request.form = net::Form{
         {QStringLiteral("price"), screen->m_discountedPrice.value_or(record::qText(record::realText(screen->m_plan.price)))},
         {QStringLiteral("product_type"), screen->m_productType.value_or(QString())},
         {QStringLiteral("item_name"), screen->m_itemName.value_or(QString())},

@@ -221,7 +221,7 @@ struct InAppPurchaseScreen::Steps
     static sardel::Step<bool> customerReigster(InAppPurchaseScreen *screen);
     static sardel::Step<> listenToPurchaseUpdated(InAppPurchaseScreen *screen, std::vector<PurchaseUpdate> updates);
     static QCoro::Task<QString> verifyPurchase(InAppPurchaseScreen *screen, PurchaseUpdate update);
-    static QCoro::Task<net::Response> validateReceiptIos(std::vector<std::pair<QString, QString>> fields);
+    static QCoro::Task<net::Response> validateReceiptIos(net::Form fields);
     static sardel::Step<> deliverProduct(InAppPurchaseScreen *screen, PurchaseUpdate update);
     static QCoro::Task<bool> confirmPayment(InAppPurchaseScreen *screen);
 };
@@ -513,7 +513,7 @@ QCoro::Task<QString> InAppPurchaseScreen::Steps::verifyPurchase(InAppPurchaseScr
 {
     const QPointer<InAppPurchaseScreen> self(screen);
     try {
-        std::vector<std::pair<QString, QString>> fields{
+        net::Form fields{
             {QStringLiteral("receipt-data"), update.verificationData}, {QStringLiteral("isTest"), QStringLiteral("false")}};
         const net::Response response = co_await validateReceiptIos(std::move(fields));
         const Json answer = net::parseJson(response.body);
@@ -545,7 +545,7 @@ QCoro::Task<net::Response> InAppPurchaseScreen::Steps::validateReceiptIos(std::v
 QCoro::Task<bool> InAppPurchaseScreen::Steps::confirmPayment(InAppPurchaseScreen *screen)
 {
     const QString email = QString::fromStdString(screen->m_app.userProfile.email);
-    std::vector<std::pair<QString, QString>> fields{
+    net::Form fields{
         {QStringLiteral("txn"), screen->m_transactionId},
         {QStringLiteral("email"), email},
         {QStringLiteral("transaction_id"), screen->m_trackingId},

@@ -90,7 +90,7 @@ sardel::Step<Registered> registerCustomer(QWidget *screen, AppProvider &app, DBP
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/landing/app-customer-register");
     request.headers = {{"User-Agent", registration.userAgent.toUtf8()}};
     const auto &phone = app.userProfile.phone;
-    std::vector<std::pair<QString, QString>> form{
+    net::Form form{
         {QStringLiteral("email"), registration.email},
         {QStringLiteral("vin"), registration.vin},
         {QStringLiteral("phone"), phone ? QString::fromStdString(*phone) : QStringLiteral("null")},

@@ -11,6 +11,7 @@
 // Each screen shows its own dialogs.
 
 #include "sardel/ui/step.h"
+#include "utils/http_client.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,7 +52,7 @@ struct PurchaseRegistration
     // "CREDIT" for a purchase of credits.
     QString vin;
     // Sent after the customer's fields, in this order.
-    std::vector<std::pair<QString, QString>> orderFields;
+    net::Form orderFields;
 
     // The order is made out to the user the answer names: the answer must
     // carry the user and the user's id, which becomes the signed-in user id.

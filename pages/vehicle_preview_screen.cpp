@@ -265,7 +265,7 @@ QWidget *VehiclePreviewScreen::build()
     centred->setContentsMargins(0, 0, 0, 0);
     auto *body = new QWidget();
     body->setObjectName(QStringLiteral("previewBody"));
-    body->setMaximumWidth(preview::kPreviewMaxWidth);
+    body->setMaximumWidth(preview::kMaxWidth);
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(0);
@@ -343,7 +343,7 @@ QWidget *VehiclePreviewScreen::_buildVehicleInfoSection(AppProvider &app)
     logoSlot->addWidget(new preview::LogoCard(m_logo), 0, Qt::AlignHCenter | Qt::AlignTop);
     logoSlot->addStretch(1);
     auto *logoBox = new QWidget();
-    logoBox->setFixedWidth(preview::kPreviewLogoWidth);
+    logoBox->setFixedWidth(preview::kLogoWidth);
     logoBox->setLayout(logoSlot);
     logoSlot->setContentsMargins(0, 0, 0, 0);
     firstRow->addWidget(logoBox);

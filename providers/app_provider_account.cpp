@@ -34,7 +34,6 @@ namespace korvo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using AccountForm = std::vector<std::pair<QString, QString>>;
 
 // ---- Addresses and requests
 
@@ -62,7 +61,7 @@ net::Request makeRequest(QByteArray method, QString url, AppProvider::Headers he
     return request;
 }
 
-net::Request makePost(QString url, AppProvider::Headers headers, AccountForm form)
+net::Request makePost(QString url, AppProvider::Headers headers, net::Form form)
 {
     net::Request request = makeRequest(QByteArrayLiteral("POST"), std::move(url), std::move(headers));
     request.form = std::move(form);

@@ -32,7 +32,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Headers = AppProvider::Headers;
-using LookupForm = std::vector<std::pair<QString, QString>>;
 
 // The record name of a value read straight from a lookup answer.
 constexpr std::string_view kLookupAnswer = "Lookup answer";
@@ -70,7 +69,7 @@ net::Request getRequest(QString url, Headers headers)
     return request;
 }
 
-net::Request postRequest(QString url, Headers headers, LookupForm form)
+net::Request postRequest(QString url, Headers headers, net::Form form)
 {
     net::Request request;
     request.method = "POST";
@@ -241,9 +240,9 @@ void endReportGenerating(AppProvider &app)
     app.notifyListeners();
 }
 
-LookupForm formOf(const Json &object)
+net::Form formOf(const Json &object)
 {
-    LookupForm form;
+    net::Form form;
     for (const auto &[key, value] : object.items())
         form.emplace_back(QString::fromStdString(key), QString::fromStdString(record::textForm(value)));
     return form;
@@ -535,7 +534,7 @@ sardel::Step<bool> AppProvider::getClassicDecode()
 QCoro::Task<nlohmann::ordered_json> AppProvider::submitManualClassicReport(QString make, QString model, QString vinText,
                                                                            QString year)
 {
-    LookupForm form{{QStringLiteral("year"), year},
+    net::Form form{{QStringLiteral("year"), year},
               {QStringLiteral("make"), make},
               {QStringLiteral("model"), model},
               {QStringLiteral("vin"), vinText},
@@ -593,7 +592,7 @@ sardel::Step<OkStatusMessage> AppProvider::generateReport()
         endReportGenerating(*this);
         co_return failed;
     }
-    LookupForm form{{QStringLiteral("vin"), vin}, {QStringLiteral("mileage"), QString()}, {QStringLiteral("report_type"), QStringLiteral("US")}};
+    net::Form form{{QStringLiteral("vin"), vin}, {QStringLiteral("mileage"), QString()}, {QStringLiteral("report_type"), QStringLiteral("US")}};
     net::Response response;
     try {
         response = co_await net::send(postRequest(backend("/api/generate-report"), getHeadersBearer(), std::move(form)));
@@ -685,7 +684,7 @@ sardel::Step<OkMessage> AppProvider::upcomingServices(int mileage, QString vinTe
         // A check that could not reach its service says nothing about the VIN.
         if (verdict == VinVerdict::Unchecked)
             co_return noRecords;
-        LookupForm form{{QStringLiteral("vin"), vinText}, {QStringLiteral("mileage"), QString::number(mileage)}};
+        net::Form form{{QStringLiteral("vin"), vinText}, {QStringLiteral("mileage"), QString::number(mileage)}};
         const net::Response response = co_await net::send(postRequest(backend("/api/glowmoth"), getSimpleHeaders(), std::move(form)));
         if (response.status != 200)
             co_return OkMessage{false, sardel::tr("No Internet connection")};

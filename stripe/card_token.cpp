@@ -22,7 +22,7 @@ bool isSecureAddress(const QString &address)
     return url.isValid() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty();
 }
 
-std::vector<std::pair<QString, QString>> cardTokenForm(const CardDetails &card)
+net::Form cardTokenForm(const CardDetails &card)
 {
     const QString expiry = card.expiry.trimmed();
     if (!expiry.contains(QLatin1Char('/')))

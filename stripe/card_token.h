@@ -40,7 +40,7 @@ bool isSecureAddress(const QString &address);
 // The form fields in order: card_number (every blank removed), name (as typed),
 // cvc (trimmed), exp_month and exp_year (the trimmed expiry split at "/").
 // CardDataNotSent when the expiry holds no "/".
-std::vector<std::pair<QString, QString>> cardTokenForm(const CardDetails &card);
+net::Form cardTokenForm(const CardDetails &card);
 
 // POSTs the form without headers of ours. CardDataNotSent (before anything is
 // sent) for an address that is not HTTPS; net::SocketError when no answer comes.

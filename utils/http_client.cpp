@@ -68,7 +68,7 @@ QByteArray formEncode(const QString &text)
     return encoded;
 }
 
-QByteArray formBody(const std::vector<std::pair<QString, QString>> &fields)
+QByteArray formBody(const Form &fields)
 {
     QByteArray body;
     for (const auto &[key, value] : fields) {

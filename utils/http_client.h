@@ -43,6 +43,9 @@ struct SizeCaps
     qint64 pictureBytes = 16 * 1024 * 1024;
 };
 
+// An application/x-www-form-urlencoded body's fields, in the order they are sent.
+using Form = std::vector<std::pair<QString, QString>>;
+
 struct Request
 {
     QByteArray method = "GET"; // "GET" or "POST"
@@ -54,7 +57,7 @@ struct Request
     // (User-Agent, Accept-Encoding, Accept-Language, Connection).
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     // An application/x-www-form-urlencoded UTF-8 body, fields in this order.
-    std::optional<std::vector<std::pair<QString, QString>>> form;
+    std::optional<Form> form;
     // A raw body; the caller gives its Content-Type header.
     std::optional<QByteArray> body;
     // 0: the usual limits(). A row that knows its service thinks longer gives its

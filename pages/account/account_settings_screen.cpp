@@ -1,5 +1,6 @@
 #include "pages/account/account_settings_screen.h"
 
+#include "models/record_error.h"
 #include "pages/account/account_notices.h"
 #include "pages/account/delete_account_sheet.h"
 #include "pages/auth/login_widget.h"
@@ -39,13 +40,6 @@ namespace korvo {
 namespace {
 
 const QColor kDeleteRed(0xFFE53935);
-
-namespace KORVO_UNIT {
-QString textOf(const std::optional<std::string> &value)
-{
-    return value ? QString::fromStdString(*value) : QString();
-}
-} // namespace KORVO_UNIT
 
 QPushButton *linkButton(const QString &text, const QColor &colour, int size, bool underline)
 {
@@ -226,13 +220,13 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("AccountSettingsScreen"));
     const User &profile = m_app.userProfile;
-    const QString name = KORVO_UNIT::textOf(profile.name).trimmed();
+    const QString name = record::qText(profile.name).value_or(QString()).trimmed();
     m_name = name.isEmpty() ? sardel::tr("not_available") : name;
     if (profile.accountGenerated && !profile.accountGenerated->empty())
         m_joined = QString::fromStdString(*profile.accountGenerated);
     m_emailController->setText(QString::fromStdString(profile.email));
     m_nameController->setText(name);
-    m_phoneController->setText(KORVO_UNIT::textOf(profile.phone));
+    m_phoneController->setText(record::qText(profile.phone).value_or(QString()));
 
     auto save = [this] { Steps::editProfileDetails(this); };
     m_emailRow = keep(new AccountDetailRow(sardel::tr("email"), QString(), false, AccountDetailRow::Keyboard::email,
@@ -283,12 +277,12 @@ void AccountSettingsScreen::mousePressEvent(QMouseEvent *event)
 void AccountSettingsScreen::showSavedDetails()
 {
     const User &profile = m_app.userProfile;
-    const QString name = KORVO_UNIT::textOf(profile.name).trimmed();
+    const QString name = record::qText(profile.name).value_or(QString()).trimmed();
     m_name = name.isEmpty() ? sardel::tr("not_available") : name;
     if (!m_nameRow->isEditing())
         m_nameController->setText(name);
     if (!m_phoneRow->isEditing())
-        m_phoneController->setText(KORVO_UNIT::textOf(profile.phone));
+        m_phoneController->setText(record::qText(profile.phone).value_or(QString()));
     markNeedsBuild();
 }
 

@@ -65,7 +65,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QColor kPageBackground(0xFFF5F5F5);
-constexpr int kCreateMaxWidth = 860;
+namespace KORVO_UNIT {
+constexpr int kMaxWidth = 860;
+} // namespace KORVO_UNIT
 
 // The outlined box of a sign-up field.
 class OutlinedBox final : public QWidget
@@ -81,7 +83,9 @@ protected:
     }
 };
 
-QPushButton *makeCreateLink(const QString &text, int size, std::function<void()> onTap)
+namespace KORVO_UNIT {
+// A flat text link in the brand blue.
+QPushButton *makeLink(const QString &text, int size, std::function<void()> onTap)
 {
     auto *link = new QPushButton(text);
     link->setFlat(true);
@@ -93,6 +97,7 @@ QPushButton *makeCreateLink(const QString &text, int size, std::function<void()>
     QObject::connect(link, &QPushButton::clicked, link, [onTap = std::move(onTap)] { onTap(); });
     return link;
 }
+} // namespace KORVO_UNIT
 
 } // namespace
 
@@ -335,7 +340,7 @@ QWidget *CreateAccountScreen::build()
     layout->addWidget(buildKorvoAppbar(this, QString()));
 
     auto *page = new QWidget;
-    page->setMaximumWidth(kCreateMaxWidth);
+    page->setMaximumWidth(KORVO_UNIT::kMaxWidth);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 10, 20, 20);
     column->setSpacing(12);
@@ -394,7 +399,7 @@ QWidget *CreateAccountScreen::buildDescription()
     auto *outer = new QHBoxLayout(block);
     outer->setContentsMargins(20, 20, 20, 30);
     auto *inner = new QWidget;
-    inner->setMaximumWidth(kCreateMaxWidth);
+    inner->setMaximumWidth(KORVO_UNIT::kMaxWidth);
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -403,7 +408,7 @@ QWidget *CreateAccountScreen::buildDescription()
     signInRow->setSpacing(4);
     signInRow->addStretch(1);
     signInRow->addWidget(new InterText(sardel::tr("already_have_account"), styled(18)));
-    auto *signIn = makeCreateLink(sardel::tr("signin"), 18, [this] {
+    auto *signIn = KORVO_UNIT::makeLink(sardel::tr("signin"), 18, [this] {
         if (sardel::Navigator *navigator = sardel::Navigator::of(this))
             navigator->push(new LoginWidget([] {
                 if (sardel::Navigator *root = sardel::Navigator::root())
@@ -542,7 +547,7 @@ CreateAccountScreen::Steps::getOfflineUser(AppProvider &app, DBProvider &db, App
     request.method = QByteArrayLiteral("POST");
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/api/register");
     request.headers = std::move(headers);
-    request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), email},
+    request.form = net::Form{{QStringLiteral("email"), email},
                                                             {QStringLiteral("pass"), password}};
     net::Response response;
     try {

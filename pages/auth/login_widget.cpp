@@ -42,8 +42,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kLoginMaxWidth = 860;
-constexpr int kLoginLogoWidth = 400;
+namespace KORVO_UNIT {
+constexpr int kMaxWidth = 860;
+constexpr int kLogoWidth = 400;
+} // namespace KORVO_UNIT
 // Shown for an answer that is not HTTP 200 or cannot be read; a literal, not a key.
 const QString kSomethingWrong = QStringLiteral("Something went wrong.");
 
@@ -53,8 +55,9 @@ void dropFocus()
         focused->clearFocus();
 }
 
+namespace KORVO_UNIT {
 // A flat text link in the brand blue.
-QPushButton *makeLoginLink(const QString &text, int size, std::function<void()> onTap)
+QPushButton *makeLink(const QString &text, int size, std::function<void()> onTap)
 {
     auto *link = new QPushButton(text);
     link->setFlat(true);
@@ -66,6 +69,7 @@ QPushButton *makeLoginLink(const QString &text, int size, std::function<void()> 
     QObject::connect(link, &QPushButton::clicked, link, [onTap = std::move(onTap)] { onTap(); });
     return link;
 }
+} // namespace KORVO_UNIT
 
 // The eye button of a password field: accent blue while the text shows, grey while hidden.
 QWidget *makeEyeButton(bool shown, std::function<void()> onTap)
@@ -241,7 +245,7 @@ QWidget *LoginScreen::build()
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("loginPage"));
-    page->setMaximumWidth(kLoginMaxWidth);
+    page->setMaximumWidth(KORVO_UNIT::kMaxWidth);
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(20, 20, 20, 20);
     pageColumn->addWidget(m_forgotPassword ? buildForgot() : buildSignIn());
@@ -272,7 +276,7 @@ QWidget *LoginScreen::buildSignIn()
     logo->setObjectName(QStringLiteral("loginLogo"));
     const QPixmap picture = sardel::readPixmapFile(sardel::AppHost::assetPath(QStringLiteral("images/AppLogo.png")));
     if (!picture.isNull())
-        logo->setPixmap(picture.scaledToWidth(kLoginLogoWidth, Qt::SmoothTransformation));
+        logo->setPixmap(picture.scaledToWidth(KORVO_UNIT::kLogoWidth, Qt::SmoothTransformation));
     logo->setAlignment(Qt::AlignCenter);
     column->addWidget(logo);
 
@@ -301,7 +305,7 @@ QWidget *LoginScreen::buildSignIn()
         column->addWidget(message);
     }
 
-    auto *forgot = makeLoginLink(sardel::tr("forgot_pass"), 16, [this] { setForgotPassword(true); });
+    auto *forgot = KORVO_UNIT::makeLink(sardel::tr("forgot_pass"), 16, [this] { setForgotPassword(true); });
     forgot->setObjectName(QStringLiteral("forgotPasswordLink"));
     column->addWidget(forgot, 0, Qt::AlignRight);
 
@@ -315,7 +319,7 @@ QWidget *LoginScreen::buildSignIn()
     signUpLine->setSpacing(4);
     signUpLine->addStretch(1);
     signUpLine->addWidget(new InterText(sardel::tr("dont_have_account"), styled(16)));
-    auto *signUp = makeLoginLink(sardel::tr("signup"), 16, [this] {
+    auto *signUp = KORVO_UNIT::makeLink(sardel::tr("signup"), 16, [this] {
         if (sardel::Navigator *navigator = sardel::Navigator::of(this))
             navigator->push(new CreateAccountScreen(false, true));
     });
@@ -439,7 +443,7 @@ sardel::Step<bool> LoginScreen::Steps::signInWithEmail(LoginScreen *screen)
     request.method = QByteArrayLiteral("POST");
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/api/login");
     request.headers = screen->requestHeaders();
-    request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), screen->m_email->text().trimmed().toLower()},
+    request.form = net::Form{{QStringLiteral("email"), screen->m_email->text().trimmed().toLower()},
                                                             {QStringLiteral("pass"), screen->m_password->text()}};
     net::Response response;
     try {
@@ -527,7 +531,7 @@ sardel::Step<> LoginScreen::Steps::sendResetPassword(LoginScreen *screen)
     request.method = QByteArrayLiteral("POST");
     request.url = QString::fromStdString(configValue("base_url")) + QStringLiteral("/api/reset-password");
     request.headers = screen->requestHeaders();
-    request.form = std::vector<std::pair<QString, QString>>{{QStringLiteral("email"), screen->m_email->text().toLower()}};
+    request.form = net::Form{{QStringLiteral("email"), screen->m_email->text().toLower()}};
     QString status = QStringLiteral("error");
     QString message;
     try {

@@ -82,10 +82,6 @@ private:
     double m_phase = 0;
 };
 
-QString classicTextOf(const std::optional<std::string> &value)
-{
-    return value ? QString::fromStdString(*value) : QString();
-}
 
 void showNoAnswer()
 {
@@ -168,8 +164,8 @@ sardel::Step<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *scre
     }
     screen->m_opening = false;
     const std::optional<Vehicle> &showing = app.showingVehicle;
-    screen->m_year = showing ? classicTextOf(showing->year) : QString();
-    screen->m_make = showing ? classicTextOf(showing->make) : QString();
+    screen->m_year = showing ? record::qText(showing->year).value_or(QString()) : QString();
+    screen->m_make = showing ? record::qText(showing->make).value_or(QString()) : QString();
     if (load == screen->m_seriesLoads)
         screen->m_seriesList = series;
     const std::optional<ClassicVehicle> &underWork = app.classicVehicle;

@@ -30,10 +30,6 @@ namespace {
 const QColor kFieldFill = QColor::fromRgba(0xE3F0F7FF);
 constexpr int kFieldPadding = 12;
 
-QString submitTextOf(const std::optional<std::string> &value)
-{
-    return value ? QString::fromStdString(*value) : QString();
-}
 
 } // namespace
 
@@ -146,8 +142,8 @@ SubmitClassicVehicleScreen::SubmitClassicVehicleScreen(QWidget *parent)
 void SubmitClassicVehicleScreen::getDecode()
 {
     const std::optional<Vehicle> &vehicle = m_app.showingVehicle;
-    m_year = vehicle ? submitTextOf(vehicle->year) : QString();
-    m_make = vehicle ? submitTextOf(vehicle->make) : QString();
+    m_year = vehicle ? record::qText(vehicle->year).value_or(QString()) : QString();
+    m_make = vehicle ? record::qText(vehicle->make).value_or(QString()) : QString();
     markNeedsBuild();
 }
 

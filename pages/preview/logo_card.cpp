@@ -11,7 +11,7 @@ namespace korvo::preview {
 LogoCard::LogoCard(sardel::NetworkImage *logo)
 {
     setObjectName(QStringLiteral("logoCard"));
-    setFixedSize(kPreviewLogoWidth - 20, 90);
+    setFixedSize(kLogoWidth - 20, 90);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(logo);

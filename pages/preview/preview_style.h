@@ -11,12 +11,12 @@ class QWidget;
 
 namespace korvo::preview {
 
-constexpr int kPreviewMaxWidth = 1200;
+constexpr int kMaxWidth = 1200;
 constexpr int kButtonRowHeight = 70;
 constexpr int kHeaderWithPhoto = 258;
 constexpr int kHeaderWithoutPhoto = 190;
 constexpr int kHeaderRadius = 25;
-constexpr int kPreviewLogoWidth = 140;
+constexpr int kLogoWidth = 140;
 constexpr int kPhotoWidth = 200;
 constexpr int kPhotoHeight = 170;
 constexpr int kPhotoRadius = 15;

@@ -38,7 +38,9 @@ public:
 
 namespace {
 
-const QString kCardsMontserrat = QStringLiteral("Montserrat");
+namespace KORVO_UNIT {
+const QString kMontserrat = QStringLiteral("Montserrat");
+} // namespace KORVO_UNIT
 const QColor kGreen(0xFF2E7D32);
 const QString kWarranty = QStringLiteral("warranty");
 
@@ -92,9 +94,9 @@ IssueTitleColumn::IssueTitleColumn(const QString &label, const QString &value, Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    column->addWidget(wrapped(label, styled(16, QFont::Medium, darkGrey(), kCardsMontserrat), Qt::AlignLeading, "issueLabel"));
+    column->addWidget(wrapped(label, styled(16, QFont::Medium, darkGrey(), KORVO_UNIT::kMontserrat), Qt::AlignLeading, "issueLabel"));
     if (!value.isEmpty())
-        column->addWidget(wrapped(value, styled(16, std::nullopt, darkGrey(), kCardsMontserrat), Qt::AlignCenter, "issueValue"));
+        column->addWidget(wrapped(value, styled(16, std::nullopt, darkGrey(), KORVO_UNIT::kMontserrat), Qt::AlignCenter, "issueValue"));
 }
 
 // ---- IssueItem
@@ -116,15 +118,15 @@ IssueItem::IssueItem(const QString &issueName, const QString &labourCost, const 
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
         row->addStretch();
-        row->addWidget(new InterText(sardel::tr(key) + QLatin1Char(' '), styled(16, std::nullopt, darkGrey(), kCardsMontserrat)));
-        auto *amount = new InterText(value, styled(16, QFont::DemiBold, darkGrey(), kCardsMontserrat));
+        row->addWidget(new InterText(sardel::tr(key) + QLatin1Char(' '), styled(16, std::nullopt, darkGrey(), KORVO_UNIT::kMontserrat)));
+        auto *amount = new InterText(value, styled(16, QFont::DemiBold, darkGrey(), KORVO_UNIT::kMontserrat));
         amount->setObjectName(QStringLiteral("cost") + QString::fromLatin1(key));
         row->addWidget(amount);
         row->addStretch();
         column->addLayout(row);
     }
     column->addStretch();
-    column->addWidget(wrapped(sardel::tr("repair_difficulty"), styled(16, QFont::Medium, darkGrey(), kCardsMontserrat),
+    column->addWidget(wrapped(sardel::tr("repair_difficulty"), styled(16, QFont::Medium, darkGrey(), KORVO_UNIT::kMontserrat),
                               Qt::AlignCenter, "repairDifficulty"));
     auto *picture = new QLabel;
     picture->setObjectName(QStringLiteral("difficultyPicture"));

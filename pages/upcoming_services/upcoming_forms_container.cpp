@@ -36,7 +36,9 @@ namespace korvo {
 
 namespace {
 
-constexpr int kFormsIconSize = 28;
+namespace KORVO_UNIT {
+constexpr int kIconSize = 28;
+} // namespace KORVO_UNIT
 constexpr int kVinLength = 17;
 constexpr int kMileageDigits = 8;
 
@@ -158,7 +160,7 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
     m_listButton->setAutoRaise(true);
     m_listButton->setCursor(Qt::PointingHandCursor);
     m_listButton->setFocusPolicy(Qt::NoFocus);
-    m_listButton->setIconSize(QSize(kFormsIconSize, kFormsIconSize));
+    m_listButton->setIconSize(QSize(KORVO_UNIT::kIconSize, KORVO_UNIT::kIconSize));
     m_listButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_listButton, &QToolButton::clicked, this, &UpcomingFormsContainer::toggleList);
     vinRow->addWidget(m_listButton);
@@ -209,7 +211,7 @@ QWidget *UpcomingFormsContainer::build()
     const bool focused = m_vin->hasFocus();
     m_listButton->setProperty("accented", focused);
     m_listButton->setIcon(QIcon(sardel::IconFont::pixmap(sardel::IconSet::MaterialCommunityIcons,
-                                                         m_listShown ? u"chevron-up" : u"chevron-down", kFormsIconSize,
+                                                         m_listShown ? u"chevron-up" : u"chevron-down", KORVO_UNIT::kIconSize,
                                                          focused ? brandBlue() : darkGrey(), devicePixelRatioF())));
 
     auto *content = new QWidget;
