@@ -22,16 +22,6 @@ using decoder::cachedLabels;
 using decoder::cachedTable;
 using decoder::datasetName;
 
-// The text form of a decode-map value: texts as they are, numbers as digits.
-std::string textForm(const nlohmann::ordered_json &value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number_float())
-        return record::realText(value.get<double>());
-    return value.dump();
-}
-
 std::u16string utf16(const std::string &text)
 {
     const QString q = QString::fromStdString(text);
@@ -156,7 +146,7 @@ Vehicle DecodeBrain::decodeToVehicleModel(const std::string &vin, Vehicle::Share
     Vehicle vehicle;
     vehicle.vin = vin;
     if (const auto year = map->find("year"); year != map->end() && !year->is_null())
-        vehicle.year = textForm(*year);
+        vehicle.year = record::textForm(*year);
     vehicle.make = make->get<std::string>();
     vehicle.model = optionalText("model");
     vehicle.trim = optionalText("trim");

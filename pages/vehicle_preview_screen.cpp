@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "models/decode_report.h"
+#include "models/record_error.h"
 #include "pages/auth/create_account_screen.h"
 #include "pages/classic/classic_vehicle_screen.h"
 #include "pages/error_vin/error_vin_screen.h"
@@ -59,13 +60,6 @@ namespace {
 
 const char *const kSkippedKeys[] = {"id",    "vin",        "source", "report_theme", "year",
                                     "make",  "model",      "error_code", "valid",   "logoUrl"};
-
-QString valueText(const nlohmann::ordered_json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
 
 bool skippedValue(const nlohmann::ordered_json &value)
 {
@@ -226,10 +220,10 @@ std::vector<VehiclePreviewScreen::Spec> VehiclePreviewScreen::_vehicleSpecsToLis
         if (fromDecodeMap) {
             title = name.split(QLatin1Char('_')).join(QLatin1Char(' ')).toUpper();
         } else {
-            const auto label = labels.find(key);
-            title = label != labels.end() && label->is_string() ? QString::fromStdString(label->get<std::string>()) : name;
+            const std::string *label = record::textAt(labels, key);
+            title = label ? record::qText(*label) : name;
         }
-        const QString raw = valueText(value);
+        const QString raw = record::qText(record::shownText(value));
         const QString shown = key == "msrp" ? formatAmount(raw)
                                             : raw.toUpper().replace(QLatin1Char('_'), QLatin1Char(' ')).replace(
                                                   QLatin1Char(';'), QLatin1Char('\n'));
