@@ -1,4 +1,4 @@
-#include "pages/preview_photo.h"
+#include "pages/preview/preview_photo.h"
 
 #include "pages/preview/preview_style.h"
 #include "sardel/ui/animation.h"

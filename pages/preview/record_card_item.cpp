@@ -1,4 +1,4 @@
-#include "pages/record_card_item.h"
+#include "pages/preview/record_card_item.h"
 
 #include "pages/preview/fitted_text.h"
 #include "pages/preview/preview_style.h"

@@ -1,4 +1,4 @@
-#include "pages/vehicle_fact_tile.h"
+#include "pages/preview/vehicle_fact_tile.h"
 
 #include "pages/preview/preview_style.h"
 #include "utils/text_style.h"
