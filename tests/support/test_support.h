@@ -27,7 +27,10 @@ std::filesystem::path runtreeDir();
 std::filesystem::path fixturePath(const std::string &relative);
 
 // Runs the Qt event loop until `done` holds or `timeoutMs` passes; true when it holds.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+// A wait that holds returns at once, so the limit only bounds a failing test; it
+// is long enough for a machine running the whole suite under the sanitizers at
+// full parallelism, where a first request or a module's first load can take seconds.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 15000);
 
 // Runs the event loop until `task` completes and gives its result, or throws
 // what it threw. (QCoro::waitFor waits forever when the task throws.)
