@@ -144,6 +144,9 @@ endfunction()
 # its includers happened to include before it does not build. The units
 # compile without debug information; nothing links them.
 function(korvo_check_headers name)
+  if(NOT KORVO_CHECK_HEADERS)
+    return()
+  endif()
   cmake_parse_arguments(H "" "" "HEADERS;LIBS;INCLUDES" ${ARGN})
   set(units)
   foreach(header ${H_HEADERS})

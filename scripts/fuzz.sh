@@ -5,10 +5,10 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 total="${1:-60}"
-bash "$repo/scripts/setup-deps.sh"
+bash "$repo/scripts/setup-deps.sh" --tests
 dir="$repo/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
-  -DKORVO_TESTS=OFF -DKORVO_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" \
+  -DKORVO_TESTS=OFF -DKORVO_BENCH=OFF -DKORVO_CHECK_HEADERS=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address"
 # Only the fuzz targets and what they link: the program and its plug-ins are

@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the program and the tests need.
+# Installs the Debian 12 packages that are missing.
+#   scripts/setup-deps.sh          what the program needs to build and run
+#   scripts/setup-deps.sh --tests  that, and what the tests, benchmarks and fuzz targets need
 set -euo pipefail
 
+# Building the program, and what it uses at run time (fonts, xdg-utils for the
+# link handler and for opening links).
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev lld
+  build-essential cmake ninja-build ccache pkg-config git lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svgwidgets6 qt6-qpa-plugins qcoro-qt6-dev
-  nlohmann-json3-dev libssl-dev openssl zlib1g-dev libfontconfig-dev libsqlite3-dev libphonenumber-dev libxcb1-dev libxcb-xtest0-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libssl-dev openssl zlib1g-dev libfontconfig-dev libphonenumber-dev libxcb1-dev
   fonts-inter fonts-dejavu-core fonts-tlwg-loma-otf fonts-wqy-microhei
   fonts-font-awesome fonts-materialdesignicons-webfont
-  xdg-utils xvfb xauth tesseract-ocr tesseract-ocr-eng
-  xdotool x11-apps imagemagick
+  xdg-utils
 )
+case "${1:-}" in
+  "") ;;
+  --tests)
+    packages+=(
+      clang libclang-rt-14-dev libxcb-xtest0-dev libsqlite3-dev
+      libgtest-dev libgmock-dev libbenchmark-dev
+      xvfb xauth tesseract-ocr tesseract-ocr-eng xdotool x11-apps imagemagick
+    ) ;;
+  *) echo "usage: scripts/setup-deps.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -15,7 +15,7 @@ case "${1:-}" in
   *) echo "usage: scripts/test.sh [--plain | --sanitize]" >&2; exit 2 ;;
 esac
 
-bash "$repo/scripts/setup-deps.sh"
+bash "$repo/scripts/setup-deps.sh" --tests
 
 export QT_QPA_PLATFORM=offscreen
 if [ "$mode" = "sanitize" ]; then
