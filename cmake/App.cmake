@@ -72,7 +72,10 @@ endforeach()
 target_compile_definitions(korvo_screens PRIVATE KORVO_VERSION="${KORVO_VERSION_TEXT}")
 # Every unit of the four layers goes into the library, whether or not the
 # program's own start reaches it: the tests and tools link the library too.
-add_library(app SHARED $<TARGET_OBJECTS:korvo_core> $<TARGET_OBJECTS:korvo_state>
+# The model reader's units come first: the library code they share with the
+# layers (the JSON lexer, strings) then binds to their optimised copies, which
+# the linker keeps as the first it meets (predictors/CMakeLists.txt says why).
+add_library(app SHARED $<TARGET_OBJECTS:quillon> $<TARGET_OBJECTS:korvo_core> $<TARGET_OBJECTS:korvo_state>
   $<TARGET_OBJECTS:korvo_controls> $<TARGET_OBJECTS:korvo_screens>)
 # The library's calls to its own functions bind inside it when it is linked,
 # so loading it (which the first frame waits for) looks up only what it takes

@@ -7,7 +7,10 @@ source "$(dirname "$0")/common.sh"
 total="${1:-60}"
 bash "$repo/scripts/setup-deps.sh" --tests
 dir="$repo/build-fuzz"
+# -O1 with line tables is what a short bounded run and its reports' stack
+# traces need; -O2 with full debug information made the build much longer.
 CC=clang CXX=clang++ cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DKORVO_TESTS=OFF -DKORVO_BENCH=OFF -DKORVO_CHECK_HEADERS=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address"
