@@ -1,5 +1,6 @@
 #include "host/win32_window.h"
 
+#include "plugins/window_manager/window_fit.h"
 #include "sardel/platform/desktop_theme.h"
 #include "sardel/platform/instance_channel.h"
 #include "sardel/ui/image_file.h"
@@ -101,8 +102,17 @@ bool Win32Window::Create(const std::string &title, const Point &origin, const Si
     window->setProperty("sardelWindowClass", QString::fromLatin1(kWindowClassName));
     if (monitor)
         window->setScreen(monitor);
-    window->setPhysicalGeometry(QRect(int(origin.x * scale), int(origin.y * scale), int(size.width * scale),
-                                      int(size.height * scale)));
+    QRect physical(int(origin.x * scale), int(origin.y * scale), int(size.width * scale), int(size.height * scale));
+    if (monitor) {
+        // On the monitor's available area, and no larger: a laptop screen or a
+        // large scale cannot show the whole of the asked size.
+        const QRect area = monitor->availableGeometry();
+        const QRect physicalArea(int(area.x() * scale), int(area.y() * scale), int(area.width() * scale),
+                                 int(area.height() * scale));
+        if (!physicalArea.isEmpty())
+            physical = korvo::window_fit::keptInside(physical, physicalArea);
+    }
+    window->setPhysicalGeometry(physical);
     if (!m_windowHandle) {
         delete window;
         return false;
