@@ -250,9 +250,17 @@ void Win32Window::SetProgramIcon()
     if (set)
         return;
     set = true;
+    // Every size a dock, a switcher or a title bar asks for: the drawn 48 and
+    // 256 pictures, and the others scaled down from the 256 one, so none is
+    // blown up from a small picture.
     QIcon icon;
-    for (const auto &file : {QStringLiteral(":/korvo/app_icon.png"), QStringLiteral(":/korvo/app_icon_256.png")})
-        icon.addPixmap(sardel::readPixmapFile(file));
+    const QImage large = sardel::readImageFile(QStringLiteral(":/korvo/app_icon_256.png"));
+    icon.addPixmap(sardel::readPixmapFile(QStringLiteral(":/korvo/app_icon.png")));
+    if (!large.isNull()) {
+        icon.addPixmap(QPixmap::fromImage(large));
+        for (const int side : {16, 24, 32, 64, 128})
+            icon.addPixmap(QPixmap::fromImage(large.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
     // For every window of the program, as the window class's icon is.
     QApplication::setWindowIcon(icon);
 }

@@ -88,8 +88,8 @@ TEST(HostWindow, StaysHiddenUntilTheFirstFrameThenKeepsItsViewSizedAndFocused)
     // The program's icon follows the first frame, in both of its sizes.
     ASSERT_TRUE(korvo::test::waitUntil([] { return !QApplication::windowIcon().isNull(); }, 10000));
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(48, 48))) << sizes.size();
-    EXPECT_TRUE(sizes.contains(QSize(256, 256))) << sizes.size();
+    for (const int side : {16, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
     EXPECT_FALSE(native->windowIcon().isNull());
 }
 
