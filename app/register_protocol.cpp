@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <vector>
 
 namespace korvo {
@@ -128,15 +129,27 @@ QString desktopString(const QString &text)
 
 QString desktopExecLine(const QString &programPath)
 {
-    // Quoting rule first (\" \` \$ \\ inside double quotes), then the string
-    // escapes of the file format (a backslash doubles again), and %% for %.
-    QString quoted;
-    for (const QChar c : programPath) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
+    // A path with none of the characters the format reserves goes as it is:
+    // the generic xdg-open takes the first word of the line as the program and
+    // does not unquote it. Any other is quoted (\" \` \$ \\ inside the double
+    // quotes). Then come the string escapes of the file format (a backslash
+    // doubles again), and %% for %.
+    const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    const bool quote = std::any_of(programPath.begin(), programPath.end(),
+                                   [&](QChar c) { return reserved.contains(c); });
+    QString argument;
+    if (quote) {
+        argument += QLatin1Char('"');
+        for (const QChar c : programPath) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                argument += QLatin1Char('\\');
+            argument += c;
+        }
+        argument += QLatin1Char('"');
+    } else {
+        argument = programPath;
     }
-    return QLatin1Char('"') + desktopString(quoted).replace(QLatin1Char('%'), QStringLiteral("%%")) + QStringLiteral("\" %u");
+    return desktopString(argument).replace(QLatin1Char('%'), QStringLiteral("%%")) + QStringLiteral(" %u");
 }
 
 bool registerProtocol()
