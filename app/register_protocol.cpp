@@ -1,6 +1,7 @@
 #include "app/register_protocol.h"
 
 #include "kelt/box.h"
+#include "sardel/platform/desktop_entry.h"
 #include "sardel/ui/app_host.h"
 #include "utils/helpers.h"
 
@@ -168,9 +169,13 @@ bool registerProtocol(const QString &programPath)
                                                "NoDisplay=true\n")
                              + "Exec=" + desktopExecLine(programPath).toUtf8() + "\n"
                              + QByteArrayLiteral("MimeType=x-scheme-handler/korvoapp;\n");
-    // The program's icon among its asset files, by absolute path (no icon theme holds it).
+    // The program's icon by name where an installed icon theme holds it,
+    // otherwise (a build folder) by absolute path among its asset files.
+    const QString themed = QStringLiteral("icons/hicolor/256x256/apps/") + QLatin1String(sardel::platform::kDesktopId) + QStringLiteral(".png");
     const QFileInfo icon(sardel::AppHost::assetPath(QStringLiteral("images/app_icon.png")));
-    if (!sardel::AppHost::assetsPath().isEmpty() && icon.isFile())
+    if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, themed).isEmpty())
+        entry += "Icon=" + QByteArray(sardel::platform::kDesktopId) + "\n";
+    else if (!sardel::AppHost::assetsPath().isEmpty() && icon.isFile())
         entry += "Icon=" + desktopString(icon.absoluteFilePath()).toUtf8() + "\n";
     if (!writeFile(desktopFile, entry)) {
         printl(QStringLiteral("Cannot register the korvoapp scheme: ") + desktopFile + QStringLiteral(" cannot be written"), LogType::error);

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-dejavu-core fonts-tlwg-loma-otf fonts-wqy-microhei
   fonts-font-awesome fonts-materialdesignicons-webfont
-  xdg-utils xvfb xauth tesseract-ocr tesseract-ocr-eng
+  xdg-utils desktop-file-utils appstream xvfb xauth tesseract-ocr tesseract-ocr-eng
   xdotool x11-apps imagemagick
 )
 

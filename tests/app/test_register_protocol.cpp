@@ -1,4 +1,5 @@
 #include "app/register_protocol.h"
+#include "sardel/platform/desktop_entry.h"
 #include "sardel/ui/app_host.h"
 #include "tests/support/test_support.h"
 
@@ -74,6 +75,21 @@ TEST(RegisterProtocol, TheEntryIsValidForAnyProgramPath)
         EXPECT_EQ(validate.exitCode(), 0) << said.constData();
         EXPECT_TRUE(said.trimmed().isEmpty()) << said.constData();
     }
+}
+
+TEST(RegisterProtocol, TheIconGoesByNameWhereAnInstalledThemeHoldsIt)
+{
+    const QString themed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + QStringLiteral("/icons/hicolor/256x256/apps/") + QLatin1String(sardel::platform::kDesktopId)
+                           + QStringLiteral(".png");
+    QDir().mkpath(QFileInfo(themed).absolutePath());
+    QFile icon(themed);
+    ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+    icon.close();
+    ASSERT_TRUE(registerProtocol(QStringLiteral("/usr/lib/korvo/korvodesktopapp")));
+    QFile::remove(themed);
+    EXPECT_TRUE(readAll(desktopFile()).contains(QStringLiteral("\nIcon=") + QLatin1String(sardel::platform::kDesktopId)
+                                                + QStringLiteral("\n")));
 }
 
 TEST(RegisterProtocol, WritesTheEntryAndTheDefaultHandlerAtEveryStart)
