@@ -100,7 +100,7 @@ TEST(HostWindow, AWindowLeftMaximisedOrMinimisedComesBackNormalCentredAndAtLeast
     ASSERT_TRUE(korvo::test::waitUntil([&] { return native->isVisible(); }, 10000));
     // The app's own window set-up, which runs on from the first frame, is done.
     // Its minimum is 1200 x 650 where the screen holds that, the screen's area
-    // where it does not (the offscreen screen is 800 x 600).
+    // where it does not (the offscreen screen is smaller).
     const QRect area = native->screen()->availableGeometry();
     const QRect frame = native->frameGeometry();
     const QRect client = native->geometry();
