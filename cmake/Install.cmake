@@ -65,6 +65,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Korvo <support@korvo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# The package carries no debugging information, whatever the build type.
+set(CPACK_STRIP_FILES ON)
 # The libraries it needs, from what its binaries link; its own are in lib/korvo.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${KORVO_INSTALL_DIR} ${CMAKE_INSTALL_PREFIX}/${KORVO_INSTALL_DIR}/data)
