@@ -3,7 +3,6 @@
 #include "sardel/plugin_channel.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -11,6 +10,7 @@
 
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -92,10 +92,6 @@ bool hasFallbackBrowser()
     return !qEnvironmentVariableIsEmpty("BROWSER")
            || !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty();
 }
-
-} // namespace
-
-namespace {
 
 class UrlLauncher final : public QObject
 {
