@@ -1,6 +1,7 @@
 #include "app/register_protocol.h"
 
 #include "kelt/box.h"
+#include "sardel/platform/desktop_entry.h"
 #include "sardel/ui/app_host.h"
 #include "utils/helpers.h"
 
@@ -11,6 +12,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <vector>
 
 namespace korvo {
@@ -128,15 +130,27 @@ QString desktopString(const QString &text)
 
 QString desktopExecLine(const QString &programPath)
 {
-    // Quoting rule first (\" \` \$ \\ inside double quotes), then the string
-    // escapes of the file format (a backslash doubles again), and %% for %.
-    QString quoted;
-    for (const QChar c : programPath) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
+    // A path with none of the characters the format reserves goes as it is:
+    // the generic xdg-open takes the first word of the line as the program and
+    // does not unquote it. Any other is quoted (\" \` \$ \\ inside the double
+    // quotes). Then come the string escapes of the file format (a backslash
+    // doubles again), and %% for %.
+    const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    const bool quote = std::any_of(programPath.begin(), programPath.end(),
+                                   [&](QChar c) { return reserved.contains(c); });
+    QString argument;
+    if (quote) {
+        argument += QLatin1Char('"');
+        for (const QChar c : programPath) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                argument += QLatin1Char('\\');
+            argument += c;
+        }
+        argument += QLatin1Char('"');
+    } else {
+        argument = programPath;
     }
-    return QLatin1Char('"') + desktopString(quoted).replace(QLatin1Char('%'), QStringLiteral("%%")) + QStringLiteral("\" %u");
+    return desktopString(argument).replace(QLatin1Char('%'), QStringLiteral("%%")) + QStringLiteral(" %u");
 }
 
 bool registerProtocol()
@@ -155,9 +169,13 @@ bool registerProtocol(const QString &programPath)
                                                "NoDisplay=true\n")
                              + "Exec=" + desktopExecLine(programPath).toUtf8() + "\n"
                              + QByteArrayLiteral("MimeType=x-scheme-handler/korvoapp;\n");
-    // The program's icon among its asset files, by absolute path (no icon theme holds it).
+    // The program's icon by name where an installed icon theme holds it,
+    // otherwise (a build folder) by absolute path among its asset files.
+    const QString themed = QStringLiteral("icons/hicolor/256x256/apps/") + QLatin1String(sardel::platform::kDesktopId) + QStringLiteral(".png");
     const QFileInfo icon(sardel::AppHost::assetPath(QStringLiteral("images/app_icon.png")));
-    if (!sardel::AppHost::assetsPath().isEmpty() && icon.isFile())
+    if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, themed).isEmpty())
+        entry += "Icon=" + QByteArray(sardel::platform::kDesktopId) + "\n";
+    else if (!sardel::AppHost::assetsPath().isEmpty() && icon.isFile())
         entry += "Icon=" + desktopString(icon.absoluteFilePath()).toUtf8() + "\n";
     if (!writeFile(desktopFile, entry)) {
         printl(QStringLiteral("Cannot register the korvoapp scheme: ") + desktopFile + QStringLiteral(" cannot be written"), LogType::error);

@@ -10,7 +10,8 @@ namespace korvo {
 bool registerProtocol();
 bool registerProtocol(const QString &programPath);
 
-// The Exec value: the program path quoted as a desktop entry argument, then %u.
+// The Exec value: the program path as a desktop entry argument (quoted only
+// where the format needs it), then %u.
 QString desktopExecLine(const QString &programPath);
 // The desktop entry's file name.
 inline constexpr const char *kSchemeDesktopFile = "korvoapp-url-handler.desktop";

@@ -1,5 +1,6 @@
 #include "app/start_notices.h"
 
+#include "config/deployment.h"
 #include "database/database.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/providers.h"
@@ -12,9 +13,9 @@ namespace korvo {
 
 namespace {
 
-void tell(const char *key)
+void tell(const char *key, const QMap<QString, QString> &parameters = {})
 {
-    const QString text = sardel::tr(key);
+    const QString text = sardel::tr(key, parameters);
     printl(QStringLiteral("Told the user: ") + text, LogType::warning);
     sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
     if (!snackbars)
@@ -26,10 +27,30 @@ void tell(const char *key)
     snackbars->show(options);
 }
 
+// Without its deployment file the program reaches none of its services, and a
+// user who started it from the menu sees no console.
+const char *deploymentProblemKey(DeploymentProblem::Kind kind)
+{
+    switch (kind) {
+    case DeploymentProblem::Refused:
+        return "deployment_file_refused";
+    case DeploymentProblem::Unreadable:
+        return "deployment_file_unreadable";
+    case DeploymentProblem::Invalid:
+        break;
+    }
+    return "deployment_file_invalid";
+}
+
 } // namespace
 
 void showStartNotices()
 {
+    if (const auto problem = DeploymentSettings::takeProblem()) {
+        // A path reads left to right in a right-to-left sentence too.
+        const QString path = QChar(0x2066) + QString::fromStdString(problem->path) + QChar(0x2069);
+        tell(deploymentProblemKey(problem->kind), {{QStringLiteral("file"), path}});
+    }
     if (dataprotection::takeKeyReplaced())
         tell("protection_key_replaced");
     try {

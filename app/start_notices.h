@@ -4,8 +4,9 @@
 
 namespace korvo {
 
-// Shows a snackbar for each thing found since the last call: the protection key
-// had to be replaced (the sign-in is gone), part of the store could not be read.
+// Shows a snackbar for each thing found since the last call: the deployment
+// file was refused or could not be read (which file, and why), the protection
+// key had to be replaced (the sign-in is gone), part of the store could not be read.
 // Each is told once.
 void showStartNotices();
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,6 +104,7 @@ void DeploymentSettings::load()
             if (fd >= 0)
                 ::close(fd);
             printl("Cannot read the deployment file " + candidate, LogType::error);
+            m_problem = DeploymentProblem{DeploymentProblem::Unreadable, candidate};
             return;
         }
         // The file then receives passwords, user ids and card data: one that
@@ -114,6 +116,7 @@ void DeploymentSettings::load()
                        "another user: refused, no deployment settings are in force until it is this user's and writable "
                        "by its owner alone",
                    LogType::error);
+            m_problem = DeploymentProblem{DeploymentProblem::Refused, candidate};
             return;
         }
         std::string body;
@@ -131,12 +134,14 @@ void DeploymentSettings::load()
         ::close(fd);
         if (!readWhole) {
             printl("Cannot read the deployment file " + candidate, LogType::error);
+            m_problem = DeploymentProblem{DeploymentProblem::Unreadable, candidate};
             return;
         }
         auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
         if (parsed.is_discarded() || !parsed.is_object()) {
             printl("The deployment file " + candidate + " is not a JSON object; no deployment settings are in force",
                    LogType::error);
+            m_problem = DeploymentProblem{DeploymentProblem::Invalid, candidate};
             return;
         }
         m_json = std::move(parsed);
@@ -149,6 +154,12 @@ void DeploymentSettings::load()
         tried += (tried.empty() ? "" : ", ") + candidate;
     printl("No deployment file found (tried " + tried + "); requests that need a setting will fail",
            LogType::warning);
+}
+
+std::optional<DeploymentProblem> DeploymentSettings::takeProblem()
+{
+    current();
+    return std::exchange(instance()->m_problem, std::nullopt);
 }
 
 std::optional<std::string> DeploymentSettings::text(const std::string &key) const

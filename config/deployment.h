@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace korvo {
 
@@ -26,6 +27,19 @@ private:
     std::string m_key;
 };
 
+// Why the file found first was not used: no settings are in force then, and
+// the user is told which file and what is wrong with it.
+struct DeploymentProblem
+{
+    enum Kind
+    {
+        Refused,    // someone other than its owner could change it, or another user owns it
+        Unreadable, // it cannot be read
+        Invalid,    // it is no JSON object
+    } kind;
+    std::string path;
+};
+
 class DeploymentSettings
 {
 public:
@@ -37,6 +51,8 @@ public:
     // Where the settings came from; empty when no file was found or it was unreadable.
     const std::string &path() const { return m_path; }
     bool loaded() const { return !m_path.empty(); }
+    // The problem with this run's file, once; nothing afterwards, nor when the file was taken.
+    static std::optional<DeploymentProblem> takeProblem();
 
     // A top-level text value, or nothing when it is absent or not a text.
     std::optional<std::string> text(const std::string &key) const;
@@ -51,6 +67,7 @@ private:
     void load();
 
     std::string m_path;
+    std::optional<DeploymentProblem> m_problem;
     nlohmann::ordered_json m_json = nlohmann::ordered_json::object();
 };
 

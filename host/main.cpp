@@ -4,6 +4,7 @@
 #include "host/sardel_window.h"
 #include "host/utils.h"
 #include "plugins/deep_links/deep_links_plugin.h"
+#include "sardel/platform/desktop_entry.h"
 #include "sardel/platform/instance_channel.h"
 
 #include <QApplication>
@@ -52,6 +53,8 @@ int main(int argc, char **argv)
 
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(KORVO_VERSION));
+    // The window names its desktop entry, so a dock pins and groups it with the menu's.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(sardel::platform::kDesktopId));
     // Relative paths of the project description are relative to the program's folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 

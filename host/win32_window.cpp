@@ -1,5 +1,6 @@
 #include "host/win32_window.h"
 
+#include "plugins/window_manager/window_fit.h"
 #include "sardel/platform/desktop_theme.h"
 #include "sardel/platform/instance_channel.h"
 #include "sardel/ui/image_file.h"
@@ -101,8 +102,17 @@ bool Win32Window::Create(const std::string &title, const Point &origin, const Si
     window->setProperty("sardelWindowClass", QString::fromLatin1(kWindowClassName));
     if (monitor)
         window->setScreen(monitor);
-    window->setPhysicalGeometry(QRect(int(origin.x * scale), int(origin.y * scale), int(size.width * scale),
-                                      int(size.height * scale)));
+    QRect physical(int(origin.x * scale), int(origin.y * scale), int(size.width * scale), int(size.height * scale));
+    if (monitor) {
+        // On the monitor's available area, and no larger: a laptop screen or a
+        // large scale cannot show the whole of the asked size.
+        const QRect area = monitor->availableGeometry();
+        const QRect physicalArea(int(area.x() * scale), int(area.y() * scale), int(area.width() * scale),
+                                 int(area.height() * scale));
+        if (!physicalArea.isEmpty())
+            physical = korvo::window_fit::keptInside(physical, physicalArea);
+    }
+    window->setPhysicalGeometry(physical);
     if (!m_windowHandle) {
         delete window;
         return false;
@@ -240,9 +250,17 @@ void Win32Window::SetProgramIcon()
     if (set)
         return;
     set = true;
+    // Every size a dock, a switcher or a title bar asks for: the drawn 48 and
+    // 256 pictures, and the others scaled down from the 256 one, so none is
+    // blown up from a small picture.
     QIcon icon;
-    for (const auto &file : {QStringLiteral(":/korvo/app_icon.png"), QStringLiteral(":/korvo/app_icon_256.png")})
-        icon.addPixmap(sardel::readPixmapFile(file));
+    const QImage large = sardel::readImageFile(QStringLiteral(":/korvo/app_icon_256.png"));
+    icon.addPixmap(sardel::readPixmapFile(QStringLiteral(":/korvo/app_icon.png")));
+    if (!large.isNull()) {
+        icon.addPixmap(QPixmap::fromImage(large));
+        for (const int side : {16, 24, 32, 64, 128})
+            icon.addPixmap(QPixmap::fromImage(large.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
     // For every window of the program, as the window class's icon is.
     QApplication::setWindowIcon(icon);
 }

@@ -437,6 +437,9 @@ static constexpr Entry chZHEntries[] = {
     {"store_unavailable_here", "此电脑不支持应用商店购买。您可以改用银行卡支付。"},
     {"pay_by_card", "银行卡支付"},
     {"store_payment_unconfirmed", "商店已收到您的付款，但我们暂时无法确认。请通过在线客服联系我们，以便为您添加积分。"},
+    {"deployment_file_refused", "未使用设置文件 @file：其他用户可以修改它。请将其设为仅所有者可写，然后重新启动 Korvo；在此之前 Korvo 无法连接其服务。"},
+    {"deployment_file_unreadable", "无法读取设置文件 @file；在可以读取之前，Korvo 无法连接其服务。"},
+    {"deployment_file_invalid", "设置文件 @file 无效；在修复之前，Korvo 无法连接其服务。"},
     {"protection_key_replaced", "无法在此电脑上读取您保存的登录信息。请重新登录。"},
     {"saved_data_partly_unreadable", "您保存的部分数据无法读取。已显示所有可读取的内容。"},
     // Texts the program adds to the screens.

@@ -438,6 +438,9 @@ static constexpr Entry deGEEntries[] = {
     {"store_unavailable_here", "Käufe über den Store sind auf diesem Computer nicht verfügbar. Sie können stattdessen mit Karte bezahlen."},
     {"pay_by_card", "Mit Karte bezahlen"},
     {"store_payment_unconfirmed", "Der Store hat Ihre Zahlung erhalten, aber wir konnten sie noch nicht bestätigen. Bitte kontaktieren Sie uns über den Live-Chat, damit wir Ihnen die Credits gutschreiben können."},
+    {"deployment_file_refused", "Die Einstellungsdatei @file wurde nicht verwendet: Ein anderer Benutzer kann sie ändern. Machen Sie sie nur für ihren Eigentümer schreibbar und starten Sie Korvo neu; bis dahin erreicht Korvo seine Dienste nicht."},
+    {"deployment_file_unreadable", "Die Einstellungsdatei @file kann nicht gelesen werden; solange das so ist, erreicht Korvo seine Dienste nicht."},
+    {"deployment_file_invalid", "Die Einstellungsdatei @file ist ungültig; bis sie korrigiert ist, erreicht Korvo seine Dienste nicht."},
     {"protection_key_replaced", "Ihre gespeicherte Anmeldung konnte auf diesem Computer nicht gelesen werden. Bitte melden Sie sich erneut an."},
     {"saved_data_partly_unreadable", "Ein Teil Ihrer gespeicherten Daten konnte nicht gelesen werden. Alles Lesbare wird angezeigt."},
     // Texts the program adds to the screens.

@@ -349,6 +349,9 @@ static constexpr Entry enUSEntries[] = {
     {"store_unavailable_here", "Store purchases are not available on this computer. You can pay by card instead."},
     {"pay_by_card", "Pay by card"},
     {"store_payment_unconfirmed", "The store has taken your payment, but we could not confirm it yet. Please contact us through live chat so we can add your credits."},
+    {"deployment_file_refused", "The settings file @file was not used: another user can change it. Make it writable by its owner alone and start Korvo again; until then Korvo cannot reach its services."},
+    {"deployment_file_unreadable", "The settings file @file cannot be read; until it can, Korvo cannot reach its services."},
+    {"deployment_file_invalid", "The settings file @file is not valid; until it is mended, Korvo cannot reach its services."},
     {"protection_key_replaced", "Your saved sign-in could not be read on this computer. Please sign in again."},
     {"saved_data_partly_unreadable", "Some of your saved data could not be read. Everything that could be read is shown."},
     // Texts the program adds to the screens.

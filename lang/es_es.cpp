@@ -438,6 +438,9 @@ static constexpr Entry esESEntries[] = {
     {"store_unavailable_here", "Las compras en la tienda no están disponibles en este ordenador. Puedes pagar con tarjeta en su lugar."},
     {"pay_by_card", "Pagar con tarjeta"},
     {"store_payment_unconfirmed", "La tienda ha recibido tu pago, pero aún no hemos podido confirmarlo. Contáctanos por el chat en directo para que podamos añadir tus créditos."},
+    {"deployment_file_refused", "No se usó el archivo de configuración @file: otro usuario puede modificarlo. Haz que solo su propietario pueda escribirlo y vuelve a iniciar Korvo; hasta entonces Korvo no puede conectar con sus servicios."},
+    {"deployment_file_unreadable", "No se puede leer el archivo de configuración @file; hasta que se pueda, Korvo no puede conectar con sus servicios."},
+    {"deployment_file_invalid", "El archivo de configuración @file no es válido; hasta que se corrija, Korvo no puede conectar con sus servicios."},
     {"protection_key_replaced", "No se pudo leer tu inicio de sesión guardado en este ordenador. Inicia sesión de nuevo."},
     {"saved_data_partly_unreadable", "No se pudo leer parte de tus datos guardados. Se muestra todo lo que se pudo leer."},
     // Texts the program adds to the screens.

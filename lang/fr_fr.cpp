@@ -437,6 +437,9 @@ static constexpr Entry frFREntries[] = {
     {"store_unavailable_here", "Les achats via la boutique ne sont pas disponibles sur cet ordinateur. Vous pouvez payer par carte à la place."},
     {"pay_by_card", "Payer par carte"},
     {"store_payment_unconfirmed", "La boutique a encaissé votre paiement, mais nous n'avons pas encore pu le confirmer. Veuillez nous contacter via le chat en direct afin que nous ajoutions vos crédits."},
+    {"deployment_file_refused", "Le fichier de configuration @file n'a pas été utilisé : un autre utilisateur peut le modifier. Faites en sorte que seul son propriétaire puisse l'écrire et relancez Korvo ; d'ici là, Korvo ne peut pas joindre ses services."},
+    {"deployment_file_unreadable", "Le fichier de configuration @file ne peut pas être lu ; tant qu'il ne peut pas l'être, Korvo ne peut pas joindre ses services."},
+    {"deployment_file_invalid", "Le fichier de configuration @file n'est pas valide ; tant qu'il n'est pas corrigé, Korvo ne peut pas joindre ses services."},
     {"protection_key_replaced", "Votre connexion enregistrée n'a pas pu être lue sur cet ordinateur. Veuillez vous reconnecter."},
     {"saved_data_partly_unreadable", "Une partie de vos données enregistrées n'a pas pu être lue. Tout ce qui a pu être lu est affiché."},
     // Texts the program adds to the screens.

@@ -433,6 +433,9 @@ static constexpr Entry ptPTEntries[] = {
     {"store_unavailable_here", "As compras na loja não estão disponíveis neste computador. Pode pagar com cartão em alternativa."},
     {"pay_by_card", "Pagar com cartão"},
     {"store_payment_unconfirmed", "A loja recebeu o seu pagamento, mas ainda não conseguimos confirmá-lo. Contacte-nos através do chat em direto para que possamos adicionar os seus créditos."},
+    {"deployment_file_refused", "O ficheiro de definições @file não foi usado: outro utilizador pode alterá-lo. Torne-o gravável apenas pelo seu proprietário e inicie o Korvo novamente; até lá, o Korvo não consegue aceder aos seus serviços."},
+    {"deployment_file_unreadable", "O ficheiro de definições @file não pode ser lido; enquanto não puder, o Korvo não consegue aceder aos seus serviços."},
+    {"deployment_file_invalid", "O ficheiro de definições @file não é válido; até ser corrigido, o Korvo não consegue aceder aos seus serviços."},
     {"protection_key_replaced", "Não foi possível ler a sua sessão guardada neste computador. Inicie sessão novamente."},
     {"saved_data_partly_unreadable", "Não foi possível ler parte dos seus dados guardados. É mostrado tudo o que foi possível ler."},
     // Texts the program adds to the screens.

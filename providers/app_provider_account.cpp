@@ -21,6 +21,7 @@
 
 #include <QScopeGuard>
 #include <QPointer>
+#include <QUrl>
 
 #include <chrono>
 #include <limits>
@@ -170,11 +171,11 @@ QCoro::Task<> launchUrl(std::string url)
     }
 }
 
-// The percent-encoding that leaves a whole address usable: every character but
-// letters, digits and the characters of address syntax is encoded.
-QString encodeFullUri(const QString &text)
+// One value of a query, encoded on its own: a "+", "&", "#" or "=" in a name
+// or an address is part of the value, not of the address's syntax.
+QString encodeQueryValue(const QString &text)
 {
-    return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArrayLiteral("!#$&'()*+,/:;=?@")));
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArrayLiteral("!'()*")));
 }
 
 // The waiting account is in the store too: once the back end has it, it must not
@@ -571,8 +572,9 @@ QCoro::Task<> AppProvider::startLiveChat()
         site += QLatin1Char('/');
     const QString name = userProfile.name && !userProfile.name->empty() ? QString::fromStdString(*userProfile.name)
                                                                         : QStringLiteral("Korvo User");
-    const QString address = site + QStringLiteral("livechat.html?name=") + name + QStringLiteral("&email=") + userEmail;
-    launchUrl(encodeFullUri(address).toStdString());
+    const QString address = QString::fromLatin1(QUrl(site).toEncoded()) + QStringLiteral("livechat.html?name=")
+                            + encodeQueryValue(name) + QStringLiteral("&email=") + encodeQueryValue(userEmail);
+    launchUrl(address.toStdString());
 }
 
 sardel::Step<std::optional<bool>> AppProvider::openFreshdeskTicket(QString description, QString phone, QString subject,

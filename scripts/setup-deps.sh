@@ -21,6 +21,7 @@ case "${1:-}" in
       clang libclang-rt-14-dev libxcb-xtest0-dev libsqlite3-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       xvfb xauth tesseract-ocr tesseract-ocr-eng xdotool x11-apps imagemagick
+      desktop-file-utils appstream
     ) ;;
   *) echo "usage: scripts/setup-deps.sh [--tests]" >&2; exit 2 ;;
 esac

@@ -1,5 +1,7 @@
 #include "plugins/window_manager/window_manager_plugin.h"
 
+#include "plugins/window_manager/window_fit.h"
+
 #include "sardel/plugin_channel.h"
 
 #include <QDynamicPropertyChangeEvent>
@@ -72,6 +74,21 @@ public:
 private:
     QWidget *window() const { return m_view ? m_view->window() : nullptr; }
 
+    static QRect availableArea(QWidget *w)
+    {
+        QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry() : QRect();
+    }
+
+    // The decoration the window manager drew around the window (none before it is mapped).
+    static QMargins frameMargins(QWidget *w)
+    {
+        const QRect frame = w->frameGeometry();
+        const QRect client = w->geometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
+    }
+
     qreal ratio() const
     {
         QWidget *w = window();
@@ -115,12 +132,10 @@ private:
             w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
             result.success();
         } else if (method == "center") {
-            QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-            if (screen) {
-                QRect frame = w->frameGeometry();
-                frame.moveCenter(screen->availableGeometry().center());
-                w->move(frame.topLeft());
-            }
+            // Centred, and no larger than the screen can show: a window larger
+            // than its screen would put its edges, with their controls, off it.
+            if (const QRect area = availableArea(w); !area.isEmpty())
+                w->setGeometry(korvo::window_fit::centred(w->size(), area, frameMargins(w)));
             result.success();
         } else if (method == "setMinimumSize") {
             if (!args.is_object() || !args.contains("width") || !args.contains("height") || !args["width"].is_number()
@@ -130,16 +145,21 @@ private:
             }
             // Sizes arrive in device pixels.
             const qreal r = ratio();
-            const int width = int(std::lround(args["width"].get<double>() / r));
-            const int height = int(std::lround(args["height"].get<double>() / r));
-            w->setMinimumSize(width, height);
-            if (w->width() < width || w->height() < height) {
+            QSize minimum(int(std::lround(args["width"].get<double>() / r)),
+                          int(std::lround(args["height"].get<double>() / r)));
+            // A minimum the screen cannot hold would push the window off it; the
+            // content scrolls in a window smaller than it was laid out for.
+            const QRect area = availableArea(w);
+            const QMargins frame = frameMargins(w);
+            if (!area.isEmpty())
+                minimum = korvo::window_fit::fittedSize(minimum, area, frame);
+            w->setMinimumSize(minimum);
+            if (w->width() < minimum.width() || w->height() < minimum.height()) {
                 // Grown around its centre, so a window centred just before stays centred.
-                const QPoint centre = w->frameGeometry().center();
-                w->resize(std::max(w->width(), width), std::max(w->height(), height));
-                QRect frame = w->frameGeometry();
-                frame.moveCenter(centre);
-                w->move(frame.topLeft());
+                const QSize grown = w->size().expandedTo(minimum);
+                QRect client(QPoint(), grown);
+                client.moveCenter(w->geometry().center());
+                w->setGeometry(area.isEmpty() ? client : korvo::window_fit::keptInside(client, area, frame));
             }
             result.success();
         } else if (method == "getMinimumSize") {

@@ -11,6 +11,7 @@
 #include "pages/account/account_settings_screen.h"
 #include "pages/auth/login_widget.h"
 #include "pages/korvo_support_screen.h"
+#include "plugins/url_launcher/url_launcher_plugin.h"
 #include "sardel/ui/toast.h"
 #include "services/localization_service.h"
 #include "widgets/language_dropdown.h"
@@ -21,7 +22,14 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBrowser>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace korvo::test {
 namespace {
@@ -166,6 +174,119 @@ TEST_F(AboutPages, HelpOpensTheMailProgramOrCopiesTheAddress)
             ASSERT_TRUE(waitUntil([&] { return toasts().contains(QStringLiteral("Email copied successfully")); }));
             EXPECT_EQ(urlLauncherLog().calls, std::vector<std::string>{"canLaunch " + link});
             EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("support@korvo.invalid"));
+        }
+        navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
+        settle();
+    }
+}
+
+namespace {
+
+// A desktop of the test's own for the real URL-opening plug-in: no session, no
+// program for any scheme until the test adds one, no browser to fall back to.
+class TestDesktop
+{
+public:
+    TestDesktop()
+    {
+        QDir().mkpath(m_dir.path() + QStringLiteral("/empty"));
+        const QByteArray empty = QFile::encodeName(m_dir.path() + QStringLiteral("/empty"));
+        set("XDG_DATA_DIRS", empty);
+        set("XDG_CONFIG_DIRS", empty);
+        set("BROWSER", "false");
+        // The generic opener hands a link to a program only with a display.
+        set("DISPLAY", qgetenv("DISPLAY").isEmpty() ? QByteArray(":0") : qgetenv("DISPLAY"));
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                 "GNOME_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY"})
+            set(name, std::nullopt);
+    }
+    ~TestDesktop()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                qputenv(it->first.c_str(), *it->second);
+            else
+                qunsetenv(it->first.c_str());
+        }
+        QFile::remove(m_entry);
+    }
+    TestDesktop(const TestDesktop &) = delete;
+    TestDesktop &operator=(const TestDesktop &) = delete;
+
+    // A program for the scheme that notes the link it gets and ends with `exitCode`.
+    void addHandler(const QString &scheme, int exitCode)
+    {
+        const QString script = m_dir.path() + QStringLiteral("/handler");
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(received()) + "'\nexit "
+                   + QByteArray::number(exitCode) + "\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_entry = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                  + QStringLiteral("/applications/korvo-test-handler.desktop");
+        QDir().mkpath(QFileInfo(m_entry).absolutePath());
+        QFile entry(m_entry);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Handler\nExec=" + QFile::encodeName(script)
+                    + " %u\nMimeType=x-scheme-handler/" + scheme.toUtf8() + ";\n");
+    }
+
+    QString received() const { return m_dir.path() + QStringLiteral("/received"); }
+    QByteArray receivedLink() const
+    {
+        QFile file(received());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    void set(const char *name, std::optional<QByteArray> value)
+    {
+        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_entry;
+    std::vector<std::pair<std::string, std::optional<QByteArray>>> m_saved;
+};
+
+} // namespace
+
+// The real plug-in asks the desktop: without a mail program, or with one that
+// fails, the help page copies the address; with one, the link reaches it.
+TEST_F(AboutPages, HelpAsksTheDesktopForAMailProgramThroughThePlugin)
+{
+    const std::unique_ptr<QObject> launcher = url_launcher::registerOn(&messenger);
+    initHost(&messenger);
+    const QByteArray link = "mailto:support@korvo.invalid?subject=Need%20help";
+    struct Case
+    {
+        const char *name;
+        std::optional<int> handlerExit;
+        bool opened;
+    };
+    for (const Case &c : {Case{"no mail program", std::nullopt, false}, Case{"a mail program that fails", 1, false},
+                          Case{"a mail program", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        TestDesktop desktop;
+        if (c.handlerExit)
+            desktop.addHandler(QStringLiteral("mailto"), *c.handlerExit);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        HelpScreen *help = open<HelpScreen>();
+        click(help, "mailButton");
+        if (c.opened) {
+            ASSERT_TRUE(waitUntil([&] { return desktop.receivedLink() == link; }));
+            settle();
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        } else {
+            ASSERT_TRUE(waitUntil(
+                [&] { return QGuiApplication::clipboard()->text() == QStringLiteral("support@korvo.invalid"); }));
+            EXPECT_TRUE(toasts().contains(QStringLiteral("Email copied successfully")));
+            EXPECT_EQ(desktop.receivedLink(), c.handlerExit ? link : QByteArray());
         }
         navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
         settle();

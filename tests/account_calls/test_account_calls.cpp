@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <memory>
 #include <optional>
@@ -782,19 +783,34 @@ TEST_F(AccountCalls, LiveChatOpensTheMakersPageWithNameAndEmailEncoded)
     app->userProfile = named;
     app->userEmail = QStringLiteral("zoe+chat@example.com");
     korvo::test::await(app->startLiveChat());
+    // Each value is encoded on its own: its "&", "#", "=" and "+" reach the chat as typed.
+    User syntax;
+    syntax.name = "Ann & Bob #1 =";
+    app->userProfile = syntax;
+    app->userEmail = QStringLiteral("ann+tag&x=y#z@example.com");
+    korvo::test::await(app->startLiveChat());
     app->isOnline = false;
     korvo::test::await(app->startLiveChat());
-    const bool launched = korvo::test::waitUntil([] { return s_launched.size() >= 2; });
+    const bool launched = korvo::test::waitUntil([] { return s_launched.size() >= 3; });
     QCoreApplication::processEvents();
     sardel::AppHost::initForTests(nullptr, nullptr, QString());
     ASSERT_TRUE(launched);
 
     const std::string site = DeploymentSettings::current().requireText("web_site_url");
-    ASSERT_EQ(s_launched.size(), 2u); // nothing while offline
+    ASSERT_EQ(s_launched.size(), 3u); // nothing while offline
     EXPECT_EQ(s_launched[0].first, "launch");
-    EXPECT_EQ(s_launched[0].second, site + "livechat.html?name=Korvo%20User&email=ada@example.com");
-    EXPECT_EQ(s_launched[1].second, site + "livechat.html?name=Zo%C3%AB%20O'Neil&email=zoe+chat@example.com");
-    EXPECT_TRUE(QUrl(QString::fromStdString(s_launched[1].second), QUrl::StrictMode).isValid());
+    EXPECT_EQ(s_launched[0].second, site + "livechat.html?name=Korvo%20User&email=ada%40example.com");
+    EXPECT_EQ(s_launched[1].second, site + "livechat.html?name=Zo%C3%AB%20O'Neil&email=zoe%2Bchat%40example.com");
+    EXPECT_EQ(s_launched[2].second,
+              site + "livechat.html?name=Ann%20%26%20Bob%20%231%20%3D&email=ann%2Btag%26x%3Dy%23z%40example.com");
+    for (const auto &[method, url] : s_launched) {
+        const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+        EXPECT_TRUE(parsed.isValid()) << url;
+        EXPECT_TRUE(parsed.fragment().isEmpty()) << url;
+    }
+    const QUrlQuery query(QUrl(QString::fromStdString(s_launched[2].second)));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded), QStringLiteral("Ann & Bob #1 ="));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded), QStringLiteral("ann+tag&x=y#z@example.com"));
 }
 
 // ---- The connectivity switch

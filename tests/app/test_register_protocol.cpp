@@ -1,4 +1,5 @@
 #include "app/register_protocol.h"
+#include "sardel/platform/desktop_entry.h"
 #include "sardel/ui/app_host.h"
 #include "tests/support/test_support.h"
 
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -35,21 +37,59 @@ QString mimeApps()
 }
 } // namespace
 
-TEST(RegisterProtocol, ExecQuotesTheProgramPathForTheDesktopEntryFormat)
+TEST(RegisterProtocol, ExecQuotesTheProgramPathOnlyWhereTheDesktopEntryFormatNeedsIt)
 {
     struct Case
     {
         const char *path;
         const char *exec;
     };
+    // Unquoted, a plain path reaches every launcher, the generic xdg-open too,
+    // which takes the line's first word as the program as it stands.
     const Case cases[] = {
-        {"/opt/korvo/korvodesktopapp", R"("/opt/korvo/korvodesktopapp" %u)"},
+        {"/opt/korvo/korvodesktopapp", "/opt/korvo/korvodesktopapp %u"},
+        {"/usr/lib/korvo-1.0/korvo_desktop+app", "/usr/lib/korvo-1.0/korvo_desktop+app %u"},
+        {"/opt/100%/korvo", "/opt/100%%/korvo %u"},
         {"/home/a b/korvo", R"("/home/a b/korvo" %u)"},
+        {"/home/o'neil/korvo", R"("/home/o'neil/korvo" %u)"},
         {"/x/\"q\"/$HOME/`id`/100%", R"("/x/\\"q\\"/\\$HOME/\\`id\\`/100%%" %u)"},
         {"/back\\slash", R"("/back\\\\slash" %u)"},
+        {"/a;b&c|d", R"("/a;b&c|d" %u)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(desktopExecLine(QString::fromUtf8(c.path)), QString::fromUtf8(c.exec)) << c.path;
+}
+
+TEST(RegisterProtocol, TheEntryIsValidForAnyProgramPath)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(validator.isEmpty()) << "desktop-file-validate is missing (scripts/setup-deps.sh installs it)";
+    for (const char *path : {"/opt/korvo/korvodesktopapp", "/opt/100%/korvo", "/home/a b/korvo", "/x/\"q\"/$HOME/`id`/100%",
+                             "/back\\slash", "/home/o'neil/k\xc3\xb6rvo"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(registerProtocol(QString::fromUtf8(path)));
+        QProcess validate;
+        validate.start(validator, {desktopFile()});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        const QByteArray said = validate.readAllStandardOutput() + validate.readAllStandardError();
+        EXPECT_EQ(validate.exitCode(), 0) << said.constData();
+        EXPECT_TRUE(said.trimmed().isEmpty()) << said.constData();
+    }
+}
+
+TEST(RegisterProtocol, TheIconGoesByNameWhereAnInstalledThemeHoldsIt)
+{
+    const QString themed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + QStringLiteral("/icons/hicolor/256x256/apps/") + QLatin1String(sardel::platform::kDesktopId)
+                           + QStringLiteral(".png");
+    QDir().mkpath(QFileInfo(themed).absolutePath());
+    QFile icon(themed);
+    ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+    icon.close();
+    ASSERT_TRUE(registerProtocol(QStringLiteral("/usr/lib/korvo/korvodesktopapp")));
+    QFile::remove(themed);
+    EXPECT_TRUE(readAll(desktopFile()).contains(QStringLiteral("\nIcon=") + QLatin1String(sardel::platform::kDesktopId)
+                                                + QStringLiteral("\n")));
 }
 
 TEST(RegisterProtocol, WritesTheEntryAndTheDefaultHandlerAtEveryStart)
@@ -65,7 +105,7 @@ TEST(RegisterProtocol, WritesTheEntryAndTheDefaultHandlerAtEveryStart)
     ASSERT_TRUE(registerProtocol(QStringLiteral("/opt/korvo/korvodesktopapp")));
 
     const QString entry = readAll(desktopFile());
-    EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"/opt/korvo/korvodesktopapp\" %u\n")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("Exec=/opt/korvo/korvodesktopapp %u\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("MimeType=x-scheme-handler/korvoapp;\n")));
 
     const QString list = readAll(mimeApps());

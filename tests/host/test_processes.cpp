@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -103,27 +105,45 @@ struct Running
 
 } // namespace
 
-TEST(HostProcess, DrawsAFirstFrameAndScalesTheWindowByTheMonitorDpi)
+TEST(HostProcess, DrawsAFirstFrameAndScalesTheWindowByTheMonitorDpiWithinItsScreen)
 {
     struct Case
     {
         const char *scale;
+        QSize screen; // device pixels
         const char *physical;
+        const char *logicalSize;
     };
-    // 96, 120 and 144 DPI.
-    const Case cases[] = {{"1", "physical=10,10,1280x900"}, {"1.25", "physical=12,12,1600x1125"},
-                          {"1.5", "physical=15,15,1920x1350"}};
+    // 96, 120 and 144 DPI on a screen that holds the whole window, and a
+    // laptop screen and a large scale that do not: the window is as large as
+    // the screen, and on it.
+    const Case cases[] = {{"1", {2560, 1600}, "physical=10,10,1280x900", ",1280x900\n"},
+                          {"1.25", {2560, 1600}, "physical=12,12,1600x1125", ",1280x900\n"},
+                          {"1.5", {2560, 1600}, "physical=15,15,1920x1350", ",1280x900\n"},
+                          {"1", {1366, 768}, "physical=10,0,1280x768", ",1280x768\n"},
+                          {"2", {1920, 1080}, "physical=0,0,1920x1080", ",960x540\n"}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.scale);
+        SCOPED_TRACE(std::string(c.scale) + " on " + std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()));
         QTemporaryDir home;
         QProcessEnvironment env = environment(home.path());
+        // The offscreen platform's screen, in device pixels as a monitor's are.
+        const QString screens = home.filePath(QStringLiteral("screens.json"));
+        QFile file(screens);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": %1, "height": %2,
+                                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                       .arg(c.screen.width())
+                       .arg(c.screen.height())
+                       .toUtf8());
+        file.close();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
         env.insert(QStringLiteral("KORVO_BENCH_FIRST_FRAME"), QStringLiteral("1"));
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.scale));
         const Outcome r = runProgram(program(), {}, env);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.physical))) << r.err.toStdString();
         // The app centres the window as soon as it starts, so only the size is fixed here.
-        EXPECT_TRUE(r.err.contains(QStringLiteral(",1280x900\n"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.logicalSize))) << r.err.toStdString();
     }
 }
 

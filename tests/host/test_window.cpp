@@ -4,6 +4,7 @@
 #include "app/main.h"
 #include "host/sardel_window.h"
 #include "host/utils.h"
+#include "plugins/window_manager/window_fit.h"
 #include "sardel/platform/desktop_theme.h"
 #include "sardel/platform/instance_channel.h"
 #include "tests/support/test_support.h"
@@ -87,8 +88,8 @@ TEST(HostWindow, StaysHiddenUntilTheFirstFrameThenKeepsItsViewSizedAndFocused)
     // The program's icon follows the first frame, in both of its sizes.
     ASSERT_TRUE(korvo::test::waitUntil([] { return !QApplication::windowIcon().isNull(); }, 10000));
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(48, 48))) << sizes.size();
-    EXPECT_TRUE(sizes.contains(QSize(256, 256))) << sizes.size();
+    for (const int side : {16, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
     EXPECT_FALSE(native->windowIcon().isNull());
 }
 
@@ -98,7 +99,15 @@ TEST(HostWindow, AWindowLeftMaximisedOrMinimisedComesBackNormalCentredAndAtLeast
     QWidget *native = window.GetHandle();
     ASSERT_TRUE(korvo::test::waitUntil([&] { return native->isVisible(); }, 10000));
     // The app's own window set-up, which runs on from the first frame, is done.
-    ASSERT_TRUE(korvo::test::waitUntil([&] { return native->minimumSize() == QSize(1200, 650); }, 10000));
+    // Its minimum is 1200 x 650 where the screen holds that, the screen's area
+    // where it does not (the offscreen screen is smaller).
+    const QRect area = native->screen()->availableGeometry();
+    const QRect frame = native->frameGeometry();
+    const QRect client = native->geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QSize minimum = korvo::window_fit::fittedSize(QSize(1200, 650), area, margins);
+    ASSERT_TRUE(korvo::test::waitUntil([&] { return native->minimumSize() == minimum; }, 10000));
     for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized, Qt::WindowFullScreen}) {
         SCOPED_TRACE(int(state));
         native->setWindowState(state);
@@ -111,9 +120,11 @@ TEST(HostWindow, AWindowLeftMaximisedOrMinimisedComesBackNormalCentredAndAtLeast
         wait(korvo::prepareWindow());
         ASSERT_TRUE(korvo::test::waitUntil([&] { return done; }));
         EXPECT_EQ(native->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen), 0);
-        EXPECT_EQ(native->minimumSize(), QSize(1200, 650));
-        EXPECT_GE(native->width(), 1200);
-        EXPECT_GE(native->height(), 650);
+        EXPECT_EQ(native->minimumSize(), minimum);
+        EXPECT_GE(native->width(), minimum.width());
+        EXPECT_GE(native->height(), minimum.height());
+        EXPECT_TRUE(area.contains(native->frameGeometry())) << native->frameGeometry().width() << "x"
+                                                            << native->frameGeometry().height();
         EXPECT_TRUE(native->isVisible());
         const QRect screen = native->screen()->availableGeometry();
         EXPECT_LE(std::abs(native->frameGeometry().center().x() - screen.center().x()), 1);

@@ -266,3 +266,39 @@ TEST_F(StartNotices, WhatOneBoxCannotReadHidesNothingElseAndTheUserIsToldOnce)
         }
     }
 }
+
+TEST_F(StartNotices, ADeploymentFileThatIsNotUsedIsNamedInTheWindowOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(q("deployment.json")).toStdString();
+    struct Case
+    {
+        const char *what;
+        const char *body;
+        fs::perms mode;
+        QString told;
+    };
+    // Isolated, so that it reads left to right in a right-to-left sentence.
+    const QString file = QChar(0x2066) + QString::fromStdString(path) + QChar(0x2069);
+    const Case cases[] = {
+        {"writable by its group", "{}", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write,
+         q("The settings file ") + file
+             + q(" was not used: another user can change it. Make it writable by its owner alone and start Korvo "
+                 "again; until then Korvo cannot reach its services.")},
+        {"no JSON object", "[1, 2]", fs::perms::owner_read | fs::perms::owner_write,
+         q("The settings file ") + file + q(" is not valid; until it is mended, Korvo cannot reach its services.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::trunc) << c.body;
+        fs::permissions(path, c.mode);
+        qputenv("KORVO_DEPLOYMENT", QByteArray::fromStdString(path));
+        DeploymentSettings::reload();
+        ASSERT_TRUE(start());
+        EXPECT_TRUE(toldUntil(c.told).contains(c.told));
+        // The next main page of the same run says nothing more about it.
+        ASSERT_TRUE(start());
+        EXPECT_TRUE(toldNothing());
+    }
+}
