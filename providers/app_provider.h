@@ -198,6 +198,8 @@ public:
     {
         std::optional<OkMessage> result;
         bool refused = false;
+        // The session the registered account was signed in to.
+        quint64 session = 0;
     };
     QCoro::Task<Registration> registerAccount(QString email, std::optional<QString> password = {});
     // The waiting account the back end refused: dropped from memory and the
