@@ -19,8 +19,8 @@
 #include "utils/http_client.h"
 #include "utils/routes.h"
 
-#include <QScopeGuard>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <limits>
@@ -346,7 +346,7 @@ QCoro::Task<AppProvider::Registration> AppProvider::registerAccount(QString emai
     if (!self)
         co_return Registration{};
     if (response.status != 200) {
-        reset();
+        beginLookup().forgetVehicle();
         co_return Registration{OkMessage{false, sardel::tr("Something went wrong")}, false, 0};
     }
     const Json answer = net::parseJson(response.body);
