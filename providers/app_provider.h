@@ -231,7 +231,8 @@ public:
     sardel::Step<bool> getUserReports();
     // Replaces `orders`; false offline, none otherwise.
     sardel::Step<std::optional<bool>> getUserOrders();
-    // Fills `plans` once per run.
+    // Fills `plans` once per run. A call while the plans are on their way sends
+    // nothing and ends with the request already out.
     QCoro::Task<> getPlans();
     // The decoded answer, or {"status": "error", "msg": the answer's text}; none
     // without a user id or when the connection fails.
@@ -253,6 +254,10 @@ public:
     // The snackbar shown while an account created offline is registered; it stays until closed.
     static sardel::SnackbarOptions syncSnackbarOptions();
 
+Q_SIGNALS:
+    // The plans request has ended, with plans or without.
+    void plansSettled();
+
 private:
     struct AccountSummary
     {
@@ -265,6 +270,8 @@ private:
     // After a classic report: the classic vehicle is nobody's to show any more.
     void forgetClassicVehicle();
     void keepAccountSummary(const AccountSummary &summary);
+    QCoro::Task<> fetchPlans();
+    bool m_plansLoading = false;
 
     friend class Lookup;
     bool isLookup(quint64 lookup) const;

@@ -19,6 +19,7 @@
 #include "utils/http_client.h"
 #include "utils/routes.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -516,6 +517,30 @@ QCoro::Task<> AppProvider::getPlans()
 {
     if (!isOnline || !plans.empty())
         co_return;
+    // One request serves every caller (the start and the home page ask at once).
+    if (m_plansLoading) {
+        co_await qCoro(this, &AppProvider::plansSettled);
+        co_return;
+    }
+    const QPointer<AppProvider> self(this);
+    m_plansLoading = true;
+    const auto settle = [self] {
+        if (!self)
+            return;
+        self->m_plansLoading = false;
+        Q_EMIT self->plansSettled();
+    };
+    try {
+        co_await fetchPlans();
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
+}
+
+QCoro::Task<> AppProvider::fetchPlans()
+{
     const QPointer<AppProvider> self(this);
     net::Request request = makeRequest(QByteArrayLiteral("GET"), baseUrl() + QStringLiteral("/landing/app-cart-plans"),
                                        getSimpleHeaders());

@@ -72,6 +72,12 @@ public:
     // A new screen of the route `name`, or null when no maker is registered.
     static QWidget *makeRoute(std::string_view name);
 
+    // A screen marked to stand alone (the app's frame) is only ever the whole
+    // stack: pushing it, or putting it in place of another, removes every other
+    // entry, so no second one can stand above a first that nobody can reach.
+    static void markStandsAlone(QWidget *screen);
+    static bool standsAlone(const QWidget *screen);
+
     Route *push(QWidget *screen);
     // Puts `screen` in place of the top screen, which completes without a value.
     Route *replace(QWidget *screen);
@@ -127,6 +133,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Puts `screen` on top, whatever it is.
+    Route *stackScreen(QWidget *screen);
     void remove(Route *route, const QVariant &result);
     void layoutDialogs();
     // Stacks the current screen, its covers over it, and the dialogs in their

@@ -32,19 +32,6 @@ protected:
         open(GetParam());
     }
 
-    template <class T = QWidget>
-    T *anywhere(const char *name) const
-    {
-        return root->findChild<T *>(q(name));
-    }
-
-    void tap(const char *name)
-    {
-        auto *button = anywhere(name);
-        ASSERT_NE(button, nullptr) << name;
-        click(button);
-    }
-
     std::vector<RecordedRequest> summariesFor(const QByteArray &uid) const
     {
         std::vector<RecordedRequest> sent;
@@ -81,13 +68,13 @@ TEST_P(LateSessions, ASignOutDuringTheBackOnlineSyncLeavesTheNextUserSignedIn)
     ASSERT_EQ(app().firebaseUid, QStringLiteral("uid-new"));
 
     // The account menu's "Log out", then the sign-in page as the user fills it.
-    tap("menuButton");
-    tap("menu_logout");
+    tapAnywhere("menuButton");
+    tapAnywhere("menu_logout");
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginWidget *>(screen()) != nullptr; }));
     settle();
     type(anywhere<QLineEdit>("loginEmail"), QStringLiteral("bea@example.com"));
     type(anywhere<QLineEdit>("loginPassword"), QStringLiteral("pa55word"));
-    tap("signInSubmit");
+    tapAnywhere("signInSubmit");
     ASSERT_TRUE(waitUntil([&] { return frame() != nullptr && app().firebaseUid == QStringLiteral("uid-bea"); }));
     settle();
 

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 
 using namespace sardel;
@@ -92,6 +93,36 @@ TEST_F(AppLayer, GoBackClosesASnackbarBeforeAScreen)
     EXPECT_TRUE(navigator->goBack());
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_FALSE(navigator->goBack()); // the last screen stays
+}
+
+TEST_F(AppLayer, AScreenThatStandsAloneIsAlwaysTheWholeStack)
+{
+    Navigator *navigator = root->navigator();
+    const auto alone = [] {
+        auto *frame = new QLabel(QStringLiteral("frame"));
+        Navigator::markStandsAlone(frame);
+        return frame;
+    };
+    // However it comes (pushed, in place of the top screen, in place of one
+    // below), nothing stays under or beside it.
+    const std::function<void(Navigator *, QWidget *)> ways[] = {
+        [](Navigator *n, QWidget *s) { n->push(s); },
+        [](Navigator *n, QWidget *s) { n->replace(s); },
+        [](Navigator *n, QWidget *s) { n->replaceScreen(n->currentScreen(), s); },
+    };
+    for (const auto &put : ways) {
+        navigator->pushAndRemoveAll(alone());
+        navigator->push(new QLabel(QStringLiteral("sign in")));
+        navigator->showDialog(new QLabel(QStringLiteral("question")));
+        ASSERT_EQ(navigator->depth(), 3);
+        QWidget *next = alone();
+        put(navigator, next);
+        EXPECT_EQ(navigator->depth(), 1);
+        EXPECT_EQ(navigator->currentScreen(), next);
+    }
+    // A plain screen still goes on top of it.
+    navigator->push(new QLabel(QStringLiteral("details")));
+    EXPECT_EQ(navigator->depth(), 2);
 }
 
 TEST_F(AppLayer, DialogsSitAboveTheScreenAndReturnAResult)
