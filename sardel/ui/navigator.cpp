@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <stdexcept>
 #include <utility>
 
 namespace sardel {
@@ -458,10 +459,11 @@ void Navigator::restack()
 
 Binding bindToScreen(const QWidget *screen)
 {
-    const bool stacked = Navigator::holding(screen) != nullptr;
-    return Binding{[guard = QPointer<const QWidget>(screen), stacked] {
-        return guard && (!stacked || Navigator::holding(guard) != nullptr);
-    }};
+    // A screen on no stack yet could never leave one: bound to its lifetime
+    // alone, the step would act for a screen the user has long left.
+    if (!Navigator::holding(screen))
+        throw std::logic_error("a step bound to a screen that stands on no stack");
+    return Binding{[guard = QPointer<const QWidget>(screen)] { return guard && Navigator::holding(guard) != nullptr; }};
 }
 
 } // namespace sardel

@@ -147,9 +147,10 @@ private:
     QPointer<SnackbarLayer> m_snackbars;
 };
 
-// A step bound to a screen goes on while the screen lives and, when it stood
-// on a stack as the step began, while it stays on one: a screen closed by the
-// back step goes only later, and a late answer must not find it still there.
+// A step bound to a screen goes on while the screen stays on its stack: a
+// screen closed by the back step goes only later, and a late answer must not
+// find it still there. The screen (or the screen holding it) must stand on a
+// stack when the step binds: std::logic_error otherwise.
 Binding bindToScreen(const QWidget *screen);
 
 } // namespace sardel

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 using namespace sardel;
 
@@ -123,6 +124,35 @@ TEST_F(AppLayer, AScreenThatStandsAloneIsAlwaysTheWholeStack)
     // A plain screen still goes on top of it.
     navigator->push(new QLabel(QStringLiteral("details")));
     EXPECT_EQ(navigator->depth(), 2);
+}
+
+namespace {
+
+sardel::Step<> boundTo(QWidget *screen, int &steps)
+{
+    co_await sardel::bindToScreen(screen);
+    ++steps;
+}
+
+} // namespace
+
+TEST_F(AppLayer, BindingAStepToAScreenOnNoStackIsAnError)
+{
+    auto *loose = new QLabel(QStringLiteral("made, not pushed yet"));
+    auto *inside = new QLabel(QStringLiteral("a part of a pushed screen"));
+    auto *pushed = new QWidget;
+    inside->setParent(pushed);
+    root->navigator()->push(pushed);
+
+    EXPECT_THROW(sardel::bindToScreen(loose), std::logic_error);
+    int steps = 0;
+    sardel::Step<> step = boundTo(loose, steps);
+    EXPECT_EQ(steps, 0);
+    EXPECT_THROW(korvo::test::await(std::move(step)), std::logic_error);
+
+    sardel::Step<> bound = boundTo(inside, steps);
+    EXPECT_EQ(steps, 1);
+    delete loose;
 }
 
 TEST_F(AppLayer, DialogsSitAboveTheScreenAndReturnAResult)
