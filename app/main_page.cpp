@@ -304,6 +304,9 @@ MainPage::MainPage(QWidget *parent)
     : sardel::View(parent)
 {
     setObjectName(QStringLiteral("MainPage"));
+    // Every frame listens to the shared state and builds its page: one hidden
+    // under another would send each page's requests once more.
+    sardel::Navigator::markStandsAlone(this);
     try {
         m_appProvider = &sardel::Providers::instance().lookup<AppProvider>();
         listen(m_appProvider);

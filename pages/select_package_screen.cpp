@@ -108,8 +108,9 @@ void PlanItem::buyNow()
 {
     AppProvider &app = sardel::Providers::instance().lookup<AppProvider>();
     app.setVin(QString());
-    app.setShowingVehicle(std::nullopt);
-    app.setClassicVehicle(std::nullopt);
+    const Lookup lookup = app.beginLookup();
+    lookup.showVehicle(std::nullopt);
+    lookup.showClassicVehicle(std::nullopt);
     navigateTo(this, new CheckoutScreen(m_plan));
 }
 

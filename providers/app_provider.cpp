@@ -8,6 +8,7 @@
 #include "utils/preferences.h"
 
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace korvo {
@@ -48,27 +49,9 @@ bool AppProvider::isLoggedIn() const
 
 // ---- Setters that store and notify
 
-void AppProvider::setClassicVehicle(std::optional<ClassicVehicle> vehicle)
-{
-    classicVehicle = std::move(vehicle);
-    notifyListeners();
-}
-
 void AppProvider::setShowReports(bool value)
 {
     showReports = value;
-    notifyListeners();
-}
-
-void AppProvider::setIsSampleReport(bool value)
-{
-    isSampleReport = value;
-    notifyListeners();
-}
-
-void AppProvider::setLoading(bool value)
-{
-    loading = value;
     notifyListeners();
 }
 
@@ -96,12 +79,6 @@ void AppProvider::setReportGenerating(bool value)
     notifyListeners();
 }
 
-void AppProvider::setShowingVehicle(std::optional<Vehicle> vehicle)
-{
-    showingVehicle = std::move(vehicle);
-    notifyListeners();
-}
-
 void AppProvider::setSelectedIndex(int index)
 {
     selectedIndex = index;
@@ -111,12 +88,6 @@ void AppProvider::setSelectedIndex(int index)
 void AppProvider::setUserIP(const QString &ip)
 {
     userIP = ip;
-    notifyListeners();
-}
-
-void AppProvider::setImageSource(const QString &source)
-{
-    imageSource = source;
     notifyListeners();
 }
 
@@ -251,45 +222,23 @@ QString AppProvider::storedFirebaseUid()
     return {};
 }
 
-void AppProvider::setAuctionImages(const nlohmann::ordered_json &map)
+void AppProvider::forgetClassicVehicle()
 {
-    static constexpr std::string_view kName = "auction images";
-    // Both values are read before either is kept, so an unreadable map changes nothing.
-    const QString blurred = qText(record::textOr(map, "blured", kName, {}));
-    int count = 0;
-    if (const record::Json *value = record::find(map, "image_count")) {
-        const bool fits = value->is_number_unsigned()
-                              ? value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
-                              : value->is_number_integer() && value->get<std::int64_t>() >= std::numeric_limits<int>::min()
-                                    && value->get<std::int64_t>() <= std::numeric_limits<int>::max();
-        if (!fits)
-            record::fail(kName, "\"image_count\" is not a whole number");
-        count = value->get<int>();
-    }
-    blurredImageUrl = blurred;
-    imageCount = count;
+    m_shown.classicVehicle.reset();
     notifyListeners();
 }
 
 void AppProvider::resetAuction()
 {
-    imageCount = 0;
-    blurredImageUrl.clear();
+    m_shown.imageCount = 0;
+    m_shown.blurredImageUrl.clear();
     fullImageUrl.clear();
-}
-
-void AppProvider::reset()
-{
-    setShowingVehicle(std::nullopt);
-    blurredImageUrl.clear();
-    fullImageUrl.clear();
-    notifyListeners();
 }
 
 void AppProvider::clearIncorrect()
 {
     incorrectVin = false;
-    suggestions.clear();
+    m_shown.suggestions.clear();
     notifyListeners();
 }
 
@@ -392,11 +341,31 @@ sardel::Binding AppProvider::bindSession() const
     });
 }
 
-quint64 AppProvider::beginLookup()
+Lookup AppProvider::beginLookup()
 {
     m_lookupScreen.clear();
     m_lookupHasScreen = false;
-    return ++m_lookup;
+    m_lookupOrigin.clear();
+    m_lookupHasOrigin = false;
+    ++m_lookup;
+    // The flag said the lookup before was running: it has ended now.
+    if (m_shown.loading) {
+        m_shown.loading = false;
+        notifyListeners();
+    }
+    return Lookup(this, m_lookup);
+}
+
+Lookup AppProvider::beginLookup(const QWidget *from)
+{
+    // A lookup that outlived the screen it was begun from would show its answer
+    // wherever the user has gone since; one begun from nowhere could never end.
+    if (!sardel::Navigator::holding(from))
+        throw std::logic_error("a lookup begun from a screen that is on no stack");
+    Lookup lookup = beginLookup();
+    m_lookupOrigin = from;
+    m_lookupHasOrigin = true;
+    return lookup;
 }
 
 bool AppProvider::isLookup(quint64 lookup) const
@@ -404,20 +373,130 @@ bool AppProvider::isLookup(quint64 lookup) const
     if (lookup != m_lookup)
         return false;
     // Its searching screen closed (the user went back): nobody waits for it.
-    return !m_lookupHasScreen || (m_lookupScreen && sardel::Navigator::holding(m_lookupScreen));
-}
-
-sardel::Binding AppProvider::bindLookup() const
-{
-    return sardel::bindWhile([app = QPointer<const AppProvider>(this), lookup = m_lookup] {
-        return app && app->isLookup(lookup);
-    });
+    if (m_lookupHasScreen && !(m_lookupScreen && sardel::Navigator::holding(m_lookupScreen)))
+        return false;
+    // The screen it was begun from has gone: nobody will see its answer.
+    return !m_lookupHasOrigin || (m_lookupOrigin && sardel::Navigator::holding(m_lookupOrigin));
 }
 
 void AppProvider::attachLookupScreen(QWidget *screen)
 {
     m_lookupScreen = screen;
     m_lookupHasScreen = screen != nullptr;
+}
+
+} // namespace korvo
+
+namespace korvo {
+
+// ---- Lookup
+
+Lookup::Lookup(AppProvider *app, quint64 id)
+    : m_app(app)
+    , m_id(id)
+{
+}
+
+AppProvider *Lookup::current() const
+{
+    return m_app && m_app->isLookup(m_id) ? m_app.data() : nullptr;
+}
+
+bool Lookup::isCurrent() const
+{
+    return current() != nullptr;
+}
+
+sardel::Binding Lookup::binding() const
+{
+    return sardel::bindWhile([lookup = *this] { return lookup.isCurrent(); });
+}
+
+void Lookup::showVehicle(std::optional<Vehicle> vehicle) const
+{
+    if (AppProvider *app = current()) {
+        app->m_shown.showingVehicle = std::move(vehicle);
+        app->notifyListeners();
+    }
+}
+
+void Lookup::showClassicVehicle(std::optional<ClassicVehicle> vehicle) const
+{
+    if (AppProvider *app = current()) {
+        app->m_shown.classicVehicle = std::move(vehicle);
+        app->notifyListeners();
+    }
+}
+
+void Lookup::forgetVehicle() const
+{
+    if (AppProvider *app = current()) {
+        app->m_shown.showingVehicle.reset();
+        app->m_shown.blurredImageUrl.clear();
+        app->fullImageUrl.clear();
+        app->notifyListeners();
+    }
+}
+
+void Lookup::setLoading(bool value) const
+{
+    if (AppProvider *app = current()) {
+        app->m_shown.loading = value;
+        app->notifyListeners();
+    }
+}
+
+void Lookup::setIsSampleReport(bool value) const
+{
+    if (AppProvider *app = current()) {
+        app->m_shown.isSampleReport = value;
+        app->notifyListeners();
+    }
+}
+
+void Lookup::setAuctionImages(const nlohmann::ordered_json &map) const
+{
+    AppProvider *app = current();
+    if (!app)
+        return;
+    static constexpr std::string_view kName = "auction images";
+    // Both values are read before either is kept, so an unreadable map changes nothing.
+    const QString blurred = qText(record::textOr(map, "blured", kName, {}));
+    int count = 0;
+    if (const record::Json *value = record::find(map, "image_count")) {
+        const bool fits = value->is_number_unsigned()
+                              ? value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
+                              : value->is_number_integer() && value->get<std::int64_t>() >= std::numeric_limits<int>::min()
+                                    && value->get<std::int64_t>() <= std::numeric_limits<int>::max();
+        if (!fits)
+            record::fail(kName, "\"image_count\" is not a whole number");
+        count = value->get<int>();
+    }
+    app->m_shown.blurredImageUrl = blurred;
+    app->m_shown.imageCount = count;
+    app->notifyListeners();
+}
+
+void Lookup::setImageSource(const QString &source) const
+{
+    if (AppProvider *app = current()) {
+        app->m_shown.imageSource = source;
+        app->notifyListeners();
+    }
+}
+
+void Lookup::setLicensePlate(const QString &plate) const
+{
+    if (AppProvider *app = current())
+        app->setLicensePlate(plate);
+}
+
+void Lookup::setSuggestions(std::vector<Suggestion> suggestions) const
+{
+    if (AppProvider *app = current()) {
+        app->m_shown.suggestions = std::move(suggestions);
+        app->notifyListeners();
+    }
 }
 
 } // namespace korvo

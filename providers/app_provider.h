@@ -18,6 +18,7 @@
 #include "models/user.h"
 #include "models/vehicle.h"
 #include "providers/app_results.h"
+#include "providers/lookup.h"
 #include "sardel/ui/change_notifier.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/step.h"
@@ -40,34 +41,53 @@ class AppProvider : public sardel::ChangeNotifier
 public:
     using sardel::ChangeNotifier::ChangeNotifier;
 
-    // ---- Fields, in declaration order.
-    std::optional<ClassicVehicle> classicVehicle;
+private:
+    // What the current lookup shows: written only through its Lookup (see
+    // providers/lookup.h), read through the public names below.
+    struct Shown
+    {
+        std::optional<ClassicVehicle> classicVehicle;
+        bool isSampleReport = false;
+        bool loading = false;
+        std::optional<Vehicle> showingVehicle;
+        QString blurredImageUrl;
+        std::vector<Suggestion> suggestions;
+        QString imageSource;
+        int imageCount = 0;
+    };
+    Shown m_shown;
+
+public:
+    // ---- Fields, in declaration order. Those of the lookup are read-only here.
+    const std::optional<ClassicVehicle> &classicVehicle = m_shown.classicVehicle;
     bool isOnline = true;
-    bool isSampleReport = false;
+    const bool &isSampleReport = m_shown.isSampleReport;
     bool showReports = false;
-    bool loading = false;
+    const bool &loading = m_shown.loading;
     QString vin;
     QString language = QStringLiteral("English");
-    std::optional<Vehicle> showingVehicle;
+    const std::optional<Vehicle> &showingVehicle = m_shown.showingVehicle;
     QString selectedStateCode = QStringLiteral("AK");
+    // The plate form's text, and the plate the plate lookup searches.
     QString licensePlate;
-    QString blurredImageUrl;
+    const QString &blurredImageUrl = m_shown.blurredImageUrl;
+    // Nothing sets it to another text; read when a decoded VIN is saved.
     QString fullImageUrl;
     bool isKm = false;
     bool incorrectVin = false;
     bool reportGenerating = false;
     QString userAgent;
     std::vector<Credit> plans;
-    std::vector<Suggestion> suggestions;
+    const std::vector<Suggestion> &suggestions = m_shown.suggestions;
     std::vector<Order> orders;
     QString selectedState;
     QString userEmail;
     QString userIP;
-    QString imageSource;
+    const QString &imageSource = m_shown.imageSource;
     int selectedIndex = 0;
     QString firebaseUid;
     int userCredits = 0;
-    int imageCount = 0;
+    const int &imageCount = m_shown.imageCount;
     User userProfile;
     std::optional<GlowmothReport> glowmothReport;
     std::vector<Report> userReports;
@@ -80,19 +100,15 @@ public:
     // The VIN under work is the public field `vin`.
     bool isLoggedIn() const;
 
-    // ---- Setters that store and notify.
-    void setClassicVehicle(std::optional<ClassicVehicle> vehicle);
+    // ---- Setters that store and notify. What a lookup shows is set through
+    // its Lookup.
     void setShowReports(bool value);
-    void setIsSampleReport(bool value);
-    void setLoading(bool value);
     void setIncorrectVin(bool value);
     void setIsKm(bool value);
     void setLanguage(const QString &language);
     void setReportGenerating(bool value);
-    void setShowingVehicle(std::optional<Vehicle> vehicle);
     void setSelectedIndex(int index);
     void setUserIP(const QString &ip);
-    void setImageSource(const QString &source);
     void setUserProfile(User profile);
     void setRegisteredUser(std::optional<OfflineUser> user);
 
@@ -117,13 +133,10 @@ public:
     void setFirebaseUid(const QString &uid);
     // The user id kept in the preference "firebase_uid", in the clear; empty when none.
     static QString storedFirebaseUid();
-    // "blured" (a text, empty when absent) and "image_count" (a whole number, 0 when
-    // absent). Throws RecordError on another kind; nothing changes then.
-    void setAuctionImages(const nlohmann::ordered_json &map);
-    // Forgets the images without notifying.
+    // Forgets the images without notifying. Forgetting shows nothing new, so a
+    // screen's opening may do it outside a lookup.
     void resetAuction();
-    // Forgets the vehicle on show and its images.
-    void reset();
+    // Clears the incorrect-VIN flag and forgets the suggestions.
     void clearIncorrect();
     // Drops "-", "*", '"' and blanks. An empty text forgets the plate and its
     // state without notifying.
@@ -152,13 +165,17 @@ public:
     // A step bound to the session that is current now.
     sardel::Binding bindSession() const;
     //
-    // A lookup (a VIN, the sample, a plate, a classic vehicle, the incorrect-VIN
-    // screen's search, the upcoming services) is the current one until the next
-    // starts, or until the searching screen shown for it leaves the stack.
-    quint64 beginLookup();
-    bool isLookup(quint64 lookup) const;
-    // A step bound to the lookup that is current now.
-    sardel::Binding bindLookup() const;
+    // A lookup (providers/lookup.h) is the current one until the next begins, or
+    // until the searching screen shown for it leaves the stack. One begun from a
+    // screen also ends when that screen leaves its stack; the screen must stand
+    // on one (std::logic_error otherwise).
+    // Every action that puts a vehicle on show (or takes it off) begins one,
+    // also when nothing is waited for: a lookup still running then ends.
+    Lookup beginLookup();
+    Lookup beginLookup(const QWidget *from);
+    // The lookup that is current now, for what is made for it right after it
+    // begins (its searching screen); a handle keeps naming that one lookup.
+    Lookup currentLookup() { return Lookup(this, m_lookup); }
     // The searching screen opened for the current lookup (made right after the
     // lookup starts); the lookup's screen changes go to it alone.
     void attachLookupScreen(QWidget *screen);
@@ -198,6 +215,8 @@ public:
     {
         std::optional<OkMessage> result;
         bool refused = false;
+        // The session the registered account was signed in to.
+        quint64 session = 0;
     };
     QCoro::Task<Registration> registerAccount(QString email, std::optional<QString> password = {});
     // The waiting account the back end refused: dropped from memory and the
@@ -212,7 +231,8 @@ public:
     sardel::Step<bool> getUserReports();
     // Replaces `orders`; false offline, none otherwise.
     sardel::Step<std::optional<bool>> getUserOrders();
-    // Fills `plans` once per run.
+    // Fills `plans` once per run. A call while the plans are on their way sends
+    // nothing and ends with the request already out.
     QCoro::Task<> getPlans();
     // The decoded answer, or {"status": "error", "msg": the answer's text}; none
     // without a user id or when the connection fails.
@@ -234,6 +254,10 @@ public:
     // The snackbar shown while an account created offline is registered; it stays until closed.
     static sardel::SnackbarOptions syncSnackbarOptions();
 
+Q_SIGNALS:
+    // The plans request has ended, with plans or without.
+    void plansSettled();
+
 private:
     struct AccountSummary
     {
@@ -243,12 +267,21 @@ private:
     // The account summary for the user of `headers`: none for a refusal; throws
     // when the answer cannot be read or the connection fails.
     static QCoro::Task<std::optional<AccountSummary>> readAccountSummary(Headers headers);
+    // After a classic report: the classic vehicle is nobody's to show any more.
+    void forgetClassicVehicle();
     void keepAccountSummary(const AccountSummary &summary);
+    QCoro::Task<> fetchPlans();
+    bool m_plansLoading = false;
+
+    friend class Lookup;
+    bool isLookup(quint64 lookup) const;
 
     quint64 m_session = 0;
     quint64 m_lookup = 0;
     QPointer<QWidget> m_lookupScreen;
     bool m_lookupHasScreen = false;
+    QPointer<const QWidget> m_lookupOrigin;
+    bool m_lookupHasOrigin = false;
     // Counts connectivity events, so a registration that finishes late does not
     // overwrite the state a later event stored.
     int m_connectivityEvents = 0;
@@ -269,12 +302,12 @@ public:
     QCoro::Task<nlohmann::ordered_json> rawVinDecode(QString vin);
     // The middleware's decode as the flat decode map, or {"status": "error", ...}.
     QCoro::Task<nlohmann::ordered_json> getUserDecodeReport(QString vin);
-    // The lookup calls below belong to the lookup that is current when they are
-    // called (searchCar, decodePlate, getSampleReport, getClassicDecode and
-    // upcomingServices start a new one): once it is no longer current they end
-    // where they are and change nothing (awaiting one then throws sardel::Abandoned).
-    sardel::Step<bool> getSaleHistory(QString vin);
-    sardel::Step<> getAuctionDecode(QString vin);
+    // The lookup calls below belong to a lookup: the one they are given, or the
+    // one they begin (searchCar, decodePlate, getSampleReport, getClassicDecode
+    // and upcomingServices). Once it is no longer current they end where they
+    // are and change nothing (awaiting one then throws sardel::Abandoned).
+    sardel::Step<bool> getSaleHistory(Lookup lookup, QString vin);
+    sardel::Step<> getAuctionDecode(Lookup lookup, QString vin);
     // The plate lookup; its outcome reaches the screens through the fields and a toast.
     sardel::Step<> decodePlate(QString plate);
     sardel::Step<> getSampleReport();
@@ -283,22 +316,23 @@ public:
     QCoro::Task<QStringList> getClassicSeries(QString year, QString make);
     // The model maps as the back end lists them (a JSON list).
     QCoro::Task<nlohmann::ordered_json> getClassicModels(QString year, QString make, QString series);
-    sardel::Step<bool> getClassicDecode();
+    // Begun from `from` when given: the lookup then ends when that screen goes.
+    sardel::Step<bool> getClassicDecode(const QWidget *from = nullptr);
     QCoro::Task<nlohmann::ordered_json> submitManualClassicReport(QString make, QString model, QString vin, QString year);
-    // Fills `suggestions`; none while offline.
-    // The incorrect-VIN screen's, after its lookup has ended.
-    QCoro::Task<std::optional<bool>> getSagecore();
+    // Fills `suggestions` for `vin`, through `lookup` (the incorrect-VIN
+    // screen's own); none while offline.
+    sardel::Step<std::optional<bool>> getSagecore(Lookup lookup, QString vin);
     // Both belong to the session they are started in.
     sardel::Step<OkStatusMessage> generateReport();
     sardel::Step<OkStatusMessage> generateClassicReport();
-    sardel::Step<OkMessage> upcomingServices(int mileage, QString vin);
+    // Begun from `from` when given: the lookup then ends when that screen goes.
+    sardel::Step<OkMessage> upcomingServices(int mileage, QString vin, const QWidget *from = nullptr);
     // The VIN search the home page starts without waiting.
     sardel::Step<> searchCar(QString text);
     // The vehicle of a VIN through the middleware; none on any failure. A VIN the
     // checks refuse opens the incorrect-VIN screen in place of the lookup's
-    // searching screen, which ends the lookup; a lookup without a searching
-    // screen gets the incorrect-VIN vehicle (VIN "incorrect") once it has closed.
-    sardel::Step<std::optional<Vehicle>> decodeVIN(QString text);
+    // searching screen; that screen's own lookup ends this one.
+    sardel::Step<std::optional<Vehicle>> decodeVIN(Lookup lookup, QString text);
 };
 
 } // namespace korvo

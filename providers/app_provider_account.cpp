@@ -19,8 +19,9 @@
 #include "utils/http_client.h"
 #include "utils/routes.h"
 
-#include <QScopeGuard>
+#include <QCoroSignal>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <chrono>
@@ -347,12 +348,12 @@ QCoro::Task<AppProvider::Registration> AppProvider::registerAccount(QString emai
     if (!self)
         co_return Registration{};
     if (response.status != 200) {
-        reset();
-        co_return Registration{OkMessage{false, sardel::tr("Something went wrong")}, false};
+        beginLookup().forgetVehicle();
+        co_return Registration{OkMessage{false, sardel::tr("Something went wrong")}, false, 0};
     }
     const Json answer = net::parseJson(response.body);
     if (!record::textIs(record::requireObject(answer, kAccountAnswer), "status", "success"))
-        co_return Registration{OkMessage{false, record::qText(record::textOr(answer, "message", kAccountAnswer, {}))}, true};
+        co_return Registration{OkMessage{false, record::qText(record::textOr(answer, "message", kAccountAnswer, {}))}, true, 0};
     const Json &data = required(answer, "data");
     const QString registeredEmail = record::qText(record::requireText(data, "email", kAccountAnswer));
     const QString uid = record::qText(record::requireText(data, "firebase_uid", kAccountAnswer));
@@ -366,6 +367,7 @@ QCoro::Task<AppProvider::Registration> AppProvider::registerAccount(QString emai
     // The phone update and the account summary need the new user id.
     setUserEmail(registeredEmail);
     setFirebaseUid(uid);
+    const quint64 session = m_session;
     try {
         if (!phone.isEmpty()) {
             // The back end has just answered, so the connection is there even while the
@@ -382,10 +384,14 @@ QCoro::Task<AppProvider::Registration> AppProvider::registerAccount(QString emai
         }
         auto summary = getSearchPage();
         co_await std::move(summary);
+    } catch (const sardel::Abandoned &) {
+        // Signed out (or another user signed in) meanwhile: the account exists,
+        // and what is left of its details is no longer anybody's to send.
+        printl("The new account's session ended before its details were all sent", LogType::warning);
     } catch (const std::exception &error) {
         printl(std::string("The new account's details were not all sent: ") + error.what(), LogType::error);
     }
-    co_return Registration{OkMessage{true, QString()}, false};
+    co_return Registration{OkMessage{true, QString()}, false, session};
 }
 
 sardel::Step<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
@@ -512,6 +518,30 @@ QCoro::Task<> AppProvider::getPlans()
 {
     if (!isOnline || !plans.empty())
         co_return;
+    // One request serves every caller (the start and the home page ask at once).
+    if (m_plansLoading) {
+        co_await qCoro(this, &AppProvider::plansSettled);
+        co_return;
+    }
+    const QPointer<AppProvider> self(this);
+    m_plansLoading = true;
+    const auto settle = [self] {
+        if (!self)
+            return;
+        self->m_plansLoading = false;
+        Q_EMIT self->plansSettled();
+    };
+    try {
+        co_await fetchPlans();
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
+}
+
+QCoro::Task<> AppProvider::fetchPlans()
+{
     const QPointer<AppProvider> self(this);
     net::Request request = makeRequest(QByteArrayLiteral("GET"), baseUrl() + QStringLiteral("/landing/app-cart-plans"),
                                        getSimpleHeaders());
@@ -648,7 +678,11 @@ QCoro::Task<> AppProvider::setIsOnline(bool online)
                 co_await registerAccount(QString::fromStdString(account.email), QString::fromStdString(account.password));
             if (!self)
                 co_return;
-            if (registration.refused) {
+            if (registration.result && registration.result->ok && !isSession(registration.session)) {
+                // Signed out during the sync: whoever is signed in now is not
+                // the account's, and nothing of the sync is theirs.
+                closeIfOpen(syncing);
+            } else if (registration.refused) {
                 // The back end will never make this account: sending it again
                 // at every start would only be refused again.
                 refuseWaitingAccount(registration.result->message);
@@ -657,21 +691,23 @@ QCoro::Task<> AppProvider::setIsOnline(bool online)
                 failure = "the account could not be registered";
             } else {
                 // Registered: a summary that does not come is no failure of it.
+                bool ended = false;
                 try {
                     auto summary = getSearchPage(true);
                     co_await std::move(summary);
+                } catch (const sardel::Abandoned &) {
+                    ended = true; // signed out meanwhile: the next user's state is not the sync's
                 } catch (const std::exception &error) {
                     printl(std::string("account summary after the sync failed: ") + error.what(), LogType::error);
                 }
                 if (!self)
                     co_return;
                 closeIfOpen(syncing);
-                setRegisteredUser(std::nullopt);
+                if (!ended)
+                    setRegisteredUser(std::nullopt);
             }
         } catch (const std::exception &error) {
             failure = error.what();
-        } catch (...) {
-            failure = "an unknown failure";
         }
         if (!self)
             co_return;

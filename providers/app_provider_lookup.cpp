@@ -276,9 +276,9 @@ QCoro::Task<nlohmann::ordered_json> AppProvider::getUserDecodeReport(QString vin
     }
 }
 
-sardel::Step<bool> AppProvider::getSaleHistory(QString vinText)
+sardel::Step<bool> AppProvider::getSaleHistory(Lookup lookup, QString vinText)
 {
-    co_await bindLookup();
+    co_await lookup.binding();
     createLog(QStringLiteral("Getting sale history for ") + vinText);
     net::Request request = postRequest(backend("/api/sales_history"), getKeyHeaders(), {{QStringLiteral("vin"), vinText}});
     net::Response response;
@@ -297,7 +297,7 @@ sardel::Step<bool> AppProvider::getSaleHistory(QString vinText)
         Json images = Json::object();
         images["blured"] = data.value("static_image", Json());
         images["image_count"] = data.value("image_count", Json());
-        setAuctionImages(images);
+        lookup.setAuctionImages(images);
         co_return true;
     } catch (const std::exception &failure) {
         if (!isUnreadable(failure))
@@ -306,9 +306,9 @@ sardel::Step<bool> AppProvider::getSaleHistory(QString vinText)
     co_return false;
 }
 
-sardel::Step<> AppProvider::getAuctionDecode(QString vinText)
+sardel::Step<> AppProvider::getAuctionDecode(Lookup lookup, QString vinText)
 {
-    co_await bindLookup();
+    co_await lookup.binding();
     printl("getting auction decode");
     createLog(QStringLiteral("Getting auction decode for ") + vinText);
     if (!isVinShape(vinText.trimmed()))
@@ -328,7 +328,7 @@ sardel::Step<> AppProvider::getAuctionDecode(QString vinText)
         if (const Json *images = record::find(data, "images")) {
             Json blurred = Json::object();
             blurred["blured"] = requireObject(*images, "the auction images").value("blured", Json());
-            setAuctionImages(blurred);
+            lookup.setAuctionImages(blurred);
         }
     } catch (const std::exception &failure) {
         if (!isUnreadable(failure))
@@ -342,18 +342,17 @@ sardel::Step<> AppProvider::getAuctionDecode(QString vinText)
 
 sardel::Step<> AppProvider::decodePlate(QString plate)
 {
-    beginLookup();
-    co_await bindLookup();
+    const Lookup lookup = beginLookup();
+    co_await lookup.binding();
     setIncorrectVin(false);
-    setClassicVehicle(std::nullopt);
+    lookup.showClassicVehicle(std::nullopt);
     vin.clear();
     notifyListeners();
-    reset();
+    lookup.forgetVehicle();
+    lookup.setIsSampleReport(false);
     if (!plate.isEmpty())
-        licensePlate = plate;
-    licensePlate.remove(QLatin1Char(' '));
-    loading = true;
-    notifyListeners();
+        lookup.setLicensePlate(plate);
+    lookup.setLoading(true);
 
     std::optional<Vehicle> vehicle;
     try {
@@ -365,10 +364,9 @@ sardel::Step<> AppProvider::decodePlate(QString plate)
         const net::Response response = co_await net::send(std::move(request));
         const Json answer = response.status == 200 ? net::parseJson(response.body) : Json();
         if (!record::textIs(answer, "status", "success")) {
+            lookup.setLoading(false);
             closeLookupScreen(*this);
             showPlateNotFound();
-            loading = false;
-            notifyListeners();
             co_return;
         }
         const Json *data = record::find(answer, "data");
@@ -379,14 +377,13 @@ sardel::Step<> AppProvider::decodePlate(QString plate)
             vin.clear();
             throw net::AnswerError("the plate answer names no VIN");
         }
-        std::optional<Vehicle> decoded = co_await decodeVIN(vin);
+        std::optional<Vehicle> decoded = co_await decodeVIN(lookup, vin);
         // The incorrect-VIN screen has had the lookup: nothing of it is shown.
         if (decoded && isIncorrectVinVehicle(*decoded))
             co_return;
         if (decoded) {
-            setShowingVehicle(std::move(decoded));
-            loading = false;
-            notifyListeners();
+            lookup.showVehicle(std::move(decoded));
+            lookup.setLoading(false);
             co_return;
         }
         const Json *source = record::find(answer, "source");
@@ -401,27 +398,29 @@ sardel::Step<> AppProvider::decodePlate(QString plate)
         vehicle.reset();
     }
     if (vehicle) {
-        setShowingVehicle(std::move(vehicle));
-        loading = false;
+        lookup.showVehicle(std::move(vehicle));
+        lookup.setLoading(false);
     } else {
-        loading = false;
+        lookup.setLoading(false);
         closeLookupScreen(*this);
         showPlateNotFound();
     }
-    notifyListeners();
 }
 
 sardel::Step<> AppProvider::getSampleReport()
 {
-    beginLookup();
-    co_await bindLookup();
-    setLoading(true);
-    setAuctionImages(sampleReport().at("auction"));
+    const Lookup lookup = beginLookup();
+    co_await lookup.binding();
+    lookup.setLicensePlate(QString());
+    lookup.showClassicVehicle(std::nullopt);
+    lookup.setIsSampleReport(true);
+    lookup.setLoading(true);
+    lookup.setAuctionImages(sampleReport().at("auction"));
     co_await sardel::delay(kSamplePauseMs);
     // A copy: the vehicle's decode map must not be the built-in table itself.
     Json decode = sampleReport().at("decode");
-    setShowingVehicle(Vehicle::fromUserDecodeR(std::move(decode)));
-    setLoading(false);
+    lookup.showVehicle(Vehicle::fromUserDecodeR(std::move(decode)));
+    lookup.setLoading(false);
 }
 
 QCoro::Task<QStringList> AppProvider::getClassicYears()
@@ -485,14 +484,15 @@ QCoro::Task<nlohmann::ordered_json> AppProvider::getClassicModels(QString year, 
     co_return requireList(answer.at("list"), "the models");
 }
 
-sardel::Step<bool> AppProvider::getClassicDecode()
+sardel::Step<bool> AppProvider::getClassicDecode(const QWidget *from)
 {
-    beginLookup();
-    co_await bindLookup();
-    setLoading(true);
-    setShowingVehicle(std::nullopt);
-    setClassicVehicle(std::nullopt);
-    setIsSampleReport(false);
+    const Lookup lookup = from ? beginLookup(from) : beginLookup();
+    co_await lookup.binding();
+    lookup.setAuctionImages(Json::object());
+    lookup.setLoading(true);
+    lookup.showVehicle(std::nullopt);
+    lookup.showClassicVehicle(std::nullopt);
+    lookup.setIsSampleReport(false);
     // This endpoint takes the agent under "userAgent".
     Headers headers{{"userAgent", userAgent.toUtf8()}, {"x-AuthKey", QByteArray::fromStdString(decryptAuthKeyV1())}};
     net::Request request = getRequest(backend("/api/classicdecode?vin=") + net::encodedValue(vin), std::move(headers));
@@ -518,9 +518,9 @@ sardel::Step<bool> AppProvider::getClassicDecode()
         classic.year = vehicle.year.value_or(std::string());
         classic.make = vehicle.make.value_or(std::string());
         classic.model = vehicle.model.value_or(std::string());
-        setShowingVehicle(vehicle);
-        setClassicVehicle(std::move(classic));
-        setLoading(false);
+        lookup.showVehicle(vehicle);
+        lookup.showClassicVehicle(std::move(classic));
+        lookup.setLoading(false);
         co_return true;
     } catch (const std::exception &failure) {
         if (!isUnreadable(failure))
@@ -549,27 +549,29 @@ QCoro::Task<nlohmann::ordered_json> AppProvider::submitManualClassicReport(QStri
 
 // ---- Suggestions, reports and upcoming services
 
-QCoro::Task<std::optional<bool>> AppProvider::getSagecore()
+sardel::Step<std::optional<bool>> AppProvider::getSagecore(Lookup lookup, QString vinText)
 {
+    co_await lookup.binding();
     if (!isOnline)
         co_return std::nullopt;
-    suggestions.clear();
+    lookup.setSuggestions({});
     try {
-        if (!isVinShape(vin))
+        if (!isVinShape(vinText))
             co_return false;
-        net::Request request = getRequest(middleware("/sagecore/report/") + vinSegment(vin), getMiddlewareKeyHeaders());
+        net::Request request = getRequest(middleware("/sagecore/report/") + vinSegment(vinText), getMiddlewareKeyHeaders());
         const net::Response response = co_await net::send(std::move(request));
         const Json answer = net::parseJson(response.body);
         const Json &list = requireObject(answer, "the answer").at("suggestions");
         if (list.empty())
             co_return false;
+        std::vector<Suggestion> found;
         for (const Json &entry : requireList(list, "the suggestions")) {
             Suggestion suggestion = Suggestion::fromJson(entry);
             const auto records = record::wholeNumber(std::string_view(suggestion.historyRecords));
             if (records && *records >= 1)
-                suggestions.push_back(std::move(suggestion));
+                found.push_back(std::move(suggestion));
         }
-        notifyListeners();
+        lookup.setSuggestions(std::move(found));
         co_return true;
     } catch (const std::exception &) {
         co_return false;
@@ -649,7 +651,7 @@ sardel::Step<OkStatusMessage> AppProvider::generateClassicReport()
         co_return failed;
     }
     if (record::textIs(answer, "status", "success")) {
-        setClassicVehicle(std::nullopt);
+        forgetClassicVehicle();
         // The report exists and its credit is spent whatever the refresh of the
         // account summary brings: a failed refresh must not read as a failed report.
         try {
@@ -660,16 +662,16 @@ sardel::Step<OkStatusMessage> AppProvider::generateClassicReport()
         co_return OkStatusMessage{true, QStringLiteral("success"), sardel::tr("report_generated")};
     }
     if (record::textIs(answer, "status", "exists")) {
-        setClassicVehicle(std::nullopt);
+        forgetClassicVehicle();
         co_return OkStatusMessage{false, QStringLiteral("exists"), sardel::tr("report_generation_failed")};
     }
     co_return failed;
 }
 
-sardel::Step<OkMessage> AppProvider::upcomingServices(int mileage, QString vinText)
+sardel::Step<OkMessage> AppProvider::upcomingServices(int mileage, QString vinText, const QWidget *from)
 {
-    beginLookup();
-    co_await bindLookup();
+    const Lookup lookup = from ? beginLookup(from) : beginLookup();
+    co_await lookup.binding();
     if (!isOnline)
         co_return OkMessage{false, sardel::tr("No Internet connection")};
     if (isKm && mileage > 0) {
@@ -714,39 +716,38 @@ sardel::Step<OkMessage> AppProvider::upcomingServices(int mileage, QString vinTe
 
 sardel::Step<> AppProvider::searchCar(QString text)
 {
-    beginLookup();
-    co_await bindLookup();
-    blurredImageUrl.clear();
-    loading = true;
-    notifyListeners();
-    setIsSampleReport(false);
-    reset();
+    const Lookup lookup = beginLookup();
+    co_await lookup.binding();
+    // Nothing of an earlier lookup (its plate, classic vehicle or images) stands
+    // in for this one.
+    lookup.setLicensePlate(QString());
+    lookup.showClassicVehicle(std::nullopt);
+    lookup.setAuctionImages(Json::object());
+    lookup.setLoading(true);
+    lookup.setIsSampleReport(false);
+    lookup.forgetVehicle();
 
     const std::string vinText = text.toStdString();
     std::optional<Vehicle> vehicle;
-    // The offline decoder's map, when the vehicle came from it.
-    Vehicle::SharedMap decodeMap;
     if (isOnline) {
-        vehicle = co_await decodeVIN(text);
+        vehicle = co_await decodeVIN(lookup, text);
         if (vehicle && isIncorrectVinVehicle(*vehicle))
             co_return; // the incorrect-VIN screen has taken over
         if (!vehicle) {
-            decodeMap = std::make_shared<Json>(co_await decodeOffline(vinText));
+            const auto decodeMap = std::make_shared<Json>(co_await decodeOffline(vinText));
             vehicle = DecodeBrain::decodeToVehicleModel(vinText, decodeMap);
         }
     } else {
         setVin(text);
         co_await sardel::delay(kOfflineLookupPauseMs);
-        decodeMap = std::make_shared<Json>(co_await decodeOffline(vinText));
+        const auto decodeMap = std::make_shared<Json>(co_await decodeOffline(vinText));
         const bool valid = decodeMap->value("valid", false);
         decodeMap->erase("valid");
         if (valid) {
-            const Vehicle found = DecodeBrain::decodeToVehicleModel(vin.toStdString(), decodeMap);
-            if (!vin.isEmpty() && !namesNoVehicle(found)) {
-                loading = false;
-                setShowingVehicle(found);
-            }
+            vehicle = DecodeBrain::decodeToVehicleModel(vinText, decodeMap);
         } else {
+            // The searching screen closes, which ends the lookup: nothing of
+            // this VIN is shown.
             closeLookupScreen(*this);
             sardel::SnackbarOptions options;
             options.title = QStringLiteral("VIN Error");
@@ -761,23 +762,19 @@ sardel::Step<> AppProvider::searchCar(QString text)
         }
     }
     setIncorrectVin(false);
-    if (decodeMap)
-        vehicle = DecodeBrain::decodeToVehicleModel(vinText, decodeMap);
-    if (vin.isEmpty() || !vehicle || namesNoVehicle(*vehicle)) {
-        setShowingVehicle(std::nullopt);
-        notifyListeners();
+    if (vinOf(text).isEmpty() || !vehicle || namesNoVehicle(*vehicle)) {
+        lookup.showVehicle(std::nullopt);
         setForm();
         setSelectedIndex(0);
     } else {
-        loading = false;
-        setShowingVehicle(std::move(vehicle));
+        lookup.setLoading(false);
+        lookup.showVehicle(std::move(vehicle));
     }
-    notifyListeners();
 }
 
-sardel::Step<std::optional<Vehicle>> AppProvider::decodeVIN(QString text)
+sardel::Step<std::optional<Vehicle>> AppProvider::decodeVIN(Lookup lookup, QString text)
 {
-    co_await bindLookup();
+    co_await lookup.binding();
     // The VIN this lookup was started with: the shared one may be the next lookup's.
     const QString decodedVin = vinOf(text);
     try {
@@ -795,10 +792,10 @@ sardel::Step<std::optional<Vehicle>> AppProvider::decodeVIN(QString text)
         auto flat = std::make_shared<Json>(co_await getUserDecodeReport(decodedVin));
         if (hasYearMakeModel(*flat)) {
             clearIncorrect();
-            const bool fromSales = co_await getSaleHistory(decodedVin);
-            setImageSource(fromSales ? QStringLiteral("sales_history") : QStringLiteral("auction"));
+            const bool fromSales = co_await getSaleHistory(lookup, decodedVin);
+            lookup.setImageSource(fromSales ? QStringLiteral("sales_history") : QStringLiteral("auction"));
             if (!fromSales)
-                co_await getAuctionDecode(decodedVin);
+                co_await getAuctionDecode(lookup, decodedVin);
         }
         std::optional<Vehicle> vehicle;
         if (record::textIs(*flat, "status", "error")) {

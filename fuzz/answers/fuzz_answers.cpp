@@ -183,8 +183,8 @@ const std::map<std::string, Row> &rows()
              if (flat.is_object() && !flat.contains("status"))
                  (void)Vehicle::fromUserDecodeR(flat);
          }},
-        {"sale-history", [](AppProvider &app) -> QCoro::Task<> { co_await app.getSaleHistory(kVin); }},
-        {"auction", [](AppProvider &app) -> QCoro::Task<> { co_await app.getAuctionDecode(kVin); }},
+        {"sale-history", [](AppProvider &app) -> QCoro::Task<> { co_await app.getSaleHistory(app.beginLookup(), kVin); }},
+        {"auction", [](AppProvider &app) -> QCoro::Task<> { co_await app.getAuctionDecode(app.beginLookup(), kVin); }},
         {"plate", [](AppProvider &app) -> QCoro::Task<> { co_await app.decodePlate(QStringLiteral("ABC123")); }},
         {"classic-years", [](AppProvider &app) -> QCoro::Task<> { co_await app.getClassicYears(); }},
         {"classic-makes", [](AppProvider &app) -> QCoro::Task<> { co_await app.getClassicMakes(QStringLiteral("1965")); }},
@@ -210,13 +210,13 @@ const std::map<std::string, Row> &rows()
              classic.model = "Mustang";
              classic.modelId = "12";
              classic.series = "GT";
-             app.classicVehicle = classic;
+             app.currentLookup().showClassicVehicle(classic);
              co_await app.generateClassicReport();
          }},
-        {"suggestions", [](AppProvider &app) -> QCoro::Task<> { co_await app.getSagecore(); }},
+        {"suggestions", [](AppProvider &app) -> QCoro::Task<> { co_await app.getSagecore(app.beginLookup(), app.vin); }},
         {"generate", [](AppProvider &app) -> QCoro::Task<> { co_await app.generateReport(); }},
         {"upcoming", [](AppProvider &app) -> QCoro::Task<> { co_await app.upcomingServices(42000, kVin); }},
-        {"decode-vin", [](AppProvider &app) -> QCoro::Task<> { co_await app.decodeVIN(kVin); }},
+        {"decode-vin", [](AppProvider &app) -> QCoro::Task<> { co_await app.decodeVIN(app.beginLookup(), kVin); }},
         {"search", [](AppProvider &app) -> QCoro::Task<> { co_await app.searchCar(kVin); }},
     };
     return table;
@@ -226,7 +226,9 @@ const std::map<std::string, Row> &rows()
 void prepare(AppProvider &app)
 {
     app.isOnline = true;
-    app.loading = false;
+    // A lookup of its own: what the row before left on show goes.
+    const Lookup fresh = app.beginLookup();
+    fresh.setLoading(false);
     app.incorrectVin = false;
     app.reportGenerating = false;
     app.isKm = false;
@@ -236,13 +238,13 @@ void prepare(AppProvider &app)
     app.userAgent = QStringLiteral("Korvo fuzz");
     app.selectedStateCode = QStringLiteral("NY");
     app.licensePlate.clear();
-    app.classicVehicle.reset();
-    app.showingVehicle.reset();
+    fresh.showClassicVehicle(std::nullopt);
+    fresh.showVehicle(std::nullopt);
     app.registeredUser.reset();
     app.glowmothReport.reset();
     app.plans.clear();
     app.orders.clear();
-    app.suggestions.clear();
+    fresh.setSuggestions({});
     app.userReports.clear();
 }
 

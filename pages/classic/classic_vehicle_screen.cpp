@@ -502,8 +502,9 @@ void ClassicVehicleScreen::onGenerateReport()
     // Without a vehicle on show there is no decode to keep.
     if (m_app.showingVehicle)
         vehicle.decodeMap = m_app.showingVehicle->decodeMap;
-    m_app.setShowingVehicle(std::move(vehicle));
-    m_app.setClassicVehicle(std::move(classic));
+    const Lookup lookup = m_app.beginLookup();
+    lookup.showVehicle(std::move(vehicle));
+    lookup.showClassicVehicle(std::move(classic));
     if (sardel::Navigator *navigator = sardel::Navigator::of(this))
         navigator->push(new GenerateReportScreen);
 }

@@ -181,16 +181,21 @@ sardel::Step<> ErrorVinScreen::getSuggestions()
 {
     co_await sardel::bindToScreen(this);
     AppProvider *app = m_app;
+    // The suggestions are this screen's own lookup: they end with it, and the
+    // answer of a screen the user has left never reaches the next one.
+    const Lookup lookup = app->beginLookup(this);
     setLoading(true);
     try {
-        auto call = app->getSagecore();
+        auto call = app->getSagecore(lookup, m_failedVin);
         co_await std::move(call);
     } catch (const std::exception &failure) {
         printl(QStringLiteral("Suggestions not loaded: ") + QString::fromUtf8(failure.what()), LogType::error);
     }
     if (!app->suggestions.empty()) {
-        const std::string failed = app->vin.toStdString();
-        std::erase_if(app->suggestions, [&failed](const Suggestion &s) { return s.vin == failed; });
+        const std::string failed = m_failedVin.toStdString();
+        std::vector<Suggestion> kept = app->suggestions;
+        std::erase_if(kept, [&failed](const Suggestion &s) { return s.vin == failed; });
+        lookup.setSuggestions(std::move(kept));
         m_suggestions = app->suggestions;
     }
     setLoading(false);
@@ -336,7 +341,6 @@ sardel::Step<> ErrorVinScreen::search()
     setInvalid(false);
     app->setIncorrectVin(false);
     app->setVin(vin);
-    app->setLoading(true);
     // The lookup first: the searching screen belongs to the lookup that is
     // current when it is made. The lookup runs on its own; this screen goes.
     app->searchCar(vin);

@@ -149,9 +149,10 @@ sardel::Step<> DecodeReportItem::Steps::checkHistory(DecodeReportItem *screen)
     const bool classic = modelYear(entry->year) <= kLastClassicYear;
     // A classic vehicle left from an earlier lookup must not stand in for this
     // one: it would title the report and send the classic request.
-    app.setClassicVehicle(classic ? std::optional<ClassicVehicle>(classicOf(*entry)) : std::nullopt);
+    const Lookup lookup = app.beginLookup();
+    lookup.showClassicVehicle(classic ? std::optional<ClassicVehicle>(classicOf(*entry)) : std::nullopt);
     app.setVin(QString::fromStdString(entry->vin));
-    app.setShowingVehicle(entry->vehicle);
+    lookup.showVehicle(entry->vehicle);
     if (hasCredits) {
         if (classic)
             navigateTo(screen, new ClassicVehicleScreen());
@@ -181,12 +182,15 @@ void DecodeReportItem::viewSpecifications()
     auto &app = sardel::Providers::instance().lookup<AppProvider>();
     app.setIncorrectVin(false);
     const bool classic = modelYear(m_report->vehicle.year.value_or(std::string())) <= kLastClassicYear;
-    app.setClassicVehicle(classic ? std::optional<ClassicVehicle>(classicOf(*m_report)) : std::nullopt);
-    app.setShowingVehicle(m_report->vehicle);
+    // A lookup of its own: one still running (a classic decode the user left)
+    // must not replace this vehicle when its answer comes.
+    const Lookup lookup = app.beginLookup();
+    lookup.showClassicVehicle(classic ? std::optional<ClassicVehicle>(classicOf(*m_report)) : std::nullopt);
+    lookup.showVehicle(m_report->vehicle);
     printl(QStringLiteral("auction images: ")
            + QString::fromStdString(m_report->auctionImages ? m_report->auctionImages->dump() : std::string("null")));
     try {
-        app.setAuctionImages(auctionImagesOf(*m_report));
+        lookup.setAuctionImages(auctionImagesOf(*m_report));
     } catch (const std::exception &error) {
         printl(std::string("The saved auction images could not be read: ") + error.what(), LogType::error);
     }

@@ -281,7 +281,7 @@ void DetailedOrderItem::toggle()
 void DetailedOrderItem::orderNewReports()
 {
     auto &app = sardel::Providers::instance().lookup<AppProvider>();
-    app.setShowingVehicle(std::nullopt);
+    app.beginLookup().showVehicle(std::nullopt);
     app.setVin(QString());
     app.setSelectedIndex(0);
 }

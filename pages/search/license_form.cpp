@@ -336,7 +336,6 @@ void LicenseForm::check()
     if (!m_isPlateValid || !m_isStateSelected)
         return;
     m_app->decodePlate(m_controller->text());
-    m_app->setIsSampleReport(false);
     if (sardel::Navigator *navigator = sardel::Navigator::of(this)) {
         auto *screen = new SearchScreen();
         navigator->push(screen);

@@ -139,8 +139,6 @@ void VinForm::checkVin()
     m_field->validate();
     if (m_isClassic)
         return;
-    m_app->setIsSampleReport(false);
-    m_app->setLicensePlate();
     handleSearchVin(*m_app);
 }
 
@@ -152,8 +150,6 @@ void VinForm::handleSearchVin(AppProvider &app)
         return;
     }
     try {
-        app.setClassicVehicle(std::nullopt);
-        app.setAuctionImages(nlohmann::ordered_json::object());
         app.searchCar(m_controller->text());
         if (sardel::Navigator *navigator = sardel::Navigator::of(this))
             navigator->push(new SearchScreen());
@@ -169,10 +165,7 @@ void VinForm::trySample()
     // The VIN of the built-in sample report, whatever the deployment file says.
     const QString sample = QString::fromLatin1(kSampleVin.data(), qsizetype(kSampleVin.size()));
     FormatterChainValidator::setTextUnformatted(m_controller, sample);
-    m_app->setLicensePlate(QString());
-    m_app->setClassicVehicle(std::nullopt);
     m_app->setVin(m_controller->text());
-    m_app->setIsSampleReport(true);
     m_app->getSampleReport();
     navigateTo(this, new SearchScreen());
 }

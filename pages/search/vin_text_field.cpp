@@ -346,8 +346,11 @@ sardel::Step<> VinTextField::Steps::handleClassic(VinTextField *self)
 {
     co_await sardel::bindToScreen(self);
     AppProvider *app = self->m_app;
-    app->setLicensePlate();
-    app->setShowingVehicle(std::nullopt);
+    {
+        const Lookup cleared = app->beginLookup();
+        cleared.setLicensePlate(QString());
+        cleared.showVehicle(std::nullopt);
+    }
     if (!app->isOnline) {
         const sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
         if (!snackbars || !snackbars->hasSnackbars()) {
@@ -364,8 +367,9 @@ sardel::Step<> VinTextField::Steps::handleClassic(VinTextField *self)
     if (!answer.isValid())
         co_return;
     app->setIncorrectVin(false);
-    app->setAuctionImages(nlohmann::ordered_json::object());
-    app->getClassicDecode();
+    // Without a searching screen ("No") the decode is the home page's: it ends
+    // when the user leaves the page.
+    app->getClassicDecode(self);
     if (answer.toBool())
         navigateTo(self, new SearchScreen());
 }

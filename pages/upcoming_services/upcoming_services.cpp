@@ -137,7 +137,7 @@ sardel::Step<> UpcomingMileageSearchPage::search()
         if (!m_vinError && !m_mileageError && db.lookupCount < DBProvider::kLookupLimit) {
             const int mileage = m_mileage->text().toInt();
             const QString vin = m_vin->text();
-            const OkMessage answer = co_await app.upcomingServices(mileage, vin);
+            const OkMessage answer = co_await app.upcomingServices(mileage, vin, this);
             if (answer.ok) {
                 // Counted before the page may go: a lookup that succeeded always counts.
                 db.incrementLimit();

@@ -323,7 +323,7 @@ sardel::Step<> UpcomingServicesBanner::upgradeToPremium()
     vehicle.year = parts.year.toStdString();
     vehicle.make = parts.make.toStdString();
     vehicle.model = parts.model.toStdString();
-    app.setShowingVehicle(std::move(vehicle));
+    app.beginLookup().showVehicle(std::move(vehicle));
 
     const bool signedIn = !app.firebaseUid.isEmpty() && !app.userProfile.email.empty();
     if (!signedIn) {

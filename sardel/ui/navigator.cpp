@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <stdexcept>
 #include <utility>
 
 namespace sardel {
@@ -16,6 +17,8 @@ namespace sardel {
 namespace {
 
 QPointer<Navigator> s_rootNavigator;
+// The property that marks a screen that stands alone on its stack.
+constexpr const char *kStandsAlone = "sardelStandsAlone";
 
 std::map<std::string, Navigator::RouteMaker, std::less<>> &routeMakers()
 {
@@ -271,7 +274,7 @@ Route *Navigator::replaceScreen(const QWidget *old, QWidget *screen)
         delete screen;
         return nullptr;
     }
-    if (oldRoute == topRoute()) {
+    if (oldRoute == topRoute() || standsAlone(screen)) {
         Route *route = push(screen);
         remove(oldRoute, QVariant());
         return route;
@@ -294,7 +297,25 @@ bool Navigator::closeScreen(const QWidget *widget, const QVariant &result)
     return true;
 }
 
+void Navigator::markStandsAlone(QWidget *screen)
+{
+    if (screen)
+        screen->setProperty(kStandsAlone, true);
+}
+
+bool Navigator::standsAlone(const QWidget *screen)
+{
+    return screen && screen->property(kStandsAlone).toBool();
+}
+
 Route *Navigator::push(QWidget *screen)
+{
+    if (standsAlone(screen) && !m_routes.empty())
+        return pushAndRemoveAll(screen);
+    return stackScreen(screen);
+}
+
+Route *Navigator::stackScreen(QWidget *screen)
 {
     auto *route = new Route(screen, false, this);
     m_routes.push_back(route);
@@ -323,7 +344,7 @@ Route *Navigator::replace(QWidget *screen)
 Route *Navigator::pushAndRemoveAll(QWidget *screen)
 {
     const auto below = m_routes;
-    Route *route = push(screen);
+    Route *route = stackScreen(screen);
     for (Route *old : below)
         remove(old, QVariant());
     return route;
@@ -438,10 +459,11 @@ void Navigator::restack()
 
 Binding bindToScreen(const QWidget *screen)
 {
-    const bool stacked = Navigator::holding(screen) != nullptr;
-    return Binding{[guard = QPointer<const QWidget>(screen), stacked] {
-        return guard && (!stacked || Navigator::holding(guard) != nullptr);
-    }};
+    // A screen on no stack yet could never leave one: bound to its lifetime
+    // alone, the step would act for a screen the user has long left.
+    if (!Navigator::holding(screen))
+        throw std::logic_error("a step bound to a screen that stands on no stack");
+    return Binding{[guard = QPointer<const QWidget>(screen)] { return guard && Navigator::holding(guard) != nullptr; }};
 }
 
 } // namespace sardel

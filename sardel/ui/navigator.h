@@ -72,6 +72,12 @@ public:
     // A new screen of the route `name`, or null when no maker is registered.
     static QWidget *makeRoute(std::string_view name);
 
+    // A screen marked to stand alone (the app's frame) is only ever the whole
+    // stack: pushing it, or putting it in place of another, removes every other
+    // entry, so no second one can stand above a first that nobody can reach.
+    static void markStandsAlone(QWidget *screen);
+    static bool standsAlone(const QWidget *screen);
+
     Route *push(QWidget *screen);
     // Puts `screen` in place of the top screen, which completes without a value.
     Route *replace(QWidget *screen);
@@ -127,6 +133,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Puts `screen` on top, whatever it is.
+    Route *stackScreen(QWidget *screen);
     void remove(Route *route, const QVariant &result);
     void layoutDialogs();
     // Stacks the current screen, its covers over it, and the dialogs in their
@@ -139,9 +147,10 @@ private:
     QPointer<SnackbarLayer> m_snackbars;
 };
 
-// A step bound to a screen goes on while the screen lives and, when it stood
-// on a stack as the step began, while it stays on one: a screen closed by the
-// back step goes only later, and a late answer must not find it still there.
+// A step bound to a screen goes on while the screen stays on its stack: a
+// screen closed by the back step goes only later, and a late answer must not
+// find it still there. The screen (or the screen holding it) must stand on a
+// stack when the step binds: std::logic_error otherwise.
 Binding bindToScreen(const QWidget *screen);
 
 } // namespace sardel

@@ -386,7 +386,7 @@ const std::vector<Row> &rows()
           {"dropped", dropped(), "false", " 0 none none"}}},
 
         {"registerUser",
-         [](AppProvider &a) { a.showingVehicle = Vehicle(); },
+         [](AppProvider &a) { a.currentLookup().showVehicle(Vehicle()); },
          [](AppProvider &a) -> QCoro::Task<std::string> {
              co_return show(co_await a.registerUser(QStringLiteral("  New@Example.COM "), QStringLiteral("pw-1")));
          },

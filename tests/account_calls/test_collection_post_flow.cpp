@@ -41,7 +41,7 @@ TEST_F(CollectionPostFlow, ARefusedPostIsNoSignOutAndAFailedReportKeepsTheSavedV
     signIn(5);
     Preferences::instance().setString(QStringLiteral("email"), kEmail);
     app().setVin(vin);
-    app().setShowingVehicle(buick(vin));
+    app().currentLookup().showVehicle(buick(vin));
 
     auto *preview = new VehiclePreviewScreen;
     navigator()->push(preview);

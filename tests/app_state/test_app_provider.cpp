@@ -222,8 +222,8 @@ TEST_F(AppProviderTest, VehicleNamePrefersTheClassicVehicle)
         {std::nullopt, std::nullopt, ""},
     };
     for (const auto &c : cases) {
-        app.setClassicVehicle(c.classic);
-        app.setShowingVehicle(c.showing);
+        app.currentLookup().showClassicVehicle(c.classic);
+        app.currentLookup().showVehicle(c.showing);
         EXPECT_EQ(app.vehicleName(), QString::fromUtf8(c.name));
     }
 }
@@ -386,13 +386,13 @@ TEST_F(AppProviderTest, UnreadablePlansLeaveTheListUnchanged)
 TEST_F(AppProviderTest, SetAuctionImagesReadsTheImageAndItsCount)
 {
     app.fullImageUrl = QStringLiteral("https://img.example/full.jpg");
-    app.setAuctionImages(Json{{"blured", "https://img.example/b.jpg"}, {"image_count", 4}});
+    app.currentLookup().setAuctionImages(Json{{"blured", "https://img.example/b.jpg"}, {"image_count", 4}});
     EXPECT_EQ(app.blurredImageUrl, QStringLiteral("https://img.example/b.jpg"));
     EXPECT_EQ(app.imageCount, 4);
     EXPECT_EQ(app.fullImageUrl, QStringLiteral("https://img.example/full.jpg"));
 
     for (const Json &empty : {Json::object(), Json{{"blured", nullptr}, {"image_count", nullptr}}}) {
-        app.setAuctionImages(empty);
+        app.currentLookup().setAuctionImages(empty);
         EXPECT_TRUE(app.blurredImageUrl.isEmpty());
         EXPECT_EQ(app.imageCount, 0);
     }
@@ -401,7 +401,7 @@ TEST_F(AppProviderTest, SetAuctionImagesReadsTheImageAndItsCount)
 
 TEST_F(AppProviderTest, UnreadableAuctionImagesChangeNothing)
 {
-    app.setAuctionImages(Json{{"blured", "kept"}, {"image_count", 2}});
+    app.currentLookup().setAuctionImages(Json{{"blured", "kept"}, {"image_count", 2}});
     notified.clear();
     const Json cases[] = {
         Json{{"blured", 5}},
@@ -410,7 +410,7 @@ TEST_F(AppProviderTest, UnreadableAuctionImagesChangeNothing)
         Json{{"blured", "new"}, {"image_count", 1LL << 40}},
     };
     for (const Json &bad : cases) {
-        EXPECT_THROW(app.setAuctionImages(bad), RecordError) << bad.dump();
+        EXPECT_THROW(app.currentLookup().setAuctionImages(bad), RecordError) << bad.dump();
         EXPECT_EQ(app.blurredImageUrl, QStringLiteral("kept"));
         EXPECT_EQ(app.imageCount, 2);
     }
@@ -421,8 +421,8 @@ TEST_F(AppProviderTest, ResetClearClearIncorrectAndResetAuction)
 {
     Vehicle vehicle;
     vehicle.vin = "1HGCM82633A004352";
-    app.setShowingVehicle(vehicle);
-    app.setAuctionImages(Json{{"blured", "b"}, {"image_count", 3}});
+    app.currentLookup().showVehicle(vehicle);
+    app.currentLookup().setAuctionImages(Json{{"blured", "b"}, {"image_count", 3}});
     app.fullImageUrl = QStringLiteral("f");
     notified.clear();
 
@@ -433,16 +433,16 @@ TEST_F(AppProviderTest, ResetClearClearIncorrectAndResetAuction)
     EXPECT_TRUE(app.showingVehicle.has_value());
     EXPECT_EQ(notified.count(), 0);
 
-    app.blurredImageUrl = QStringLiteral("b");
+    app.currentLookup().setAuctionImages(Json{{"blured", "b"}});
     app.fullImageUrl = QStringLiteral("f");
-    app.reset();
+    app.currentLookup().forgetVehicle();
     EXPECT_FALSE(app.showingVehicle.has_value());
     EXPECT_TRUE(app.blurredImageUrl.isEmpty());
     EXPECT_TRUE(app.fullImageUrl.isEmpty());
     EXPECT_GE(notified.count(), 1);
 
     app.setIncorrectVin(true);
-    app.suggestions.push_back(Suggestion{});
+    app.currentLookup().setSuggestions({Suggestion{}});
     notified.clear();
     app.clearIncorrect();
     EXPECT_FALSE(app.incorrectVin);
@@ -457,19 +457,19 @@ TEST_F(AppProviderTest, PlainSettersStoreAndNotifyOnce)
     User profile = fullProfile();
     const std::vector<std::pair<std::function<void()>, std::function<bool()>>> cases = {
         {[&] { app.setShowReports(true); }, [&] { return app.showReports; }},
-        {[&] { app.setIsSampleReport(true); }, [&] { return app.isSampleReport; }},
-        {[&] { app.setLoading(true); }, [&] { return app.loading; }},
+        {[&] { app.currentLookup().setIsSampleReport(true); }, [&] { return app.isSampleReport; }},
+        {[&] { app.currentLookup().setLoading(true); }, [&] { return app.loading; }},
         {[&] { app.setIncorrectVin(true); }, [&] { return app.incorrectVin; }},
         {[&] { app.setIsKm(true); }, [&] { return app.isKm; }},
         {[&] { app.setReportGenerating(true); }, [&] { return app.reportGenerating; }},
         {[&] { app.setLanguage(QStringLiteral("Deutsch")); }, [&] { return app.language == QStringLiteral("Deutsch"); }},
         {[&] { app.setSelectedIndex(5); }, [&] { return app.selectedIndex == 5; }},
         {[&] { app.setUserIP(QStringLiteral("203.0.113.7")); }, [&] { return app.userIP == QStringLiteral("203.0.113.7"); }},
-        {[&] { app.setImageSource(QStringLiteral("auction")); }, [&] { return app.imageSource == QStringLiteral("auction"); }},
+        {[&] { app.currentLookup().setImageSource(QStringLiteral("auction")); }, [&] { return app.imageSource == QStringLiteral("auction"); }},
         {[&] { app.setUserProfile(profile); }, [&] { return app.userProfile.uid == profile.uid; }},
         {[&] { app.setRegisteredUser(waiting); }, [&] { return app.registeredUser && app.registeredUser->email == waiting.email; }},
-        {[&] { app.setClassicVehicle(ClassicVehicle{}); }, [&] { return app.classicVehicle.has_value(); }},
-        {[&] { app.setShowingVehicle(Vehicle{}); }, [&] { return app.showingVehicle.has_value(); }},
+        {[&] { app.currentLookup().showClassicVehicle(ClassicVehicle{}); }, [&] { return app.classicVehicle.has_value(); }},
+        {[&] { app.currentLookup().showVehicle(Vehicle{}); }, [&] { return app.showingVehicle.has_value(); }},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         notified.clear();

@@ -125,7 +125,7 @@ TEST_F(Checkout, ACreditPurchaseSendsEachRequestAsGivenAndEndsOnTheFrame)
 TEST_F(Checkout, AVinPurchaseWithACouponChargesTheRoundedPriceAndGoesOnToTheReport)
 {
     app().setVin(kVin);
-    app().setShowingVehicle(buick());
+    app().currentLookup().showVehicle(buick());
     backend.on("POST", kCoupon, answer(couponAnswer("valid coupon", "25")));
     CheckoutScreen *screen = openCheckout(plan(19.99));
     EXPECT_EQ(summaryLabels(screen), strings({"VIN:", "Vehicle:", "Price:", kVin, "2017 Buick Enclave", "$19.99"}));
@@ -606,7 +606,7 @@ TEST_F(Checkout, TheDialogsGoBackArrowPointsTheWayBackInEveryDirection)
 TEST_F(Checkout, AnExistingOrderSkipsThePayment)
 {
     app().setVin(kVin);
-    app().setShowingVehicle(buick());
+    app().currentLookup().showVehicle(buick());
     backend.on("POST", kRegister, answer(registration("exists")));
 
     // A report in the stored copy: to the reports page.
@@ -704,7 +704,7 @@ TEST_F(Checkout, TheSummaryPriceKeepsItsSignLeftOfTheAmount)
 TEST_F(Checkout, InArabicTheSummaryValuesLineUp)
 {
     app().setVin(kVin);
-    app().setShowingVehicle(buick());
+    app().currentLookup().showVehicle(buick());
     sardel::Translations::instance().setLocale({QStringLiteral("ar"), QStringLiteral("AR")});
     CheckoutScreen *screen = openCheckout(plan(20));
     settle();

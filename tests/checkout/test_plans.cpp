@@ -135,9 +135,9 @@ TEST_F(Plans, BuyNowBuysCreditsWhateverWasUnderWork)
 {
     app().setPlans(plansAnswer()["plans"]);
     app().setVin(kVin);
-    app().setShowingVehicle(buick());
+    app().currentLookup().showVehicle(buick());
     ClassicVehicle classic;
-    app().setClassicVehicle(classic);
+    app().currentLookup().showClassicVehicle(classic);
     SelectPackageScreen *page = openPage();
     QList<PlanItem *> items = page->findChildren<PlanItem *>();
     ASSERT_EQ(items.size(), 2);

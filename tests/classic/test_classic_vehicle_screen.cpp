@@ -54,13 +54,13 @@ protected:
         vehicle.model = "Mustang";
         vehicle.trim = "GT";
         vehicle.decodeMap = std::make_shared<Json>(Json{{"vin", "5F07C123"}, {"year", 1965}, {"make", "FORD"}});
-        app().setShowingVehicle(vehicle);
+        app().currentLookup().showVehicle(vehicle);
         ClassicVehicle classic;
         classic.vin = "5F07C123";
         classic.year = "1965";
         classic.make = "FORD";
         classic.model = "Mustang";
-        app().setClassicVehicle(classic);
+        app().currentLookup().showClassicVehicle(classic);
     }
 
     // Picks Ford, Mustang and the given model card.

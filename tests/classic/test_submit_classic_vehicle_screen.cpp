@@ -52,7 +52,7 @@ TEST_F(ClassicRequest, StartsFromTheVehicleOnShowOrEmpty)
             Vehicle vehicle;
             vehicle.year = "1965";
             vehicle.make = "FORD";
-            app().setShowingVehicle(vehicle);
+            app().currentLookup().showVehicle(vehicle);
         }
         app().setVin(QStringLiteral("5F07C123"));
         SubmitClassicVehicleScreen *form = openForm();

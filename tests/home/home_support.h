@@ -141,6 +141,18 @@ protected:
         settle();
     }
     void click(const char *name) { click(find(name)); }
+    // A widget of the window by its name, on whatever screen or layer it is.
+    template<class T = QWidget>
+    T *anywhere(const char *name) const
+    {
+        return root->findChild<T *>(q(name));
+    }
+    void tapAnywhere(const char *name)
+    {
+        auto *widget = anywhere(name);
+        ASSERT_NE(widget, nullptr) << name;
+        click(widget);
+    }
 
     // Types into a field as the user does, one key at a time.
     void type(QLineEdit *field, const QString &text)

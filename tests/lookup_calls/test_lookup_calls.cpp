@@ -309,7 +309,7 @@ std::vector<Row> rows()
           {"dropped", dropped(), R"({"status":"error"})", ""}}},
         {"getSaleHistory",
          nullptr,
-         +[](AppProvider &app) -> QCoro::Task<std::string> { co_return show(co_await app.getSaleHistory(kVin)); },
+         +[](AppProvider &app) -> QCoro::Task<std::string> { co_return show(co_await app.getSaleHistory(app.beginLookup(), kVin)); },
          Service::Backend, "POST", "//api/sales_history", HeaderSet::BackendKey, {{QStringLiteral("vin"), kVin}}, images,
          {{"success", answer(sales), "true", "https://img.test/s.jpg 3"},
           {"other status", answer(statusOnly("failed")), "false", " 0"},
@@ -319,11 +319,10 @@ std::vector<Row> rows()
           {"dropped", dropped(), "false", " 0"}}},
         {"getAuctionDecode",
          +[](AppProvider &app, StandIn &, StandIn &) {
-             app.blurredImageUrl = QStringLiteral("old");
-             app.imageCount = 5;
+             app.currentLookup().setAuctionImages(Json{{"blured", "old"}, {"image_count", 5}});
          },
          +[](AppProvider &app) -> QCoro::Task<std::string> {
-             co_await app.getAuctionDecode(QStringLiteral(" ") + kVin);
+             co_await app.getAuctionDecode(app.beginLookup(), QStringLiteral(" ") + kVin);
              co_return "none";
          },
          Service::Backend, "GET", "//api/auction_decode?vin=" + vinBytes, HeaderSet::BackendKey, {}, images,
@@ -378,11 +377,11 @@ std::vector<Row> rows()
         {"getClassicDecode",
          +[](AppProvider &app, StandIn &, StandIn &) {
              app.vin = QStringLiteral("1965FORD12");
-             app.isSampleReport = true;
-             app.classicVehicle = classicUnderWork();
+             app.currentLookup().setIsSampleReport(true);
+             app.currentLookup().showClassicVehicle(classicUnderWork());
              Vehicle earlier;
              earlier.vin = "EARLIER";
-             app.showingVehicle = earlier;
+             app.currentLookup().showVehicle(earlier);
          },
          +[](AppProvider &app) -> QCoro::Task<std::string> { co_return show(co_await app.getClassicDecode()); },
          Service::Backend, "GET", "//api/classicdecode?vin=1965FORD12", HeaderSet::ClassicDecode, {}, classicDecodeEffect,
@@ -419,9 +418,9 @@ std::vector<Row> rows()
         {"getSagecore",
          +[](AppProvider &app, StandIn &, StandIn &) {
              app.vin = kVin;
-             app.suggestions.push_back(Suggestion::fromJson(suggestion("EARLIER", "4")));
+             app.currentLookup().setSuggestions({Suggestion::fromJson(suggestion("EARLIER", "4"))});
          },
-         +[](AppProvider &app) -> QCoro::Task<std::string> { co_return show(co_await app.getSagecore()); },
+         +[](AppProvider &app) -> QCoro::Task<std::string> { co_return show(co_await app.getSagecore(app.beginLookup(), app.vin)); },
          Service::Middleware, "GET", "/api/sagecore/report/" + vinBytes, HeaderSet::MiddlewareKey, {}, suggestionVins,
          {{"success keeps those with history records", answer(suggestions({suggestion("A1", "2"), suggestion("B2", "0")})), "true",
            "A1(2017 Buick Enclave)"},
@@ -447,7 +446,7 @@ std::vector<Row> rows()
           {"dropped", dropped(), "[false, Error, No Internet connection.]", "generating=false"}}},
         {"generateClassicReport",
          +[](AppProvider &app, StandIn &backend, StandIn &) {
-             app.classicVehicle = classicUnderWork();
+             app.currentLookup().showClassicVehicle(classicUnderWork());
              backend.on("POST", "//api/search-page", answer(statusOnly("failed")));
          },
          +[](AppProvider &app) -> QCoro::Task<std::string> { co_return show(co_await app.generateClassicReport()); },
@@ -468,7 +467,7 @@ std::vector<Row> rows()
           {"dropped", dropped(), "throws", "classic=set snackbar=none summaries=0"}}},
         {"generateClassicReport with an unreadable account summary",
          +[](AppProvider &app, StandIn &backend, StandIn &) {
-             app.classicVehicle = classicUnderWork();
+             app.currentLookup().showClassicVehicle(classicUnderWork());
              backend.on("POST", "//api/search-page", answer(200, "<html>"));
          },
          +[](AppProvider &app) -> QCoro::Task<std::string> { co_return show(co_await app.generateClassicReport()); },
@@ -572,12 +571,12 @@ TEST_F(LookupCalls, OfflineCallsSendNothing)
 {
     app->isOnline = false;
     app->vin = kVin;
-    app->suggestions.push_back(Suggestion::fromJson(suggestion("EARLIER", "4")));
+    app->currentLookup().setSuggestions({Suggestion::fromJson(suggestion("EARLIER", "4"))});
     EXPECT_FALSE(await(app->decipherValidate(kVin)));
     EXPECT_EQ(show(await(app->rawVinDecode(kVin))), R"({"status":"error"})");
     EXPECT_FALSE(await(app->validateVIN(kVin)));
     EXPECT_EQ(show(await(app->getUserDecodeReport(kVin))), R"({"status":"error"})");
-    EXPECT_EQ(show(await(app->getSagecore())), "none");
+    EXPECT_EQ(show(await(app->getSagecore(app->beginLookup(), app->vin))), "none");
     EXPECT_EQ(app->suggestions.size(), 1u); // an earlier lookup's list stays
     EXPECT_EQ(show(await(app->upcomingServices(1000, kVin))), "[false, No Internet connection]");
     EXPECT_TRUE(middleware.requests().empty());
@@ -617,8 +616,8 @@ TEST_F(LookupCalls, ImageLookupsAndStructureFailuresAreLogged)
     backend.on("GET", "//api/auction_decode?vin=" + kVin.toUtf8(), answer(500, ""));
     middleware.on("GET", "/api/userreport/mobile/vin-decode/" + kVin.toUtf8(), answer(statusOnly("error")));
 
-    EXPECT_FALSE(await(app->getSaleHistory(kVin)));
-    await(app->getAuctionDecode(kVin));
+    EXPECT_FALSE(await(app->getSaleHistory(app->beginLookup(), kVin)));
+    await(app->getAuctionDecode(app->beginLookup(), kVin));
     EXPECT_EQ(show(await(app->getUserDecodeReport(kVin))), R"({"status":"error","msg":"Structure Failure"})");
 
     // The log requests are not awaited by the lookups; they go out all the same.

@@ -243,7 +243,7 @@ TEST_F(LookupFlows, PlateAnswerWithTheVinOnlyAsDataVin)
     backend.on("POST", "//api/sales_history", answer(salesAnswer()));
     middlewareKnows(kVin, sectionedAnswer(kVin, 2017, "Buick", "Enclave"));
     app->selectedStateCode = QStringLiteral("NY");
-    app->classicVehicle = ClassicVehicle();
+    app->currentLookup().showClassicVehicle(ClassicVehicle());
 
     await(searching(app->decodePlate(QStringLiteral("AB 12CD"))));
     EXPECT_EQ(app->licensePlate, QStringLiteral("AB12CD"));
@@ -473,6 +473,6 @@ TEST_F(LookupFlows, ValuesInAddressesAreEncodedAndNoVinSendsNothing)
     app->vin = QStringLiteral("../../x");
     EXPECT_FALSE(await(app->validateVIN(app->vin)));
     EXPECT_EQ(await(app->getUserDecodeReport(app->vin)).dump(), R"({"status":"error"})");
-    EXPECT_EQ(await(app->getSagecore()), std::optional<bool>(false));
+    EXPECT_EQ(await(app->getSagecore(app->beginLookup(), app->vin)), std::optional<bool>(false));
     EXPECT_TRUE(middleware.requests().empty());
 }

@@ -302,7 +302,7 @@ TEST_F(ReportLists, CheckHistoryTakesTheClassicPathUpTo1981)
         {"1981", true}, {"1982", false}, {"", false}, {"abc", false}};
     for (const auto &[year, classic] : cases) {
         db().decodeReports.clear();
-        app().classicVehicle.reset();
+        app().currentLookup().showClassicVehicle(std::nullopt);
         save(kVin.toStdString(), year);
         ReportsMainScreen *page = open();
         click(page->tabScreen(), "checkHistory");
@@ -338,7 +338,7 @@ TEST_F(ReportLists, AModernSavedVinIsNotHijackedByALeftOverClassicVehicle)
         SCOPED_TRACE(button);
         backend.clear();
         db().decodeReports.clear();
-        app().setClassicVehicle(mustang);
+        app().currentLookup().showClassicVehicle(mustang);
         Vehicle accord;
         accord.vin = honda.toStdString();
         accord.year = "2003";

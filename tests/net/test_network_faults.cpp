@@ -204,7 +204,7 @@ TEST_F(NetworkFaults, EveryCallEndsInItsFailureResult)
          "unchecked", "unchecked", "unchecked"},
         {"VIN decode",
          [](NetworkFaults &t) {
-             return outcomeOf(t.app().decodeVIN(QString::fromLatin1(kVin)), [&t](const std::optional<Vehicle> &v) {
+             return outcomeOf(t.app().decodeVIN(t.app().beginLookup(), QString::fromLatin1(kVin)), [&t](const std::optional<Vehicle> &v) {
                  return std::string(v ? "a vehicle" : "none") + " incorrect=" + show(t.app().incorrectVin);
              });
          },

@@ -205,7 +205,7 @@ TEST_F(OrderHistory, OrderNewReportsLeadsToTheHomePage)
 {
     backend.on("GET", kOrders, answer(ordersAnswer({order(kVin.toStdString(), "2026-01-02 10:00:00")})));
     app().setVin(kVin);
-    app().setShowingVehicle(buick());
+    app().currentLookup().showVehicle(buick());
     app().setSelectedIndex(5);
     OrderHistoryScreen *screen = open();
     click(row(screen, 0), "orderDetailsLink");

@@ -172,7 +172,7 @@ protected:
         a.userProfile.email = kEmail.toStdString();
         a.userProfile.credits = 0;
         a.setVin(kVin);
-        a.setShowingVehicle(vehicle());
+        a.currentLookup().showVehicle(vehicle());
         // A refused home-collection post would sign the e-mail out.
         backend.on("POST", "//landing/app-home-collection", answer(200, "ok"));
         backend.on("GET", kReportList, answer(Json{{"report", "noreport"}}));
@@ -206,9 +206,11 @@ protected:
     // The photo of this lookup comes from the stand-in.
     void withPhoto(const QString &source = q("sales_history"), int count = 3)
     {
-        app().blurredImageUrl = backend.url(QString::fromUtf8(kPhotoTarget));
-        app().imageSource = source;
-        app().imageCount = count;
+        nlohmann::ordered_json images;
+        images["blured"] = backend.url(QString::fromUtf8(kPhotoTarget)).toStdString();
+        images["image_count"] = count;
+        app().currentLookup().setAuctionImages(images);
+        app().currentLookup().setImageSource(source);
     }
 
     VehiclePreviewScreen *open()
@@ -323,7 +325,7 @@ TEST(PreviewTexts, SpecificationListOfADecodeMapAndOfTheVehicleFields)
                                                     {"error_code", "0"},
                                                     {"fuel_type_primary", "gasoline;electric"},
                                                     {"plant", nullptr}});
-    app.setShowingVehicle(decoded);
+    app.currentLookup().showVehicle(decoded);
     using Spec = VehiclePreviewScreen::Spec;
     EXPECT_EQ(VehiclePreviewScreen::_vehicleSpecsToList(app),
               (std::vector<Spec>{{q("ENGINE SIZE"), q("2.4 L")},
@@ -341,7 +343,7 @@ TEST(PreviewTexts, SpecificationListOfADecodeMapAndOfTheVehicleFields)
     plain.vehicleSize = "Midsize";
     plain.drivenWheels = "all_wheel";
     plain.logoUrl = "https://logos.invalid/buick.png";
-    app.setShowingVehicle(plain);
+    app.currentLookup().showVehicle(plain);
     EXPECT_EQ(VehiclePreviewScreen::_vehicleSpecsToList(app),
               (std::vector<Spec>{{q("Trim"), q("LEATHER")},
                                  {q("Displacement (L)"), q("3.6")},
@@ -369,9 +371,9 @@ TEST(PreviewTexts, ImageCountTexts)
     texts.setLocale({q("en"), q("US")});
     for (const auto &c : cases) {
         AppProvider app;
-        app.imageSource = q(c.source);
-        app.isSampleReport = c.sample;
-        app.imageCount = c.count;
+        app.currentLookup().setImageSource(q(c.source));
+        app.currentLookup().setIsSampleReport(c.sample);
+        app.currentLookup().setAuctionImages(nlohmann::ordered_json{{"image_count", c.count}});
         EXPECT_EQ(VehiclePreviewScreen::imageCountText(app), q(c.text)) << c.source << " " << c.count;
     }
 }
@@ -490,7 +492,7 @@ TEST_F(Preview, TheFactGridShowsItsScrollBarOnlyWhenThereIsSomethingToScroll)
         for (int i = 0; i < c.facts; ++i)
             decoded[i < 4 ? std::string(keys[i]) : "extra_fact_" + std::to_string(i)] = "value " + std::to_string(i);
         v.decodeMap = std::make_shared<Json>(decoded);
-        app().setShowingVehicle(v);
+        app().currentLookup().showVehicle(v);
         root->resize(c.window);
         VehiclePreviewScreen *screen = open();
         auto *grid = find<QScrollArea>("specGrid");
@@ -594,7 +596,7 @@ TEST_F(Preview, ALongNameMovesTheLowerPartsDownAndArabicMirrorsThePhoto)
         int records, grid, photo, photoX;
     };
     const auto placesFor = [&](const std::string &model, const char *name) {
-        app().setShowingVehicle(vehicle(model));
+        app().currentLookup().showVehicle(vehicle(model));
         open();
         picture(name);
         const Place place{find("recordRow")->y(), find("specGrid")->y(), find("photoCard")->y(), find("photoCard")->x()};
@@ -611,7 +613,7 @@ TEST_F(Preview, ALongNameMovesTheLowerPartsDownAndArabicMirrorsThePhoto)
 
     sardel::Translations::instance().setLocale({q("ar"), q("AR")});
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    app().setShowingVehicle(vehicle());
+    app().currentLookup().showVehicle(vehicle());
     open();
     auto *photo = find<PreviewPhoto>("photoCard");
     ASSERT_TRUE(waitUntil([&] { return !photo->picture().isNull(); }));
@@ -715,7 +717,7 @@ TEST_F(Preview, AVinThatIsNoPlainNameNeverWritesOutsideTheCache)
 
 TEST_F(Preview, TheSampleHasNoSaveButtonAndOpensTheSampleReport)
 {
-    app().isSampleReport = true;
+    app().currentLookup().setIsSampleReport(true);
     open();
     picture("sample");
     EXPECT_EQ(find("saveButton"), nullptr);
@@ -943,7 +945,7 @@ TEST_F(Preview, CreditsLeadToReportGenerationOrTheScreensBeforeIt)
     for (const auto &c : cases) {
         app().userProfile.credits = 1;
         app().incorrectVin = c.incorrect;
-        app().classicVehicle = c.classic ? std::optional<ClassicVehicle>(ClassicVehicle()) : std::nullopt;
+        app().currentLookup().showClassicVehicle(c.classic ? std::optional<ClassicVehicle>(ClassicVehicle()) : std::nullopt);
         open();
         ASSERT_TRUE(tap("checkRecordsButton", [&] { return c.is(navigator()->currentScreen()); })) << c.name;
         EXPECT_EQ(navigator()->depth(), 2) << c.name;

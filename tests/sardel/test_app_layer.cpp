@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <map>
+#include <stdexcept>
 
 using namespace sardel;
 
@@ -92,6 +94,65 @@ TEST_F(AppLayer, GoBackClosesASnackbarBeforeAScreen)
     EXPECT_TRUE(navigator->goBack());
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_FALSE(navigator->goBack()); // the last screen stays
+}
+
+TEST_F(AppLayer, AScreenThatStandsAloneIsAlwaysTheWholeStack)
+{
+    Navigator *navigator = root->navigator();
+    const auto alone = [] {
+        auto *frame = new QLabel(QStringLiteral("frame"));
+        Navigator::markStandsAlone(frame);
+        return frame;
+    };
+    // However it comes (pushed, in place of the top screen, in place of one
+    // below), nothing stays under or beside it.
+    const std::function<void(Navigator *, QWidget *)> ways[] = {
+        [](Navigator *n, QWidget *s) { n->push(s); },
+        [](Navigator *n, QWidget *s) { n->replace(s); },
+        [](Navigator *n, QWidget *s) { n->replaceScreen(n->currentScreen(), s); },
+    };
+    for (const auto &put : ways) {
+        navigator->pushAndRemoveAll(alone());
+        navigator->push(new QLabel(QStringLiteral("sign in")));
+        navigator->showDialog(new QLabel(QStringLiteral("question")));
+        ASSERT_EQ(navigator->depth(), 3);
+        QWidget *next = alone();
+        put(navigator, next);
+        EXPECT_EQ(navigator->depth(), 1);
+        EXPECT_EQ(navigator->currentScreen(), next);
+    }
+    // A plain screen still goes on top of it.
+    navigator->push(new QLabel(QStringLiteral("details")));
+    EXPECT_EQ(navigator->depth(), 2);
+}
+
+namespace {
+
+sardel::Step<> boundTo(QWidget *screen, int &steps)
+{
+    co_await sardel::bindToScreen(screen);
+    ++steps;
+}
+
+} // namespace
+
+TEST_F(AppLayer, BindingAStepToAScreenOnNoStackIsAnError)
+{
+    auto *loose = new QLabel(QStringLiteral("made, not pushed yet"));
+    auto *inside = new QLabel(QStringLiteral("a part of a pushed screen"));
+    auto *pushed = new QWidget;
+    inside->setParent(pushed);
+    root->navigator()->push(pushed);
+
+    EXPECT_THROW(sardel::bindToScreen(loose), std::logic_error);
+    int steps = 0;
+    sardel::Step<> step = boundTo(loose, steps);
+    EXPECT_EQ(steps, 0);
+    EXPECT_THROW(korvo::test::await(std::move(step)), std::logic_error);
+
+    sardel::Step<> bound = boundTo(inside, steps);
+    EXPECT_EQ(steps, 1);
+    delete loose;
 }
 
 TEST_F(AppLayer, DialogsSitAboveTheScreenAndReturnAResult)

@@ -42,9 +42,8 @@ protected:
         FlowTest::SetUp();
         signIn(5);
         app().setVin(kVin);
-        app().setShowingVehicle(buick());
-        app().blurredImageUrl = QStringLiteral("https://img.test/b.jpg");
-        app().imageCount = 3;
+        app().currentLookup().showVehicle(buick());
+        app().currentLookup().setAuctionImages(nlohmann::ordered_json{{"blured", "https://img.test/b.jpg"}, {"image_count", 3}});
         // Saved by the preview before the user asked for the report.
         db().addOrUpdateReport(std::make_shared<DecodeReport>(DecodeReport::create(
                                    kEmail.toStdString(), kVin.toStdString(), "2017 Buick Enclave", buick())),

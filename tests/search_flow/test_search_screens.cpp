@@ -83,7 +83,7 @@ TEST_F(SearchScreens, TheVehicleFoundViewLeadsOnAfterThreeSeconds)
         EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("vehicleNameLine"))->accessibleName(),
                   QStringLiteral("It's a 2017 Buick Enclave"));
         app().isOnline = c.online;
-        app().isSampleReport = c.sample;
+        app().currentLookup().setIsSampleReport(c.sample);
 
         clock.advance(SearchCompleteScreen::kDelayMs - 1);
         EXPECT_EQ(current(), screen);
@@ -99,7 +99,7 @@ TEST_F(SearchScreens, TheVehicleFoundViewLeadsOnAfterThreeSeconds)
             EXPECT_FALSE(signUp->goToMainPage());
         }
         app().isOnline = true;
-        app().isSampleReport = false;
+        app().currentLookup().setIsSampleReport(false);
     }
     // The screen's opening was logged with the VIN looked up.
     bool logged = false;
@@ -122,8 +122,8 @@ TEST_F(SearchScreens, TheVehicleFoundViewHasNothingToScrollAtEitherSize)
         navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
         root->resize(opened);
         settle();
-        app().setShowingVehicle(buick());
-        app().setLoading(false);
+        app().currentLookup().showVehicle(buick());
+        app().currentLookup().setLoading(false);
         SearchScreen *screen = openSearch();
         ASSERT_NE(screen->completeScreen(), nullptr);
         root->resize(shown);
@@ -145,8 +145,8 @@ TEST_F(SearchScreens, LeavingTheVehicleFoundViewEarlyCancelsItsStep)
     for (const bool deletedFirst : {false, true}) {
         SCOPED_TRACE(deletedFirst);
         navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
-        app().setShowingVehicle(buick());
-        app().setLoading(false);
+        app().currentLookup().showVehicle(buick());
+        app().currentLookup().setLoading(false);
         SearchScreen *screen = openSearch();
         ASSERT_NE(screen->completeScreen(), nullptr);
         clock.advance(2000);
@@ -169,8 +169,8 @@ TEST_F(SearchScreens, ACoveredVehicleFoundViewLeadsOnOnceItIsOnTopAgain)
     for (const bool dialog : {true, false}) {
         SCOPED_TRACE(dialog ? "a dialog" : "another screen");
         navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
-        app().setShowingVehicle(buick());
-        app().setLoading(false);
+        app().currentLookup().showVehicle(buick());
+        app().currentLookup().setLoading(false);
         SearchScreen *screen = openSearch();
         ASSERT_NE(screen->completeScreen(), nullptr);
         if (dialog)
@@ -216,7 +216,7 @@ TEST_F(SearchScreens, ThePlateOrTheVinShowsUnderTheAnimation)
         app().vin = c.vin;
         app().licensePlate = c.plate;
         app().setSelectedState(QStringLiteral("New York"));
-        app().setLoading(true);
+        app().currentLookup().setLoading(true);
         SearchScreen *screen = openSearch();
         ASSERT_NE(screen->searchingAnimation(), nullptr);
         EXPECT_EQ(textOf(screen, "holdOnText"), QStringLiteral("Hold on!"));
@@ -229,7 +229,7 @@ TEST_F(SearchScreens, ThePlateOrTheVinShowsUnderTheAnimation)
 TEST_F(SearchScreens, GoingOfflineStopsTheGlassAtTheNextRebuild)
 {
     app().vin = kVin;
-    app().setLoading(true);
+    app().currentLookup().setLoading(true);
     SearchScreen *screen = openSearch();
     SearchingAnimation *animation = screen->searchingAnimation();
     ASSERT_NE(animation, nullptr);
@@ -253,10 +253,10 @@ TEST_F(SearchScreens, GoingOfflineStopsTheGlassAtTheNextRebuild)
 TEST_F(SearchScreens, ALookupThatEndsWithoutAVehicleSaysSoAndLetsTheUserGoBack)
 {
     app().vin = kVin;
-    app().setLoading(true);
+    app().currentLookup().setLoading(true);
     SearchScreen *screen = openSearch();
-    app().setShowingVehicle(std::nullopt);
-    app().setLoading(false);
+    app().currentLookup().showVehicle(std::nullopt);
+    app().currentLookup().setLoading(false);
     settle();
     settle();
     ASSERT_NE(screen->completeScreen(), nullptr);

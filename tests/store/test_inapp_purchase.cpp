@@ -267,7 +267,7 @@ TEST_F(StorePurchase, AVinPurchaseGoesOnToTheReportOrTheClassicPicker)
         SCOPED_TRACE(classic ? "classic" : "vin");
         backend.clear();
         app().vin = kVin;
-        app().classicVehicle = classic ? std::optional<ClassicVehicle>(ClassicVehicle()) : std::nullopt;
+        app().currentLookup().showClassicVehicle(classic ? std::optional<ClassicVehicle>(ClassicVehicle()) : std::nullopt);
         InAppPurchaseScreen *screen = open();
         buyPlx5(screen);
         ASSERT_EQ(to(kRegister).size(), 1u);
@@ -298,7 +298,7 @@ TEST_F(StorePurchase, AnExistingOrderSkipsTheStore)
         backend.clear();
         store.calls.clear();
         app().vin = kVin;
-        app().classicVehicle.reset();
+        app().currentLookup().showClassicVehicle(std::nullopt);
         Json reports = Json{{"report", c.reportExists ? Json{{"r0", {{"vin", kVin.toStdString()},
                                                                     {"cdt", "2025-01-02 10:00:00"},
                                                                     {"download_url", "https://r.invalid/d"},
