@@ -22,9 +22,9 @@ struct JsonBounds
     int depth = 200;
     // Values of every kind, members of lists and maps included. An account
     // with 1,000 reports lists about 15,000; each value takes up to about
-    // 80 bytes of memory whatever its text, so this holds a document to
-    // about 20 MB.
-    std::size_t values = 250'000;
+    // 100 bytes of memory whatever its text, so this holds a document to
+    // about 10 MB.
+    std::size_t values = 100'000;
     // The longest text (or key), in bytes as written. The services' texts are
     // names, addresses and messages of at most a few hundred characters; a
     // longer one would only be shown, and laying out a text of megabytes

@@ -262,7 +262,10 @@ public:
             throw SocketError(kTooLarge);
         QByteArray body = std::move(m_body);
         m_body.clear();
-        return body + m_reply->readAll();
+        // Appended in place: a concatenation would hold the answer twice.
+        if (m_reply->bytesAvailable() > 0)
+            body.append(m_reply->readAll());
+        return body;
     }
 
 private:

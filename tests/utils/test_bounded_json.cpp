@@ -79,7 +79,7 @@ TEST(BoundedJson, ValuesStopAtTheBound)
     EXPECT_EQ(bounded_json::refusal("[1,2,3,4,5,6,7,8,9,10]", few), "holds more than 10 values");
     EXPECT_EQ(bounded_json::refusal("{\"a\":[],\"b\":{},\"c\":[[[[[[[]]]]]]]}", few), "read");
     EXPECT_EQ(bounded_json::refusal("{\"a\":[],\"b\":{},\"c\":[[[[[[[[]]]]]]]]}", few), "holds more than 10 values");
-    EXPECT_EQ(bounded_json::refusal(korvo::test::shapes::wideObject(1'000'000)), "holds more than 250000 values");
+    EXPECT_EQ(bounded_json::refusal(korvo::test::shapes::wideObject(1'000'000)), "holds more than 100000 values");
 }
 
 TEST(BoundedJson, ARepeatedKeyKeepsItsFirstPlaceAndItsLastValue)
