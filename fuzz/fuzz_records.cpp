@@ -1,4 +1,5 @@
-// Feeds arbitrary JSON into every record reader and the decode-answer flattener.
+// Feeds arbitrary JSON, read as every answer is read, into every record reader
+// and the decode-answer flattener.
 // A reader may refuse its input only with korvo::RecordError; any other exception,
 // a crash or a sanitizer report is a finding.
 
@@ -12,6 +13,7 @@
 #include "models/suggestion.h"
 #include "models/user.h"
 #include "models/vehicle.h"
+#include "utils/bounded_json.h"
 #include "utils/data_and_patterns.h"
 #include "utils/user_decode_r_parser.h"
 
@@ -130,13 +132,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // Bounded input keeps the nesting within what the JSON library's recursive copy
-    // and dump handle; answers of the back end are far smaller.
+    // Read as every answer is, within the bounds on its shape; a small input
+    // keeps the runs quick and still nests past the bound.
     if (size > 65536)
         return 0;
-    const Json json = Json::parse(data, data + size, nullptr, false);
-    if (json.is_discarded())
+    const auto parsed = korvo::parseBoundedJson(std::string_view(reinterpret_cast<const char *>(data), size));
+    if (!parsed)
         return 0;
+    const Json &json = *parsed;
     readEverything(json);
     // Nested values reach the readers too, as they would as list elements or sections.
     if (json.is_structured())

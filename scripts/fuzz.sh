@@ -42,6 +42,9 @@ for fuzzer in "${fuzzers[@]}"; do
   work="$dir/corpus/$name"
   mkdir -p "$work"
   [ -d "$corpus_src" ] && cp -r "$corpus_src/." "$work/" 2>/dev/null || true
+  # A dictionary beside the seeds (CORPUS.dict) builds the shapes they start.
+  dict=()
+  [ -f "$corpus_src.dict" ] && dict=(-dict="$corpus_src.dict")
   echo "== $name for ${each}s"
-  "$fuzzer" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work"
+  "$fuzzer" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" "$work"
 done

@@ -1,6 +1,7 @@
 #include "utils/http_client.h"
 
 #include "sardel/ui/clock.h"
+#include "utils/bounded_json.h"
 #include "utils/helpers.h"
 #include "utils/preload_initializations.h"
 
@@ -261,7 +262,10 @@ public:
             throw SocketError(kTooLarge);
         QByteArray body = std::move(m_body);
         m_body.clear();
-        return body + m_reply->readAll();
+        // Appended in place: a concatenation would hold the answer twice.
+        if (m_reply->bytesAvailable() > 0)
+            body.append(m_reply->readAll());
+        return body;
     }
 
 private:
@@ -459,10 +463,11 @@ void shutDown()
 
 nlohmann::ordered_json parseJson(const QByteArray &body)
 {
-    auto value = nlohmann::ordered_json::parse(body.cbegin(), body.cend(), nullptr, false);
-    if (value.is_discarded())
-        throw AnswerError("the answer is not JSON");
-    return value;
+    std::string why;
+    auto value = parseBoundedJson(std::string_view(body.constData(), std::size_t(body.size())), {}, &why);
+    if (!value)
+        throw AnswerError("the answer " + why);
+    return std::move(*value);
 }
 
 void setLimits(const Limits &limits)

@@ -116,7 +116,9 @@ void cancelPendingRequests();
 // refuses every later send() the same way, and closes the shared client.
 void shutDown();
 
-// JSON text to a value that keeps the key order; AnswerError when it is not JSON.
+// JSON text to a value that keeps the key order; AnswerError when it is not JSON
+// or goes past the bounds on its shape (JsonBounds: how deep it nests, how many
+// values it holds), which every answer is read within.
 nlohmann::ordered_json parseJson(const QByteArray &body);
 
 // The limits and caps every later send() keeps (tests shorten them).

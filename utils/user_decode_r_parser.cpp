@@ -3,6 +3,8 @@
 #include "models/record_error.h"
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace korvo {
 
@@ -23,6 +25,29 @@ constexpr const char *kCopiedSections[] = {
 
 constexpr const char *kOthersSections[] = {
     "restraint", "drivetrain", "braking", "seating", "wheels_and_tires", "feature", "comfort",
+};
+
+// The flat map being built, with its keys' places at hand: the map's own
+// look-up walks every key, which for a section of many facts would cost the
+// square of its size. The keys viewed are the answer's own or literals, which
+// outlive the build.
+class FlatMap
+{
+public:
+    void set(std::string_view key, const Json &value)
+    {
+        auto &entries = m_map.get_ref<Json::object_t &>();
+        const auto [at, added] = m_places.try_emplace(key, entries.size());
+        if (added)
+            entries.emplace_back(std::string(key), value);
+        else
+            entries.data()[at->second].second = value;
+    }
+    Json take() { return std::move(m_map); }
+
+private:
+    Json m_map = Json::object();
+    std::unordered_map<std::string_view, std::size_t> m_places;
 };
 
 Json fact(const Json &section, const char *key)
@@ -58,28 +83,28 @@ Json UserDecodeRParser::makeStructure(Json &answer)
     const Json &basic = answer["basic"];
     const Json &fuel = answer["fuel"];
 
-    Json flat = Json::object();
-    flat["vin"] = fact(intro, "vin");
-    flat["year"] = fact(basic, "year");
-    flat["make"] = fact(basic, "make");
-    flat["model"] = fact(basic, "model");
-    flat["trim"] = fact(basic, "trim");
-    flat["engine_size"] = fact(answer["engine"], "engine_size");
-    flat["transmission_style"] = transmissionStyle;
-    flat["drive_type"] = fact(answer["drivetrain"], "drive_type");
-    flat["vehicle_type"] = fact(basic, "vehicle_type");
-    flat["body_type"] = fact(basic, "body_type");
-    flat["fuel_type"] = fact(fuel, "fuel_type");
-    flat["fuel_capacity"] = fact(fuel, "fuel_capacity");
-    flat["city_mileage"] = fact(fuel, "city_mileage");
-    flat["highway_mileage"] = fact(fuel, "highway_mileage");
+    FlatMap flat;
+    flat.set("vin", fact(intro, "vin"));
+    flat.set("year", fact(basic, "year"));
+    flat.set("make", fact(basic, "make"));
+    flat.set("model", fact(basic, "model"));
+    flat.set("trim", fact(basic, "trim"));
+    flat.set("engine_size", fact(answer["engine"], "engine_size"));
+    flat.set("transmission_style", transmissionStyle);
+    flat.set("drive_type", fact(answer["drivetrain"], "drive_type"));
+    flat.set("vehicle_type", fact(basic, "vehicle_type"));
+    flat.set("body_type", fact(basic, "body_type"));
+    flat.set("fuel_type", fact(fuel, "fuel_type"));
+    flat.set("fuel_capacity", fact(fuel, "fuel_capacity"));
+    flat.set("city_mileage", fact(fuel, "city_mileage"));
+    flat.set("highway_mileage", fact(fuel, "highway_mileage"));
 
     for (const char *name : kCopiedSections)
         for (const auto &[key, value] : answer[name].items())
-            flat[key] = value; // an existing key keeps its place
+            flat.set(key, value); // an existing key keeps its place
 
-    flat["error_code"] = fact(intro, "error_code");
-    return flat;
+    flat.set("error_code", fact(intro, "error_code"));
+    return flat.take();
 }
 
 } // namespace korvo

@@ -2,6 +2,7 @@
 
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/overlay.h"
+#include "sardel/ui/plain_text.h"
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/toast.h"
 #include "sardel/ui/translations.h"
@@ -95,6 +96,8 @@ bool AppRoot::pushNamed(const QString &name)
 
 void AppRoot::applyTheme()
 {
+    // Before the palette: a new style brings its own.
+    keepPlainTextInOrder();
     // Light look only: the palette is set whatever the desktop prefers.
     const AppTheme &theme = m_settings.theme;
     QPalette palette = QApplication::palette();

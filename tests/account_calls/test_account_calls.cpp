@@ -19,6 +19,7 @@
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/answer_shapes.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_support.h"
 #include "utils/helpers.h"
@@ -566,6 +567,21 @@ TEST_F(AccountCalls, EveryRowSendsItsRequestAndReadsEachAnswer)
                 EXPECT_EQ(sent[0].json().dump(), row.json->dump()) << where;
             }
         }
+    }
+}
+
+// Answers of hostile shapes under the size cap (answer_shapes.h) end each row
+// as an unreadable answer does.
+TEST_F(AccountCalls, AnswersOfAnyShapeEndAsUnreadableOrOrdinaryOnes)
+{
+    for (const Row &row : rows()) {
+        korvo::test::shapes::expectEveryShapeRead(row.cases, row.name, [&](int status, const QByteArray &body) {
+            freshState();
+            StandIn &service = row.toHelpdesk ? helpdesk : backend;
+            service.on(row.method, row.toHelpdesk ? helpdeskTarget : row.target, answer(status, body));
+            row.prepare(*app);
+            return outcomeOf(row.call(*app)) + " | " + row.effect(*app, *root);
+        });
     }
 }
 

@@ -8,6 +8,7 @@
 #include "pages/auth/create_account_screen.h"
 #include "pages/auth/login_custom_text_field.h"
 #include "pages/auth/login_widget.h"
+#include "tests/support/answer_shapes.h"
 #include "tests/support/ink.h"
 #include "utils/palette.h"
 #include "widgets/icon_glyph.h"
@@ -167,6 +168,24 @@ TEST_F(SignIn, ARefusalShowsTheBackEndsMessageThroughTheTranslations)
     EXPECT_FALSE(app().isLoggedIn());
 }
 
+// The refusal's text is shown as plain text, and an override in it does not
+// turn the rest of the line around: it reads as it would without the override.
+TEST_F(SignIn, ARefusalCannotReorderTheMessageAroundIt)
+{
+    open();
+    const QString hostile = QStringLiteral("<h1>MARKUP</h1>") + QChar(0x202E) + QStringLiteral("evil");
+    backend.on("POST", kLogin, answer(Json{{"status", "fail"}, {"msg", hostile.toStdString()}}));
+    fill(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+    ASSERT_TRUE(submitAndWait());
+    auto *message = find<QLabel>("loginMessage");
+    ASSERT_EQ(message->text(), hostile);
+    const QImage shown = message->grab().toImage();
+    message->setText(QStringLiteral("<h1>MARKUP</h1>evil"));
+    EXPECT_EQ(shown, message->grab().toImage());
+    message->setText(QStringLiteral("<h1>MARKUP</h1>live"));
+    EXPECT_NE(shown, message->grab().toImage());
+}
+
 TEST_F(SignIn, AFailedAnswerKeepsTheSignedInUser)
 {
     signInAs(QStringLiteral("bob@example.com"), QStringLiteral("uid-bob"));
@@ -186,6 +205,28 @@ TEST_F(SignIn, AFailedAnswerKeepsTheSignedInUser)
         EXPECT_EQ(app().firebaseUid, QStringLiteral("uid-bob"));
         EXPECT_EQ(app().vin, QStringLiteral("5GAKRBKD0HJ216562"));
     }
+    EXPECT_EQ(successes, 0);
+}
+
+// A sign-in answer nested 200,000 levels deep (in its "user" among other
+// places) or of 10^6 keys is unreadable, as an answer that is no JSON is:
+// the message, nobody signed in, the page there to try again.
+TEST_F(SignIn, AnswersOfAnyShapeEndAsUnreadableOrOrdinaryOnes)
+{
+    open();
+    const auto outcome = [this](const QByteArray &body) {
+        Answer a;
+        a.body = body;
+        backend.on("POST", kLogin, a);
+        fill(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+        if (!submitAndWait())
+            return std::string("still waiting");
+        return textOf("loginMessage").toStdString() + " | " + app().userEmail.toStdString() + " "
+               + std::to_string(successes);
+    };
+    korvo::test::shapes::expectEveryShapeRead(outcome, "<html>not json</html>",
+                                              QByteArray::fromStdString(signedIn("ann@example.com", "uid-ann").dump()),
+                                              "sign-in");
     EXPECT_EQ(successes, 0);
 }
 

@@ -4,6 +4,7 @@
 // refused aloud when its password cannot be protected.
 
 #include "tests/auth/auth_support.h"
+#include "tests/support/answer_shapes.h"
 
 #include "app/main_page.h"
 #include "pages/auth/create_account_screen.h"
@@ -195,6 +196,30 @@ TEST_F(SignUp, RefusalsAndFailuresToastAndKeepTheSignedInUser)
         EXPECT_EQ(db().userEmail, QStringLiteral("bob@example.com"));
         clock.advance(3000);
     }
+    EXPECT_NE(screen(), nullptr);
+}
+
+// A registration answer nested 200,000 levels deep (in its "data" among other
+// places) or of 10^6 keys is unreadable, as an answer that is no JSON is.
+TEST_F(SignUp, AnswersOfAnyShapeEndAsUnreadableOrOrdinaryOnes)
+{
+    signInAs(QStringLiteral("bob@example.com"), QStringLiteral("uid-bob"));
+    open();
+    const auto outcome = [this](const QByteArray &body) {
+        Answer a;
+        a.body = body;
+        backend.on("POST", kRegister, a);
+        fill(QStringLiteral("ann@example.com"), kPassword, kPassword);
+        if (!tap("createAccountButton", [this] { return !screen()->isLoading(); }))
+            return std::string("still waiting");
+        const std::string shown = lastToast().toStdString() + " | " + app().userEmail.toStdString() + " "
+                                  + app().firebaseUid.toStdString();
+        clock.advance(3000);
+        return shown;
+    };
+    korvo::test::shapes::expectEveryShapeRead(outcome, "not json",
+                                              QByteArray::fromStdString(registered("ann@example.com", "uid-ann").dump()),
+                                              "sign-up");
     EXPECT_NE(screen(), nullptr);
 }
 

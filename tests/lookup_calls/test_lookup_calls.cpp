@@ -3,6 +3,7 @@
 // answer of its own and for a dropped connection.
 
 #include "tests/lookup_calls/lookup_support.h"
+#include "tests/support/answer_shapes.h"
 
 #include <QSignalSpy>
 
@@ -531,6 +532,25 @@ TEST_F(LookupCalls, EachCallSendsItsRequestAndReadsItsAnswers)
                 EXPECT_EQ(row.effect(*app, *root, backend), c.effect) << where;
             }
         }
+    }
+}
+
+// However an answer under the size cap is shaped (nested 200,000 levels deep,
+// a deep value in place of any value of a good answer, a map of 10^6 keys),
+// each row ends as it does for any unreadable answer; a text of 7 MB reads as
+// a short one does.
+TEST_F(LookupCalls, AnswersOfAnyShapeEndAsUnreadableOrOrdinaryOnes)
+{
+    for (const Row &row : rows()) {
+        korvo::test::shapes::expectEveryShapeRead(row.cases, row.name, [&](int status, const QByteArray &body) {
+            freshState();
+            if (row.prepare)
+                row.prepare(*app, backend, middleware);
+            StandIn &service = row.service == Service::Backend ? backend : middleware;
+            service.on(row.method, row.target, answer(status, body));
+            std::string text = outcomeOf(row.call(*app), [](std::string result) { return result; });
+            return row.effect ? text + " | " + row.effect(*app, *root, backend) : text;
+        });
     }
 }
 

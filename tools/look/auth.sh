@@ -4,6 +4,7 @@
 # per step file, each run in a fresh home of its own.
 #   tools/look/auth.sh OUTDIR NAME:STEPS...   (after a test build)
 # The pictures of a run go to OUTDIR/NAME; the stand-ins' log to OUTDIR-standin-NAME.log.
+# LOOK_SCENARIO names another scenario file by its absolute path.
 # LOOK_OFFLINE=1 starts the program with no network interface up.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -17,7 +18,7 @@ for run in "$@"; do
   home="$out/home-$name"
   rm -rf "$home"
   mkdir -p "$home/.config/korvo"
-  "$bin/tests/bin/korvo-standin" "$repo/tests/fixtures/standin/auth.json" "$home/.config/korvo/deployment.json" \
+  "$bin/tests/bin/korvo-standin" "${LOOK_SCENARIO:-$repo/tests/fixtures/standin/auth.json}" "$home/.config/korvo/deployment.json" \
     >"$out-standin-$name.log" 2>&1 &
   standin=$!
   sleep 1

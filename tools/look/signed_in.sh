@@ -3,7 +3,8 @@
 # services, once per step file, each run in a fresh home of its own.
 #   tools/look/signed_in.sh OUTDIR NAME:STEPS...   (after a test build)
 # The pictures of a run go to OUTDIR/NAME; the stand-ins' log to OUTDIR-standin-NAME.log.
-# LOOK_SCENARIO names another scenario of tests/fixtures/standin (default signed_in.json);
+# LOOK_SCENARIO names another scenario of tests/fixtures/standin (default signed_in.json),
+# or one elsewhere by its absolute path;
 # LOOK_OFFLINE=1 starts the program with no network interface up.
 # LOOK_SEED_DECODED=N saves N decoded VINs for the user before the program starts.
 set -euo pipefail
@@ -21,7 +22,9 @@ for run in "$@"; do
   if [ "${LOOK_SEED_DECODED:-0}" != 0 ]; then
     "$bin/tests/bin/korvo-standin" --seed-decoded ann@example.com "$LOOK_SEED_DECODED" "$home" >/dev/null
   fi
-  "$bin/tests/bin/korvo-standin" "$repo/tests/fixtures/standin/${LOOK_SCENARIO:-signed_in.json}" "$home/.config/korvo/deployment.json" \
+  scenario="${LOOK_SCENARIO:-signed_in.json}"
+  [ "${scenario#/}" != "$scenario" ] || scenario="$repo/tests/fixtures/standin/$scenario"
+  "$bin/tests/bin/korvo-standin" "$scenario" "$home/.config/korvo/deployment.json" \
     >"$out-standin-$name.log" 2>&1 &
   standin=$!
   sleep 1
