@@ -444,6 +444,9 @@ static constexpr Entry arAREntries[] = {
     {"expiry_invalid", "أدخل تاريخ الانتهاء بالصيغة ⁦MM/YY⁩، بشهر من 01 إلى 12."},
     {"phone_not_saved", "تم إنشاء حسابك، لكن تعذّر حفظ رقم هاتفك."},
     {"offline_account_refused", "تعذّر تسجيل الحساب الذي أنشأته دون اتصال:"},
+    {"report_outcome_unknown_title", "حالة التقرير غير معروفة"},
+    {"report_outcome_unknown", "تعذّر علينا معرفة ما إذا كان تقريرك قد أُنشئ. إن كان قد أُنشئ فسيظهر في تقاريرك: يُرجى التحقق منها قبل المحاولة مرة أخرى."},
+    {"view_reports", "عرض التقارير"},
 };
 
 constinit const Table arAR{arAREntries};

@@ -444,6 +444,9 @@ static constexpr Entry chZHEntries[] = {
     {"expiry_invalid", "请按 MM/YY 格式输入有效期，月份为 01 至 12。"},
     {"phone_not_saved", "您的账户已创建，但无法保存您的电话号码。"},
     {"offline_account_refused", "您离线创建的账户无法注册："},
+    {"report_outcome_unknown_title", "报告状态未知"},
+    {"report_outcome_unknown", "我们无法确定您的报告是否已生成。如果已生成，它会出现在您的报告中：请先在那里查看，再重试。"},
+    {"view_reports", "查看报告"},
 };
 
 constinit const Table chZH{chZHEntries};

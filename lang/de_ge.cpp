@@ -445,6 +445,9 @@ static constexpr Entry deGEEntries[] = {
     {"expiry_invalid", "Geben Sie das Ablaufdatum als MM/YY ein, mit einem Monat von 01 bis 12."},
     {"phone_not_saved", "Ihr Konto wurde erstellt, aber Ihre Telefonnummer konnte nicht gespeichert werden."},
     {"offline_account_refused", "Das Konto, das Sie offline erstellt haben, konnte nicht registriert werden:"},
+    {"report_outcome_unknown_title", "Berichtsstatus unbekannt"},
+    {"report_outcome_unknown", "Wir konnten nicht feststellen, ob Ihr Bericht erstellt wurde. Falls ja, erscheint er unter Ihren Berichten: Bitte sehen Sie dort nach, bevor Sie es erneut versuchen."},
+    {"view_reports", "Berichte ansehen"},
 };
 
 constinit const Table deGE{deGEEntries};

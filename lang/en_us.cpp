@@ -356,6 +356,9 @@ static constexpr Entry enUSEntries[] = {
     {"expiry_invalid", "Enter an expiry date as MM/YY, with a month from 01 to 12."},
     {"phone_not_saved", "Your account was created, but your phone number could not be saved."},
     {"offline_account_refused", "The account you created offline could not be registered:"},
+    {"report_outcome_unknown_title", "Report status unknown"},
+    {"report_outcome_unknown", "We could not find out whether your report was generated. If it was, it will appear in your reports: please look there before you try again."},
+    {"view_reports", "View reports"},
 };
 
 constinit const Table enUS{enUSEntries};

@@ -445,6 +445,9 @@ static constexpr Entry esESEntries[] = {
     {"expiry_invalid", "Introduce la fecha de caducidad como MM/YY, con un mes del 01 al 12."},
     {"phone_not_saved", "Tu cuenta se ha creado, pero no se pudo guardar tu número de teléfono."},
     {"offline_account_refused", "No se pudo registrar la cuenta que creaste sin conexión:"},
+    {"report_outcome_unknown_title", "Estado del informe desconocido"},
+    {"report_outcome_unknown", "No pudimos saber si se generó tu informe. Si se generó, aparecerá en tus informes: míralo allí antes de volver a intentarlo."},
+    {"view_reports", "Ver informes"},
 };
 
 constinit const Table esES{esESEntries};

@@ -444,6 +444,9 @@ static constexpr Entry frFREntries[] = {
     {"expiry_invalid", "Saisissez la date d'expiration au format MM/YY, avec un mois de 01 à 12."},
     {"phone_not_saved", "Votre compte a été créé, mais votre numéro de téléphone n'a pas pu être enregistré."},
     {"offline_account_refused", "Le compte que vous avez créé hors connexion n'a pas pu être enregistré :"},
+    {"report_outcome_unknown_title", "État du rapport inconnu"},
+    {"report_outcome_unknown", "Nous n'avons pas pu savoir si votre rapport a été généré. Si c'est le cas, il apparaîtra dans vos rapports : vérifiez-y avant de réessayer."},
+    {"view_reports", "Voir les rapports"},
 };
 
 constinit const Table frFR{frFREntries};

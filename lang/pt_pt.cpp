@@ -440,6 +440,9 @@ static constexpr Entry ptPTEntries[] = {
     {"expiry_invalid", "Introduza a data de validade como MM/YY, com um mês de 01 a 12."},
     {"phone_not_saved", "A sua conta foi criada, mas não foi possível guardar o seu número de telefone."},
     {"offline_account_refused", "Não foi possível registar a conta que criou offline:"},
+    {"report_outcome_unknown_title", "Estado do relatório desconhecido"},
+    {"report_outcome_unknown", "Não foi possível saber se o seu relatório foi gerado. Se foi, aparecerá nos seus relatórios: verifique lá antes de tentar novamente."},
+    {"view_reports", "Ver relatórios"},
 };
 
 constinit const Table ptPT{ptPTEntries};
