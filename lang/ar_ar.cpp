@@ -447,6 +447,9 @@ static constexpr Entry arAREntries[] = {
     {"report_outcome_unknown_title", "حالة التقرير غير معروفة"},
     {"report_outcome_unknown", "تعذّر علينا معرفة ما إذا كان تقريرك قد أُنشئ. إن كان قد أُنشئ فسيظهر في تقاريرك: يُرجى التحقق منها قبل المحاولة مرة أخرى."},
     {"view_reports", "عرض التقارير"},
+    {"orders_not_loaded", "تعذّر تحميل طلباتك. يُرجى المحاولة مرة أخرى لاحقًا."},
+    {"reports_not_loaded", "تعذّر تحميل تقاريرك. يُرجى المحاولة مرة أخرى لاحقًا."},
+    {"suggestions_not_loaded", "تعذّر تحميل الاقتراحات."},
 };
 
 constinit const Table arAR{arAREntries};

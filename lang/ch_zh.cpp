@@ -447,6 +447,9 @@ static constexpr Entry chZHEntries[] = {
     {"report_outcome_unknown_title", "报告状态未知"},
     {"report_outcome_unknown", "我们无法确定您的报告是否已生成。如果已生成，它会出现在您的报告中：请先在那里查看，再重试。"},
     {"view_reports", "查看报告"},
+    {"orders_not_loaded", "无法加载您的订单。请稍后重试。"},
+    {"reports_not_loaded", "无法加载您的报告。请稍后重试。"},
+    {"suggestions_not_loaded", "无法加载建议。"},
 };
 
 constinit const Table chZH{chZHEntries};

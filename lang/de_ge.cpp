@@ -448,6 +448,9 @@ static constexpr Entry deGEEntries[] = {
     {"report_outcome_unknown_title", "Berichtsstatus unbekannt"},
     {"report_outcome_unknown", "Wir konnten nicht feststellen, ob Ihr Bericht erstellt wurde. Falls ja, erscheint er unter Ihren Berichten: Bitte sehen Sie dort nach, bevor Sie es erneut versuchen."},
     {"view_reports", "Berichte ansehen"},
+    {"orders_not_loaded", "Ihre Bestellungen konnten nicht geladen werden. Bitte versuchen Sie es später erneut."},
+    {"reports_not_loaded", "Ihre Berichte konnten nicht geladen werden. Bitte versuchen Sie es später erneut."},
+    {"suggestions_not_loaded", "Die Vorschläge konnten nicht geladen werden."},
 };
 
 constinit const Table deGE{deGEEntries};

@@ -359,6 +359,9 @@ static constexpr Entry enUSEntries[] = {
     {"report_outcome_unknown_title", "Report status unknown"},
     {"report_outcome_unknown", "We could not find out whether your report was generated. If it was, it will appear in your reports: please look there before you try again."},
     {"view_reports", "View reports"},
+    {"orders_not_loaded", "Your orders could not be loaded. Please try again later."},
+    {"reports_not_loaded", "Your reports could not be loaded. Please try again later."},
+    {"suggestions_not_loaded", "The suggestions could not be loaded."},
 };
 
 constinit const Table enUS{enUSEntries};

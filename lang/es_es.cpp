@@ -448,6 +448,9 @@ static constexpr Entry esESEntries[] = {
     {"report_outcome_unknown_title", "Estado del informe desconocido"},
     {"report_outcome_unknown", "No pudimos saber si se generó tu informe. Si se generó, aparecerá en tus informes: míralo allí antes de volver a intentarlo."},
     {"view_reports", "Ver informes"},
+    {"orders_not_loaded", "No se pudieron cargar tus pedidos. Inténtalo de nuevo más tarde."},
+    {"reports_not_loaded", "No se pudieron cargar tus informes. Inténtalo de nuevo más tarde."},
+    {"suggestions_not_loaded", "No se pudieron cargar las sugerencias."},
 };
 
 constinit const Table esES{esESEntries};

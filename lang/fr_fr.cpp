@@ -447,6 +447,9 @@ static constexpr Entry frFREntries[] = {
     {"report_outcome_unknown_title", "État du rapport inconnu"},
     {"report_outcome_unknown", "Nous n'avons pas pu savoir si votre rapport a été généré. Si c'est le cas, il apparaîtra dans vos rapports : vérifiez-y avant de réessayer."},
     {"view_reports", "Voir les rapports"},
+    {"orders_not_loaded", "Vos commandes n'ont pas pu être chargées. Veuillez réessayer plus tard."},
+    {"reports_not_loaded", "Vos rapports n'ont pas pu être chargés. Veuillez réessayer plus tard."},
+    {"suggestions_not_loaded", "Les suggestions n'ont pas pu être chargées."},
 };
 
 constinit const Table frFR{frFREntries};

@@ -443,6 +443,9 @@ static constexpr Entry ptPTEntries[] = {
     {"report_outcome_unknown_title", "Estado do relatório desconhecido"},
     {"report_outcome_unknown", "Não foi possível saber se o seu relatório foi gerado. Se foi, aparecerá nos seus relatórios: verifique lá antes de tentar novamente."},
     {"view_reports", "Ver relatórios"},
+    {"orders_not_loaded", "Não foi possível carregar as suas encomendas. Tente novamente mais tarde."},
+    {"reports_not_loaded", "Não foi possível carregar os seus relatórios. Tente novamente mais tarde."},
+    {"suggestions_not_loaded", "Não foi possível carregar as sugestões."},
 };
 
 constinit const Table ptPT{ptPTEntries};

@@ -409,6 +409,9 @@ static constexpr Entry thTHEntries[] = {
     {"report_outcome_unknown_title", "ไม่ทราบสถานะของรายงาน"},
     {"report_outcome_unknown", "เราไม่สามารถทราบได้ว่ารายงานของคุณถูกสร้างแล้วหรือไม่ หากสร้างแล้ว รายงานจะปรากฏในรายงานของคุณ โปรดตรวจสอบที่นั่นก่อนลองอีกครั้ง"},
     {"view_reports", "ดูรายงาน"},
+    {"orders_not_loaded", "ไม่สามารถโหลดคำสั่งซื้อของคุณได้ โปรดลองอีกครั้งในภายหลัง"},
+    {"reports_not_loaded", "ไม่สามารถโหลดรายงานของคุณได้ โปรดลองอีกครั้งในภายหลัง"},
+    {"suggestions_not_loaded", "ไม่สามารถโหลดคำแนะนำได้"},
 };
 
 constinit const Table thTH{thTHEntries};

@@ -1,5 +1,6 @@
 #include "providers/app_provider.h"
 
+#include "models/entry_list.h"
 #include "models/record_error.h"
 #include "sardel/ui/navigator.h"
 #include "utils/data_and_patterns.h"
@@ -345,12 +346,9 @@ void AppProvider::setPlans(const nlohmann::ordered_json &map)
     // getPlans asks again only while the list is empty: a list half filled by
     // a bad answer would stay half filled for the whole run.
     std::vector<Credit> read;
-    read.reserve(map.size());
-    for (const auto &value : map) {
-        Credit plan = Credit::fromJson(value);
+    for (Credit &plan : record::readEntries(map, "The plans", [](const nlohmann::ordered_json &value) { return Credit::fromJson(value); }))
         if (plan.credits != -1)
             read.push_back(std::move(plan));
-    }
     plans.insert(plans.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     notifyListeners();
 }

@@ -59,6 +59,8 @@ public:
     QString userAgent;
     std::vector<Credit> plans;
     std::vector<Suggestion> suggestions;
+    // The last suggestion lookup got no readable list (not: a list without suggestions).
+    bool suggestionsUnavailable = false;
     std::vector<Order> orders;
     QString selectedState;
     QString userEmail;

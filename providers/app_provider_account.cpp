@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "config/deployment.h"
+#include "models/entry_list.h"
 #include "models/record_error.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/channels.h"
@@ -469,11 +470,7 @@ sardel::Step<bool> AppProvider::getUserReports()
     }
     if (!report.is_object())
         throw net::AnswerError("\"report\" of the answer is neither \"noreport\" nor an object");
-    std::vector<Report> reports;
-    for (const auto &value : report)
-        if (!value.is_null())
-            reports.push_back(Report::fromJson(value));
-    userReports = std::move(reports);
+    userReports = record::readEntries(report, "The report list", [](const Json &value) { return Report::fromJson(value); });
     notifyListeners();
     co_return true;
 }
@@ -487,20 +484,22 @@ sardel::Step<std::optional<bool>> AppProvider::getUserOrders()
     net::Request request = makeRequest(QByteArrayLiteral("GET"), baseUrl() + QStringLiteral("/api/total-orders"),
                                        getHeadersBearer());
     const net::Response response = co_await net::send(std::move(request));
+    // A refusal or an answer without the list tells nothing of the user's
+    // orders: a failure, never an empty history.
     if (response.status != 200)
-        co_return std::nullopt;
+        throw net::AnswerError("the order list was refused with status " + std::to_string(response.status));
     const Json answer = net::parseJson(response.body);
     const Json *list = member(answer, "orders");
+    if (!list)
+        throw net::AnswerError("the answer has no \"orders\"");
     std::vector<Order> read;
-    if (list && !list->is_null()) {
+    if (!list->is_null()) {
         if (!list->is_object())
             throw net::AnswerError("\"orders\" of the answer is not an object");
         const Order::Translate translate = [](const std::string &key) {
             return sardel::tr(QString::fromStdString(key)).toStdString();
         };
-        for (const auto &value : *list)
-            if (!value.is_null())
-                read.push_back(Order::fromJson(value, translate));
+        read = record::readEntries(*list, "The order list", [&translate](const Json &value) { return Order::fromJson(value, translate); });
     }
     orders = std::move(read);
     notifyListeners();

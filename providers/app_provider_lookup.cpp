@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "models/decode_brain.h"
+#include "models/entry_list.h"
 #include "models/record_error.h"
 #include "sardel/ui/clock.h"
 #include "sardel/ui/icon_font.h"
@@ -586,6 +587,7 @@ QCoro::Task<std::optional<bool>> AppProvider::getSagecore()
     if (!isOnline)
         co_return std::nullopt;
     suggestions.clear();
+    suggestionsUnavailable = false;
     try {
         if (!isVinShape(vin))
             co_return false;
@@ -595,15 +597,17 @@ QCoro::Task<std::optional<bool>> AppProvider::getSagecore()
         const Json &list = requireObject(answer, "the answer").at("suggestions");
         if (list.empty())
             co_return false;
-        for (const Json &entry : requireList(list, "the suggestions")) {
-            Suggestion suggestion = Suggestion::fromJson(entry);
+        for (Suggestion &suggestion : record::readEntries(requireList(list, "the suggestions"), "The suggestions",
+                                                          [](const Json &entry) { return Suggestion::fromJson(entry); })) {
             const auto records = record::wholeNumber(std::string_view(suggestion.historyRecords));
             if (records && *records >= 1)
                 suggestions.push_back(std::move(suggestion));
         }
         notifyListeners();
         co_return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &failure) {
+        printl(QStringLiteral("The suggestions could not be loaded: ") + QString::fromUtf8(failure.what()), LogType::error);
+        suggestionsUnavailable = true;
         co_return false;
     }
 }

@@ -470,8 +470,9 @@ const std::vector<Row> &rows()
              return text;
          },
          {{"one order", answer(Json{{"orders", Json{{"1", orderJson()}, {"2", nullptr}}}}), "none", "1 CREDIT 4"},
-          {"no orders key", answer(Json::object()), "none", "0"},
-          {"server error", answer(500, "oops"), "none", "0"},
+          // Neither tells anything of the orders: a failure, never an empty list.
+          {"no orders key", answer(Json::object()), "throws", "0"},
+          {"server error", answer(500, "oops"), "throws", "0"},
           {"dropped", dropped(), "throws", "0"}}},
 
         {"getPlans", nothing,

@@ -427,8 +427,9 @@ std::vector<Row> rows()
            "A1(2017 Buick Enclave)"},
           {"none with history records", answer(suggestions({suggestion("B2", "0"), suggestion("C3", "")})), "true", ""},
           {"empty list", answer(suggestions({})), "false", ""},
-          {"entries before a bad one stay", answer(suggestions({suggestion("A1", "1"), Json::object({{"suggestedVin", 7}})})),
-           "false", "A1(2017 Buick Enclave)"},
+          // An entry that cannot be read is left out; the others are the list.
+          {"an unreadable entry is left out", answer(suggestions({suggestion("A1", "1"), Json::object({{"suggestedVin", 7}})})),
+           "true", "A1(2017 Buick Enclave)"},
           {"not JSON", kHtml, "false", ""},
           {"dropped", dropped(), "false", ""}}},
         {"generateReport",
