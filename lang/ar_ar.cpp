@@ -450,6 +450,7 @@ static constexpr Entry arAREntries[] = {
     {"orders_not_loaded", "تعذّر تحميل طلباتك. يُرجى المحاولة مرة أخرى لاحقًا."},
     {"reports_not_loaded", "تعذّر تحميل تقاريرك. يُرجى المحاولة مرة أخرى لاحقًا."},
     {"suggestions_not_loaded", "تعذّر تحميل الاقتراحات."},
+    {"not_saved", "لم يُحفظ. تحقّق من النص واحفظه مرة أخرى."},
 };
 
 constinit const Table arAR{arAREntries};

@@ -450,6 +450,7 @@ static constexpr Entry chZHEntries[] = {
     {"orders_not_loaded", "无法加载您的订单。请稍后重试。"},
     {"reports_not_loaded", "无法加载您的报告。请稍后重试。"},
     {"suggestions_not_loaded", "无法加载建议。"},
+    {"not_saved", "未保存。请检查文本后再次保存。"},
 };
 
 constinit const Table chZH{chZHEntries};

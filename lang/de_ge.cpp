@@ -451,6 +451,7 @@ static constexpr Entry deGEEntries[] = {
     {"orders_not_loaded", "Ihre Bestellungen konnten nicht geladen werden. Bitte versuchen Sie es später erneut."},
     {"reports_not_loaded", "Ihre Berichte konnten nicht geladen werden. Bitte versuchen Sie es später erneut."},
     {"suggestions_not_loaded", "Die Vorschläge konnten nicht geladen werden."},
+    {"not_saved", "Nicht gespeichert. Prüfen Sie den Text und speichern Sie erneut."},
 };
 
 constinit const Table deGE{deGEEntries};

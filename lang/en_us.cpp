@@ -362,6 +362,7 @@ static constexpr Entry enUSEntries[] = {
     {"orders_not_loaded", "Your orders could not be loaded. Please try again later."},
     {"reports_not_loaded", "Your reports could not be loaded. Please try again later."},
     {"suggestions_not_loaded", "The suggestions could not be loaded."},
+    {"not_saved", "Not saved. Check the text and save again."},
 };
 
 constinit const Table enUS{enUSEntries};

@@ -451,6 +451,7 @@ static constexpr Entry esESEntries[] = {
     {"orders_not_loaded", "No se pudieron cargar tus pedidos. Inténtalo de nuevo más tarde."},
     {"reports_not_loaded", "No se pudieron cargar tus informes. Inténtalo de nuevo más tarde."},
     {"suggestions_not_loaded", "No se pudieron cargar las sugerencias."},
+    {"not_saved", "No se ha guardado. Revisa el texto y vuelve a guardarlo."},
 };
 
 constinit const Table esES{esESEntries};

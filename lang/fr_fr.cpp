@@ -450,6 +450,7 @@ static constexpr Entry frFREntries[] = {
     {"orders_not_loaded", "Vos commandes n'ont pas pu être chargées. Veuillez réessayer plus tard."},
     {"reports_not_loaded", "Vos rapports n'ont pas pu être chargés. Veuillez réessayer plus tard."},
     {"suggestions_not_loaded", "Les suggestions n'ont pas pu être chargées."},
+    {"not_saved", "Non enregistré. Vérifiez le texte et enregistrez à nouveau."},
 };
 
 constinit const Table frFR{frFREntries};

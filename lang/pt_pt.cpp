@@ -446,6 +446,7 @@ static constexpr Entry ptPTEntries[] = {
     {"orders_not_loaded", "Não foi possível carregar as suas encomendas. Tente novamente mais tarde."},
     {"reports_not_loaded", "Não foi possível carregar os seus relatórios. Tente novamente mais tarde."},
     {"suggestions_not_loaded", "Não foi possível carregar as sugestões."},
+    {"not_saved", "Não guardado. Verifique o texto e guarde novamente."},
 };
 
 constinit const Table ptPT{ptPTEntries};

@@ -412,6 +412,7 @@ static constexpr Entry thTHEntries[] = {
     {"orders_not_loaded", "ไม่สามารถโหลดคำสั่งซื้อของคุณได้ โปรดลองอีกครั้งในภายหลัง"},
     {"reports_not_loaded", "ไม่สามารถโหลดรายงานของคุณได้ โปรดลองอีกครั้งในภายหลัง"},
     {"suggestions_not_loaded", "ไม่สามารถโหลดคำแนะนำได้"},
+    {"not_saved", "ยังไม่ได้บันทึก โปรดตรวจสอบข้อความแล้วบันทึกอีกครั้ง"},
 };
 
 constinit const Table thTH{thTHEntries};

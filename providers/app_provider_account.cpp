@@ -409,17 +409,17 @@ sardel::Step<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
     }
 }
 
-sardel::Step<> AppProvider::updateUserProfile(QString first, QString last, QString phone)
+sardel::Step<bool> AppProvider::updateUserProfile(QString first, QString last, QString phone)
 {
     co_await bindSession();
     if (!isOnline && !m_registeringAccount)
-        co_return;
+        co_return false;
     net::Request request = makePost(baseUrl() + QStringLiteral("/api/update-profile"), getHeadersBearer(),
                                     {{QStringLiteral("first"), first}, {QStringLiteral("last"), last},
                                      {QStringLiteral("phone"), phone}});
     const net::Response response = co_await net::send(std::move(request));
     if (response.status == 200)
-        co_return;
+        co_return true;
     // "Go back" closes the snackbar that was on screen (a waiting notice), so the
     // error follows it. Done before the error is queued: after it, with nothing
     // else showing, it would close the error at once.
@@ -427,7 +427,7 @@ sardel::Step<> AppProvider::updateUserProfile(QString first, QString last, QStri
     if (layer && layer->isShowing())
         accountGoBack();
     if (!layer)
-        co_return;
+        co_return false;
     sardel::SnackbarOptions options;
     options.title = sardel::tr("error");
     options.message = sardel::tr("Something went wrong");
@@ -435,6 +435,7 @@ sardel::Step<> AppProvider::updateUserProfile(QString first, QString last, QStri
     options.foreground = Qt::white;
     options.durationMs = 5000;
     layer->show(options);
+    co_return false;
 }
 
 sardel::Step<bool> AppProvider::deleteUserAccount()

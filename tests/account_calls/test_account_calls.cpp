@@ -687,7 +687,7 @@ TEST_F(AccountCalls, OnlineOnlyCallsSendNothingOffline)
     EXPECT_EQ(app->userReports.size(), 1u); // unchanged
     EXPECT_EQ(outcomeOf(app->getUserOrders()), "false");
     EXPECT_EQ(outcomeOf(app->postUserDetailsToDB()), "none");
-    EXPECT_EQ(outcomeOf(app->updateUserProfile(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("1"))), "none");
+    EXPECT_EQ(outcomeOf(app->updateUserProfile(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("1"))), "false");
     EXPECT_EQ(outcomeOf(app->getPlans()), "none");
     EXPECT_TRUE(backend.requests().empty());
 }
