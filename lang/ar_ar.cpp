@@ -451,6 +451,7 @@ static constexpr Entry arAREntries[] = {
     {"reports_not_loaded", "تعذّر تحميل تقاريرك. يُرجى المحاولة مرة أخرى لاحقًا."},
     {"suggestions_not_loaded", "تعذّر تحميل الاقتراحات."},
     {"not_saved", "لم يُحفظ. تحقّق من النص واحفظه مرة أخرى."},
+    {"protection_unavailable", "لا يمكن الاحتفاظ بتسجيل دخولك للتشغيل القادم: تتعذّر الكتابة في المجلد الذي يحفظ فيه هذا البرنامج إعداداته. ربما يعود إلى مستخدم آخر، مثلًا بعد تشغيل البرنامج باستخدام ⁦sudo⁩."},
 };
 
 constinit const Table arAR{arAREntries};

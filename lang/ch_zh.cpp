@@ -451,6 +451,7 @@ static constexpr Entry chZHEntries[] = {
     {"reports_not_loaded", "无法加载您的报告。请稍后重试。"},
     {"suggestions_not_loaded", "无法加载建议。"},
     {"not_saved", "未保存。请检查文本后再次保存。"},
+    {"protection_unavailable", "无法为下次启动保留您的登录：本程序保存设置的文件夹无法写入。它可能属于其他用户，例如在使用 sudo 启动之后。"},
 };
 
 constinit const Table chZH{chZHEntries};

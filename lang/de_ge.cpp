@@ -452,6 +452,7 @@ static constexpr Entry deGEEntries[] = {
     {"reports_not_loaded", "Ihre Berichte konnten nicht geladen werden. Bitte versuchen Sie es später erneut."},
     {"suggestions_not_loaded", "Die Vorschläge konnten nicht geladen werden."},
     {"not_saved", "Nicht gespeichert. Prüfen Sie den Text und speichern Sie erneut."},
+    {"protection_unavailable", "Ihre Anmeldung kann nicht für den nächsten Start gespeichert werden: Der Ordner, in dem dieses Programm seine Einstellungen speichert, ist nicht beschreibbar. Er gehört vielleicht einem anderen Benutzer, etwa nach einem Start mit sudo."},
 };
 
 constinit const Table deGE{deGEEntries};

@@ -363,6 +363,7 @@ static constexpr Entry enUSEntries[] = {
     {"reports_not_loaded", "Your reports could not be loaded. Please try again later."},
     {"suggestions_not_loaded", "The suggestions could not be loaded."},
     {"not_saved", "Not saved. Check the text and save again."},
+    {"protection_unavailable", "Your sign-in cannot be kept for the next start: the folder where this program keeps its settings cannot be written. It may belong to another user, for example after a start with sudo."},
 };
 
 constinit const Table enUS{enUSEntries};

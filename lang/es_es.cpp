@@ -452,6 +452,7 @@ static constexpr Entry esESEntries[] = {
     {"reports_not_loaded", "No se pudieron cargar tus informes. Inténtalo de nuevo más tarde."},
     {"suggestions_not_loaded", "No se pudieron cargar las sugerencias."},
     {"not_saved", "No se ha guardado. Revisa el texto y vuelve a guardarlo."},
+    {"protection_unavailable", "Tu inicio de sesión no se puede conservar para el próximo inicio: no se puede escribir en la carpeta donde este programa guarda su configuración. Puede pertenecer a otro usuario, por ejemplo tras un inicio con sudo."},
 };
 
 constinit const Table esES{esESEntries};

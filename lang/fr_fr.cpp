@@ -451,6 +451,7 @@ static constexpr Entry frFREntries[] = {
     {"reports_not_loaded", "Vos rapports n'ont pas pu être chargés. Veuillez réessayer plus tard."},
     {"suggestions_not_loaded", "Les suggestions n'ont pas pu être chargées."},
     {"not_saved", "Non enregistré. Vérifiez le texte et enregistrez à nouveau."},
+    {"protection_unavailable", "Votre connexion ne peut pas être conservée pour le prochain démarrage : le dossier où ce programme garde ses réglages n'est pas accessible en écriture. Il appartient peut-être à un autre utilisateur, par exemple après un démarrage avec sudo."},
 };
 
 constinit const Table frFR{frFREntries};

@@ -447,6 +447,7 @@ static constexpr Entry ptPTEntries[] = {
     {"reports_not_loaded", "Não foi possível carregar os seus relatórios. Tente novamente mais tarde."},
     {"suggestions_not_loaded", "Não foi possível carregar as sugestões."},
     {"not_saved", "Não guardado. Verifique o texto e guarde novamente."},
+    {"protection_unavailable", "Não é possível manter o seu início de sessão para o próximo arranque: a pasta onde este programa guarda as definições não pode ser escrita. Pode pertencer a outro utilizador, por exemplo depois de um arranque com sudo."},
 };
 
 constinit const Table ptPT{ptPTEntries};

@@ -7,6 +7,7 @@
 #include "utils/data_protection.h"
 #include "utils/helpers.h"
 #include "utils/preferences.h"
+#include "utils/user_notices.h"
 
 #include <limits>
 #include <utility>
@@ -247,8 +248,10 @@ QString AppProvider::storedFirebaseUid()
     // Protected by a key this user no longer has (key file lost, machine id
     // changed): the text is no id, and sending it as one would count the app as
     // signed in with a credential the back end never issued.
-    if (dataprotection::looksProtectedBase64(stored.toStdString()))
+    if (dataprotection::looksProtectedBase64(stored.toStdString())) {
         printl("The stored user id can no longer be read; signing in is needed again", LogType::warning);
+        usernotices::post("protection_key_replaced");
+    }
     return {};
 }
 
