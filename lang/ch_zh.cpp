@@ -452,6 +452,7 @@ static constexpr Entry chZHEntries[] = {
     {"suggestions_not_loaded", "无法加载建议。"},
     {"not_saved", "未保存。请检查文本后再次保存。"},
     {"protection_unavailable", "无法为下次启动保留您的登录：本程序保存设置的文件夹无法写入。它可能属于其他用户，例如在使用 sudo 启动之后。"},
+    {"preferences_damaged", "无法读取您的设置，因此程序在没有这些设置的情况下启动：您可能需要重新登录并再次选择语言。无法读取的文件已保留在新文件旁边。"},
 };
 
 constinit const Table chZH{chZHEntries};

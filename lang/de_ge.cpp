@@ -453,6 +453,7 @@ static constexpr Entry deGEEntries[] = {
     {"suggestions_not_loaded", "Die Vorschläge konnten nicht geladen werden."},
     {"not_saved", "Nicht gespeichert. Prüfen Sie den Text und speichern Sie erneut."},
     {"protection_unavailable", "Ihre Anmeldung kann nicht für den nächsten Start gespeichert werden: Der Ordner, in dem dieses Programm seine Einstellungen speichert, ist nicht beschreibbar. Er gehört vielleicht einem anderen Benutzer, etwa nach einem Start mit sudo."},
+    {"preferences_damaged", "Ihre Einstellungen konnten nicht gelesen werden, daher wurde das Programm ohne sie gestartet: Sie müssen sich eventuell erneut anmelden und Ihre Sprache wählen. Die unlesbare Datei wurde neben der neuen aufbewahrt."},
 };
 
 constinit const Table deGE{deGEEntries};

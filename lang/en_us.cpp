@@ -364,6 +364,7 @@ static constexpr Entry enUSEntries[] = {
     {"suggestions_not_loaded", "The suggestions could not be loaded."},
     {"not_saved", "Not saved. Check the text and save again."},
     {"protection_unavailable", "Your sign-in cannot be kept for the next start: the folder where this program keeps its settings cannot be written. It may belong to another user, for example after a start with sudo."},
+    {"preferences_damaged", "Your settings could not be read, so the program started without them: you may need to sign in and choose your language again. The unreadable file was kept beside the new one."},
 };
 
 constinit const Table enUS{enUSEntries};

@@ -453,6 +453,7 @@ static constexpr Entry esESEntries[] = {
     {"suggestions_not_loaded", "No se pudieron cargar las sugerencias."},
     {"not_saved", "No se ha guardado. Revisa el texto y vuelve a guardarlo."},
     {"protection_unavailable", "Tu inicio de sesión no se puede conservar para el próximo inicio: no se puede escribir en la carpeta donde este programa guarda su configuración. Puede pertenecer a otro usuario, por ejemplo tras un inicio con sudo."},
+    {"preferences_damaged", "No se pudo leer tu configuración, así que el programa se inició sin ella: puede que tengas que volver a iniciar sesión y elegir tu idioma. El archivo ilegible se ha guardado junto al nuevo."},
 };
 
 constinit const Table esES{esESEntries};

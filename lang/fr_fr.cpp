@@ -452,6 +452,7 @@ static constexpr Entry frFREntries[] = {
     {"suggestions_not_loaded", "Les suggestions n'ont pas pu être chargées."},
     {"not_saved", "Non enregistré. Vérifiez le texte et enregistrez à nouveau."},
     {"protection_unavailable", "Votre connexion ne peut pas être conservée pour le prochain démarrage : le dossier où ce programme garde ses réglages n'est pas accessible en écriture. Il appartient peut-être à un autre utilisateur, par exemple après un démarrage avec sudo."},
+    {"preferences_damaged", "Vos réglages n'ont pas pu être lus, le programme a donc démarré sans eux : vous devrez peut-être vous reconnecter et choisir à nouveau votre langue. Le fichier illisible a été conservé à côté du nouveau."},
 };
 
 constinit const Table frFR{frFREntries};

@@ -448,6 +448,7 @@ static constexpr Entry ptPTEntries[] = {
     {"suggestions_not_loaded", "Não foi possível carregar as sugestões."},
     {"not_saved", "Não guardado. Verifique o texto e guarde novamente."},
     {"protection_unavailable", "Não é possível manter o seu início de sessão para o próximo arranque: a pasta onde este programa guarda as definições não pode ser escrita. Pode pertencer a outro utilizador, por exemplo depois de um arranque com sudo."},
+    {"preferences_damaged", "Não foi possível ler as suas definições, por isso o programa arrancou sem elas: poderá ter de iniciar sessão e escolher o idioma novamente. O ficheiro ilegível foi guardado ao lado do novo."},
 };
 
 constinit const Table ptPT{ptPTEntries};

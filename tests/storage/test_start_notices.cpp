@@ -335,3 +335,43 @@ TEST_F(StartNotices, ASignInThatCannotBeKeptIsToldInTheWindow)
     dataprotection::testing::forgetCachedKey();
 }
 
+namespace {
+
+const QString kPreferencesDamaged = q("Your settings could not be read, so the program started without them: you may "
+                                      "need to sign in and choose your language again. The unreadable file was kept "
+                                      "beside the new one.");
+
+// A start whose preferences file is damaged before the program first reads it.
+class DamagedPreferences : public StartNotices
+{
+protected:
+    void SetUp() override
+    {
+        const QString path = Preferences::defaultFilePath();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(kGarbage);
+        file.close();
+        StartNotices::SetUp();
+    }
+    static inline const QByteArray kGarbage = "{\"email\": \"ann@example.com\", \"firebase_uid\": \"cut";
+};
+
+} // namespace
+
+TEST_F(DamagedPreferences, ADamagedPreferencesFileIsKeptAsideAndTheUserIsToldOnce)
+{
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(toldUntil(kPreferencesDamaged).contains(kPreferencesDamaged));
+    QFile kept(Preferences::defaultFilePath() + q(".damaged"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), kGarbage);
+    // The next writes make a good file; the copy stays, and nothing more is told.
+    signedIn(app(), "uid-ann");
+    ASSERT_TRUE(Preferences::instance().flush());
+    EXPECT_EQ(Preferences(Preferences::defaultFilePath()).getString(q("email")), q("ann@example.com"));
+    EXPECT_TRUE(QFileInfo::exists(kept.fileName()));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(toldNothing());
+}
