@@ -8,14 +8,20 @@
 #include "sardel/ui/translations.h"
 #include "utils/data_protection.h"
 #include "utils/helpers.h"
+#include "utils/user_notices.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <string>
 
 namespace korvo {
 
 namespace {
 
-void tell(const char *key, const QMap<QString, QString> &parameters = {})
+void tell(const std::string &key, const QMap<QString, QString> &parameters = {})
 {
-    const QString text = sardel::tr(key, parameters);
+    const QString text = sardel::Translations::instance().tr(QString::fromStdString(key), parameters);
     printl(QStringLiteral("Told the user: ") + text, LogType::warning);
     sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
     if (!snackbars)
@@ -42,6 +48,12 @@ const char *deploymentProblemKey(DeploymentProblem::Kind kind)
     return "deployment_file_invalid";
 }
 
+void tellPosted()
+{
+    for (const std::string &key : usernotices::take())
+        tell(key);
+}
+
 } // namespace
 
 void showStartNotices()
@@ -52,7 +64,15 @@ void showStartNotices()
         tell(deploymentProblemKey(problem->kind), {{QStringLiteral("file"), path}});
     }
     if (dataprotection::takeKeyReplaced())
-        tell("protection_key_replaced");
+        usernotices::post("protection_key_replaced");
+    tellPosted();
+    // What is found once the window is up (a sign-in that cannot be kept) is
+    // told when it is found, from the event loop: the finder may be in the
+    // middle of a write.
+    usernotices::setListener([] {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &tellPosted, Qt::QueuedConnection);
+    });
     try {
         const DBProvider &db = sardel::Providers::instance().lookup<DBProvider>();
         if (db.database && db.database->takeUnreadableNotice())

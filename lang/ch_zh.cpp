@@ -447,6 +447,15 @@ static constexpr Entry chZHEntries[] = {
     {"expiry_invalid", "请按 MM/YY 格式输入有效期，月份为 01 至 12。"},
     {"phone_not_saved", "您的账户已创建，但无法保存您的电话号码。"},
     {"offline_account_refused", "您离线创建的账户无法注册："},
+    {"report_outcome_unknown_title", "报告状态未知"},
+    {"report_outcome_unknown", "我们无法确定您的报告是否已生成。如果已生成，它会出现在您的报告中：请先在那里查看，再重试。"},
+    {"view_reports", "查看报告"},
+    {"orders_not_loaded", "无法加载您的订单。请稍后重试。"},
+    {"reports_not_loaded", "无法加载您的报告。请稍后重试。"},
+    {"suggestions_not_loaded", "无法加载建议。"},
+    {"not_saved", "未保存。请检查文本后再次保存。"},
+    {"protection_unavailable", "无法为下次启动保留您的登录：本程序保存设置的文件夹无法写入。它可能属于其他用户，例如在使用 sudo 启动之后。"},
+    {"preferences_damaged", "无法读取您的设置，因此程序在没有这些设置的情况下启动：您可能需要重新登录并再次选择语言。无法读取的文件已保留在新文件旁边。"},
 };
 
 constinit const Table chZH{chZHEntries};

@@ -448,6 +448,15 @@ static constexpr Entry deGEEntries[] = {
     {"expiry_invalid", "Geben Sie das Ablaufdatum als MM/YY ein, mit einem Monat von 01 bis 12."},
     {"phone_not_saved", "Ihr Konto wurde erstellt, aber Ihre Telefonnummer konnte nicht gespeichert werden."},
     {"offline_account_refused", "Das Konto, das Sie offline erstellt haben, konnte nicht registriert werden:"},
+    {"report_outcome_unknown_title", "Berichtsstatus unbekannt"},
+    {"report_outcome_unknown", "Wir konnten nicht feststellen, ob Ihr Bericht erstellt wurde. Falls ja, erscheint er unter Ihren Berichten: Bitte sehen Sie dort nach, bevor Sie es erneut versuchen."},
+    {"view_reports", "Berichte ansehen"},
+    {"orders_not_loaded", "Ihre Bestellungen konnten nicht geladen werden. Bitte versuchen Sie es später erneut."},
+    {"reports_not_loaded", "Ihre Berichte konnten nicht geladen werden. Bitte versuchen Sie es später erneut."},
+    {"suggestions_not_loaded", "Die Vorschläge konnten nicht geladen werden."},
+    {"not_saved", "Nicht gespeichert. Prüfen Sie den Text und speichern Sie erneut."},
+    {"protection_unavailable", "Ihre Anmeldung kann nicht für den nächsten Start gespeichert werden: Der Ordner, in dem dieses Programm seine Einstellungen speichert, ist nicht beschreibbar. Er gehört vielleicht einem anderen Benutzer, etwa nach einem Start mit sudo."},
+    {"preferences_damaged", "Ihre Einstellungen konnten nicht gelesen werden, daher wurde das Programm ohne sie gestartet: Sie müssen sich eventuell erneut anmelden und Ihre Sprache wählen. Die unlesbare Datei wurde neben der neuen aufbewahrt."},
 };
 
 constinit const Table deGE{deGEEntries};

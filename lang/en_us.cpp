@@ -359,6 +359,15 @@ static constexpr Entry enUSEntries[] = {
     {"expiry_invalid", "Enter an expiry date as MM/YY, with a month from 01 to 12."},
     {"phone_not_saved", "Your account was created, but your phone number could not be saved."},
     {"offline_account_refused", "The account you created offline could not be registered:"},
+    {"report_outcome_unknown_title", "Report status unknown"},
+    {"report_outcome_unknown", "We could not find out whether your report was generated. If it was, it will appear in your reports: please look there before you try again."},
+    {"view_reports", "View reports"},
+    {"orders_not_loaded", "Your orders could not be loaded. Please try again later."},
+    {"reports_not_loaded", "Your reports could not be loaded. Please try again later."},
+    {"suggestions_not_loaded", "The suggestions could not be loaded."},
+    {"not_saved", "Not saved. Check the text and save again."},
+    {"protection_unavailable", "Your sign-in cannot be kept for the next start: the folder where this program keeps its settings cannot be written. It may belong to another user, for example after a start with sudo."},
+    {"preferences_damaged", "Your settings could not be read, so the program started without them: you may need to sign in and choose your language again. The unreadable file was kept beside the new one."},
 };
 
 constinit const Table enUS{enUSEntries};

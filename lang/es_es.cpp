@@ -448,6 +448,15 @@ static constexpr Entry esESEntries[] = {
     {"expiry_invalid", "Introduce la fecha de caducidad como MM/YY, con un mes del 01 al 12."},
     {"phone_not_saved", "Tu cuenta se ha creado, pero no se pudo guardar tu número de teléfono."},
     {"offline_account_refused", "No se pudo registrar la cuenta que creaste sin conexión:"},
+    {"report_outcome_unknown_title", "Estado del informe desconocido"},
+    {"report_outcome_unknown", "No pudimos saber si se generó tu informe. Si se generó, aparecerá en tus informes: míralo allí antes de volver a intentarlo."},
+    {"view_reports", "Ver informes"},
+    {"orders_not_loaded", "No se pudieron cargar tus pedidos. Inténtalo de nuevo más tarde."},
+    {"reports_not_loaded", "No se pudieron cargar tus informes. Inténtalo de nuevo más tarde."},
+    {"suggestions_not_loaded", "No se pudieron cargar las sugerencias."},
+    {"not_saved", "No se ha guardado. Revisa el texto y vuelve a guardarlo."},
+    {"protection_unavailable", "Tu inicio de sesión no se puede conservar para el próximo inicio: no se puede escribir en la carpeta donde este programa guarda su configuración. Puede pertenecer a otro usuario, por ejemplo tras un inicio con sudo."},
+    {"preferences_damaged", "No se pudo leer tu configuración, así que el programa se inició sin ella: puede que tengas que volver a iniciar sesión y elegir tu idioma. El archivo ilegible se ha guardado junto al nuevo."},
 };
 
 constinit const Table esES{esESEntries};

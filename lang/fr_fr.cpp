@@ -447,6 +447,15 @@ static constexpr Entry frFREntries[] = {
     {"expiry_invalid", "Saisissez la date d'expiration au format MM/YY, avec un mois de 01 à 12."},
     {"phone_not_saved", "Votre compte a été créé, mais votre numéro de téléphone n'a pas pu être enregistré."},
     {"offline_account_refused", "Le compte que vous avez créé hors connexion n'a pas pu être enregistré :"},
+    {"report_outcome_unknown_title", "État du rapport inconnu"},
+    {"report_outcome_unknown", "Nous n'avons pas pu savoir si votre rapport a été généré. Si c'est le cas, il apparaîtra dans vos rapports : vérifiez-y avant de réessayer."},
+    {"view_reports", "Voir les rapports"},
+    {"orders_not_loaded", "Vos commandes n'ont pas pu être chargées. Veuillez réessayer plus tard."},
+    {"reports_not_loaded", "Vos rapports n'ont pas pu être chargés. Veuillez réessayer plus tard."},
+    {"suggestions_not_loaded", "Les suggestions n'ont pas pu être chargées."},
+    {"not_saved", "Non enregistré. Vérifiez le texte et enregistrez à nouveau."},
+    {"protection_unavailable", "Votre connexion ne peut pas être conservée pour le prochain démarrage : le dossier où ce programme garde ses réglages n'est pas accessible en écriture. Il appartient peut-être à un autre utilisateur, par exemple après un démarrage avec sudo."},
+    {"preferences_damaged", "Vos réglages n'ont pas pu être lus, le programme a donc démarré sans eux : vous devrez peut-être vous reconnecter et choisir à nouveau votre langue. Le fichier illisible a été conservé à côté du nouveau."},
 };
 
 constinit const Table frFR{frFREntries};

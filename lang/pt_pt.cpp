@@ -443,6 +443,15 @@ static constexpr Entry ptPTEntries[] = {
     {"expiry_invalid", "Introduza a data de validade como MM/YY, com um mês de 01 a 12."},
     {"phone_not_saved", "A sua conta foi criada, mas não foi possível guardar o seu número de telefone."},
     {"offline_account_refused", "Não foi possível registar a conta que criou offline:"},
+    {"report_outcome_unknown_title", "Estado do relatório desconhecido"},
+    {"report_outcome_unknown", "Não foi possível saber se o seu relatório foi gerado. Se foi, aparecerá nos seus relatórios: verifique lá antes de tentar novamente."},
+    {"view_reports", "Ver relatórios"},
+    {"orders_not_loaded", "Não foi possível carregar as suas encomendas. Tente novamente mais tarde."},
+    {"reports_not_loaded", "Não foi possível carregar os seus relatórios. Tente novamente mais tarde."},
+    {"suggestions_not_loaded", "Não foi possível carregar as sugestões."},
+    {"not_saved", "Não guardado. Verifique o texto e guarde novamente."},
+    {"protection_unavailable", "Não é possível manter o seu início de sessão para o próximo arranque: a pasta onde este programa guarda as definições não pode ser escrita. Pode pertencer a outro utilizador, por exemplo depois de um arranque com sudo."},
+    {"preferences_damaged", "Não foi possível ler as suas definições, por isso o programa arrancou sem elas: poderá ter de iniciar sessão e escolher o idioma novamente. O ficheiro ilegível foi guardado ao lado do novo."},
 };
 
 constinit const Table ptPT{ptPTEntries};

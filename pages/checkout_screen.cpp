@@ -201,7 +201,7 @@ void CheckoutScreen::opening()
 {
     startLog(m_app, QStringLiteral("Navigated to checkout screen"));
     m_userAgent = m_app.userAgent;
-    m_vin = m_app.vin.isEmpty() ? QStringLiteral("CREDIT") : m_app.vin;
+    m_vin = m_app.vin.isEmpty() ? creditOrderVin() : m_app.vin;
     m_email = QString::fromStdString(m_app.userProfile.email);
     setOverlay(true);
     Steps::customerRegister(this, m_coupon->text().trimmed());
@@ -632,7 +632,7 @@ void CheckoutScreen::afterPayment(bool refreshed)
 {
     AppProvider *state = &m_app;
     auto toHome = [state] { state->setSelectedIndex(0); };
-    const bool credits = m_vin == QStringLiteral("CREDIT");
+    const bool credits = m_vin == creditOrderVin();
     navigateTo(this,
                new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"),
                                credits ? std::function<QWidget *()>(&frameScreen) : reportScreenFor(m_app), false, toHome),

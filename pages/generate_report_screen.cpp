@@ -81,6 +81,21 @@ private:
     double m_phase = 0;
 };
 
+// A dialog action that leaves for the reports page on its history tab.
+QPushButton *toHistoryTab(QWidget *page, AppProvider &app, const char *objectName, const char *textKey)
+{
+    const QPointer<QWidget> screen(page);
+    AppProvider *state = &app;
+    return dialogAction(objectName, sardel::tr(textKey), "file-document", brandBlue(), [screen, state] {
+        if (!screen)
+            return;
+        state->setSelectedIndex(1);
+        state->setShowReports(true);
+        state->setVin(QString());
+        showFrameAlone(screen);
+    });
+}
+
 int profileCredits(const AppProvider &app)
 {
     const std::int64_t credits = app.userProfile.credits.value_or(0);
@@ -112,6 +127,9 @@ struct GenerateReportScreen::Steps
     static Subject beginAttempt(GenerateReportScreen *page);
     static void giveCreditBack(AppProvider &app, DBProvider &db, const Subject &subject, Background &background);
     static void spendCredit(AppProvider &app, DBProvider &db, const Subject &subject, Background &background);
+    // What became of a request whose answer never came, read from the report
+    // list: made (a success), not made (a failure to retry), or still unknown.
+    static sardel::Step<OkStatusMessage> findOutcome(AppProvider &app, const Subject &subject);
     static void openSuccess(GenerateReportScreen *page, AppProvider &app);
     static void showFailure(GenerateReportScreen *page, AppProvider &app, const OkStatusMessage &result);
 };
@@ -218,11 +236,35 @@ sardel::Step<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen 
         printl(QStringLiteral("Report generation failed: ") + QString::fromUtf8(failure.what()), LogType::error);
         result = OkStatusMessage{false, sardel::tr("error"), sardel::tr("An error occurred, please try again")};
     }
+    const bool wasUnknown = result.status == QString::fromLatin1(kOutcomeUnknown);
+    if (wasUnknown)
+        result = co_await findOutcome(app, subject);
     --background->attemptsRunning;
 
     db.deleteReportByVin(subject.vin, subject.listKey);
-    if (!result.ok) {
+    if (result.status == QString::fromLatin1(kOutcomeUnknown)) {
+        // Perhaps spent, perhaps not: the count on show becomes the back end's,
+        // never one given back on a guess.
+        addDecodeReport(subject, db);
+        if (app.reportGenerating)
+            app.setReportGenerating(false);
+        bool refreshed = false;
+        try {
+            refreshed = co_await app.getSearchPage();
+        } catch (const std::exception &failure) {
+            printl(QStringLiteral("Account summary after an unknown outcome: ") + QString::fromUtf8(failure.what()),
+                   LogType::error);
+        }
+        if (refreshed) {
+            background->creditsTaken = 0;
+            db.setUser(app);
+        }
+        if (!self || !isOnShow(self))
+            Toaster::showToast(sardel::tr("report_outcome_unknown"));
+    } else if (!result.ok) {
         giveCreditBack(app, db, subject, *background);
+        if (wasUnknown && (!self || !isOnShow(self)))
+            Toaster::showToast(sardel::tr("report_generation_failed"));
     } else {
         spendCredit(app, db, subject, *background);
         try {
@@ -242,6 +284,23 @@ sardel::Step<> GenerateReportScreen::Steps::generateReport(GenerateReportScreen 
         openSuccess(page, app);
     else
         showFailure(page, app, result);
+}
+
+sardel::Step<OkStatusMessage> GenerateReportScreen::Steps::findOutcome(AppProvider &app, const Subject &subject)
+{
+    bool listed = false;
+    try {
+        listed = co_await app.getUserReports();
+    } catch (const std::exception &failure) {
+        printl(QStringLiteral("The report list could not be read: ") + QString::fromUtf8(failure.what()), LogType::error);
+    }
+    if (!listed)
+        co_return OkStatusMessage{false, QString::fromLatin1(kOutcomeUnknown), sardel::tr("report_outcome_unknown")};
+    const std::string vin = subject.vin.toStdString();
+    for (const Report &report : app.userReports)
+        if (report.vin == vin)
+            co_return OkStatusMessage{true, QStringLiteral("success"), sardel::tr("report_generated")};
+    co_return OkStatusMessage{false, sardel::tr("error"), sardel::tr("report_generation_failed")};
 }
 
 GenerateReportScreen::Subject GenerateReportScreen::Steps::beginAttempt(GenerateReportScreen *page)
@@ -314,17 +373,13 @@ void GenerateReportScreen::Steps::showFailure(GenerateReportScreen *page, AppPro
     if (status == QStringLiteral("exists")) {
         page->setIsGenerating(false);
         app.setSelectedIndex(1);
-        AppProvider *state = &app;
-        page->showAlertDialog({dialogAction("viewReportButton", sardel::tr("view_report"), "file-document", brandBlue(),
-                                      [screen, state] {
-                                          if (!screen)
-                                              return;
-                                          state->setSelectedIndex(1);
-                                          state->setShowReports(true);
-                                          state->setVin(QString());
-                                          showFrameAlone(screen);
-                                      })},
-                        message, sardel::tr("whoops"));
+        page->showAlertDialog({toHistoryTab(page, app, "viewReportButton", "view_report")}, message, sardel::tr("whoops"));
+    } else if (status == QString::fromLatin1(kOutcomeUnknown)) {
+        // No Retry: the first request may have made the report and spent its
+        // credit; the reports page shows it once the back end lists it.
+        page->setIsGenerating(false);
+        page->showAlertDialog({toHistoryTab(page, app, "viewReportsButton", "view_reports")}, message,
+                              sardel::tr("report_outcome_unknown_title"));
     } else if (status == QStringLiteral("invalid")) {
         page->setIsGenerating(false);
         page->showAlertDialog({dialogAction("goBackButton", sardel::tr("go_back"), "arrow-left", brandBlue(),

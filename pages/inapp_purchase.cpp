@@ -453,7 +453,7 @@ PurchaseRegistration InAppPurchaseScreen::registration()
     PurchaseRegistration registration;
     registration.userAgent = m_userAgent;
     registration.email = QString::fromStdString(m_app.userProfile.email);
-    registration.vin = m_vin.isEmpty() ? QStringLiteral("CREDIT") : m_vin;
+    registration.vin = m_vin.isEmpty() ? creditOrderVin() : m_vin;
     registration.orderFields = {
         {QStringLiteral("discount"), QStringLiteral("0")},
         {QStringLiteral("cart_plan"), m_selectedProduct ? m_selectedProduct->id : QString()},
@@ -600,7 +600,7 @@ sardel::Step<> InAppPurchaseScreen::Steps::deliverProduct(InAppPurchaseScreen *s
     db.setLimit(0);
     AppProvider *appPtr = &app;
     auto afterRedirect = [appPtr] { appPtr->setSelectedIndex(0); };
-    if (!screen->m_vin.isEmpty() && screen->m_vin != QStringLiteral("CREDIT")) {
+    if (!screen->m_vin.isEmpty() && screen->m_vin != creditOrderVin()) {
         auto *page = new SuccessPage(sardel::tr("payment_done"), sardel::tr("success"), reportScreenFor(app), false,
                                      afterRedirect);
         navigateTo(screen, page);

@@ -120,6 +120,9 @@ sardel::Step<Registered> registerCustomer(QWidget *screen, AppProvider &app, DBP
     db.setUserEmail(QString::fromStdString(app.userProfile.email));
     if (order.txn != QStringLiteral("exists"))
         co_return Registered::NewOrder;
+    // Credits belong to no VIN: no report to look for.
+    if (registration.vin == creditOrderVin())
+        co_return Registered::OrderExists;
 
     // Each wait on its own: a screen that left stops the checks between them.
     auto reading = db.getHistoryReports();
@@ -146,6 +149,8 @@ SuccessPage *existingOrderPage(Registered outcome, const QString &vin, AppProvid
         return new SuccessPage(sardel::tr("report_exists") + QStringLiteral(" ") + leftToRight(vin) + QStringLiteral("\n")
                                    + sardel::tr("redirecting_to"),
                                page.title, &frameScreen, page.reportClearsStack, toReports);
+    if (vin == creditOrderVin())
+        return new SuccessPage(sardel::tr("order_exists"), page.title, &frameScreen, true, {});
     QString message = sardel::tr("order_exists");
     if (!vin.isEmpty())
         message += QStringLiteral(" (") + leftToRight(vin) + QStringLiteral(") ");

@@ -73,6 +73,12 @@ struct PurchaseRegistration
     std::function<void(const RegisteredOrder &)> onRead;
 };
 
+// The VIN a purchase of credits is registered under.
+inline QString creditOrderVin()
+{
+    return QStringLiteral("CREDIT");
+}
+
 // What the back end made of the registration.
 enum class Registered {
     // Answered with another status than 200: nothing is registered.
@@ -80,6 +86,7 @@ enum class Registered {
     // The order is placed: the purchase goes on.
     NewOrder,
     // The back end already has an order for this VIN; no report of it yet.
+    // For a purchase of credits: the order exists and there is no report to make.
     OrderExists,
     // ... and its report exists.
     ReportExists,
@@ -102,6 +109,8 @@ struct ExistingOrderPage
     // The report generation of an order also turns the frame to the reports page.
     bool orderShowsReports = false;
 };
+// A purchase of credits (`vin` creditOrderVin()) leads to the frame: there is no
+// report to go on to.
 SuccessPage *existingOrderPage(Registered outcome, const QString &vin, AppProvider &app, const ExistingOrderPage &page);
 
 // What a VIN purchase goes on to: the classic-vehicle picker while a classic

@@ -155,8 +155,10 @@ QCoro::Task<> SelectPackageScreen::Steps::getPlans(SelectPackageScreen *screen)
             printl(QStringLiteral("Plans: ") + QString::fromUtf8(failure.what()), LogType::error);
         }
     }
-    if (self)
+    if (self) {
+        self->m_asked = true;
         self->setLoading(false);
+    }
 }
 
 void SelectPackageScreen::setLoading(bool value)
@@ -193,6 +195,14 @@ QWidget *SelectPackageScreen::build()
     title->setWordWrap(true);
     column->addWidget(title);
     column->addSpacing(53);
+    // Every shop has plans: none after the load means they could not be had.
+    if (m_asked && m_app.plans.empty()) {
+        auto *failed = new InterText(sardel::tr(QStringLiteral("The plans could not be loaded. Please try again later.")),
+                                     styled(18, QFont::Normal, darkGrey()), Qt::AlignCenter);
+        failed->setObjectName(QStringLiteral("plansNotLoaded"));
+        failed->setWordWrap(true);
+        column->addWidget(failed);
+    }
     auto *cards = new QWidget;
     cards->setObjectName(QStringLiteral("planCards"));
     auto *wrap = new WrapLayout(kCardGap, cards);

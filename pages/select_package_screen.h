@@ -64,6 +64,8 @@ private:
 
     AppProvider &m_app;
     bool m_loading = false;
+    // The plans were asked for: none now means they could not be had.
+    bool m_asked = false;
     sardel::ScrollArea *m_scroll;
 };
 

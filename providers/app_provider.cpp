@@ -1,11 +1,13 @@
 #include "providers/app_provider.h"
 
+#include "models/entry_list.h"
 #include "models/record_error.h"
 #include "sardel/ui/navigator.h"
 #include "utils/data_and_patterns.h"
 #include "utils/data_protection.h"
 #include "utils/helpers.h"
 #include "utils/preferences.h"
+#include "utils/user_notices.h"
 
 #include <limits>
 #include <stdexcept>
@@ -217,8 +219,10 @@ QString AppProvider::storedFirebaseUid()
     // Protected by a key this user no longer has (key file lost, machine id
     // changed): the text is no id, and sending it as one would count the app as
     // signed in with a credential the back end never issued.
-    if (dataprotection::looksProtectedBase64(stored.toStdString()))
+    if (dataprotection::looksProtectedBase64(stored.toStdString())) {
         printl("The stored user id can no longer be read; signing in is needed again", LogType::warning);
+        usernotices::post("protection_key_replaced");
+    }
     return {};
 }
 
@@ -294,12 +298,9 @@ void AppProvider::setPlans(const nlohmann::ordered_json &map)
     // getPlans asks again only while the list is empty: a list half filled by
     // a bad answer would stay half filled for the whole run.
     std::vector<Credit> read;
-    read.reserve(map.size());
-    for (const auto &value : map) {
-        Credit plan = Credit::fromJson(value);
+    for (Credit &plan : record::readEntries(map, "The plans", [](const nlohmann::ordered_json &value) { return Credit::fromJson(value); }))
         if (plan.credits != -1)
             read.push_back(std::move(plan));
-    }
     plans.insert(plans.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     notifyListeners();
 }
@@ -491,10 +492,11 @@ void Lookup::setLicensePlate(const QString &plate) const
         app->setLicensePlate(plate);
 }
 
-void Lookup::setSuggestions(std::vector<Suggestion> suggestions) const
+void Lookup::setSuggestions(std::vector<Suggestion> suggestions, bool unavailable) const
 {
     if (AppProvider *app = current()) {
         app->m_shown.suggestions = std::move(suggestions);
+        app->m_shown.suggestionsUnavailable = unavailable;
         app->notifyListeners();
     }
 }

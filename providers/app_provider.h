@@ -52,6 +52,7 @@ private:
         std::optional<Vehicle> showingVehicle;
         QString blurredImageUrl;
         std::vector<Suggestion> suggestions;
+        bool suggestionsUnavailable = false;
         QString imageSource;
         int imageCount = 0;
     };
@@ -79,6 +80,8 @@ public:
     QString userAgent;
     std::vector<Credit> plans;
     const std::vector<Suggestion> &suggestions = m_shown.suggestions;
+    // The last suggestion lookup got no readable list (not: a list without suggestions).
+    const bool &suggestionsUnavailable = m_shown.suggestionsUnavailable;
     std::vector<Order> orders;
     QString selectedState;
     QString userEmail;
@@ -224,12 +227,13 @@ public:
     void refuseWaitingAccount(const QString &reason);
     // Without a phone the profile's phone is sent. A refusal changes nothing.
     sardel::Step<> postUserDetailsToDB(std::optional<QString> phone = {});
-    // A refusal shows the error snackbar.
-    sardel::Step<> updateUserProfile(QString first, QString last, QString phone);
+    // A refusal shows the error snackbar. True once the back end took the update.
+    sardel::Step<bool> updateUserProfile(QString first, QString last, QString phone);
     sardel::Step<bool> deleteUserAccount();
     // Replaces `userReports`; false offline (list unchanged) or on a refusal (list emptied).
     sardel::Step<bool> getUserReports();
-    // Replaces `orders`; false offline, none otherwise.
+    // Replaces `orders`; false offline, none otherwise. A refusal, an answer
+    // without the list or one whose entries are all unreadable is thrown.
     sardel::Step<std::optional<bool>> getUserOrders();
     // Fills `plans` once per run. A call while the plans are on their way sends
     // nothing and ends with the request already out.

@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "config/deployment.h"
+#include "models/entry_list.h"
 #include "models/record_error.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/channels.h"
@@ -415,17 +416,17 @@ sardel::Step<> AppProvider::postUserDetailsToDB(std::optional<QString> phone)
     }
 }
 
-sardel::Step<> AppProvider::updateUserProfile(QString first, QString last, QString phone)
+sardel::Step<bool> AppProvider::updateUserProfile(QString first, QString last, QString phone)
 {
     co_await bindSession();
     if (!isOnline && !m_registeringAccount)
-        co_return;
+        co_return false;
     net::Request request = makePost(baseUrl() + QStringLiteral("/api/update-profile"), getHeadersBearer(),
                                     {{QStringLiteral("first"), first}, {QStringLiteral("last"), last},
                                      {QStringLiteral("phone"), phone}});
     const net::Response response = co_await net::send(std::move(request));
     if (response.status == 200)
-        co_return;
+        co_return true;
     // "Go back" closes the snackbar that was on screen (a waiting notice), so the
     // error follows it. Done before the error is queued: after it, with nothing
     // else showing, it would close the error at once.
@@ -433,7 +434,7 @@ sardel::Step<> AppProvider::updateUserProfile(QString first, QString last, QStri
     if (layer && layer->isShowing())
         accountGoBack();
     if (!layer)
-        co_return;
+        co_return false;
     sardel::SnackbarOptions options;
     options.title = sardel::tr("error");
     options.message = sardel::tr("Something went wrong");
@@ -441,6 +442,7 @@ sardel::Step<> AppProvider::updateUserProfile(QString first, QString last, QStri
     options.foreground = Qt::white;
     options.durationMs = 5000;
     layer->show(options);
+    co_return false;
 }
 
 sardel::Step<bool> AppProvider::deleteUserAccount()
@@ -476,11 +478,7 @@ sardel::Step<bool> AppProvider::getUserReports()
     }
     if (!report.is_object())
         throw net::AnswerError("\"report\" of the answer is neither \"noreport\" nor an object");
-    std::vector<Report> reports;
-    for (const auto &value : report)
-        if (!value.is_null())
-            reports.push_back(Report::fromJson(value));
-    userReports = std::move(reports);
+    userReports = record::readEntries(report, "The report list", [](const Json &value) { return Report::fromJson(value); });
     notifyListeners();
     co_return true;
 }
@@ -494,20 +492,22 @@ sardel::Step<std::optional<bool>> AppProvider::getUserOrders()
     net::Request request = makeRequest(QByteArrayLiteral("GET"), baseUrl() + QStringLiteral("/api/total-orders"),
                                        getHeadersBearer());
     const net::Response response = co_await net::send(std::move(request));
+    // A refusal or an answer without the list tells nothing of the user's
+    // orders: a failure, never an empty history.
     if (response.status != 200)
-        co_return std::nullopt;
+        throw net::AnswerError("the order list was refused with status " + std::to_string(response.status));
     const Json answer = net::parseJson(response.body);
     const Json *list = member(answer, "orders");
+    if (!list)
+        throw net::AnswerError("the answer has no \"orders\"");
     std::vector<Order> read;
-    if (list && !list->is_null()) {
+    if (!list->is_null()) {
         if (!list->is_object())
             throw net::AnswerError("\"orders\" of the answer is not an object");
         const Order::Translate translate = [](const std::string &key) {
             return sardel::tr(QString::fromStdString(key)).toStdString();
         };
-        for (const auto &value : *list)
-            if (!value.is_null())
-                read.push_back(Order::fromJson(value, translate));
+        read = record::readEntries(*list, "The order list", [&translate](const Json &value) { return Order::fromJson(value, translate); });
     }
     orders = std::move(read);
     notifyListeners();

@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "models/decode_brain.h"
+#include "models/entry_list.h"
 #include "models/record_error.h"
 #include "sardel/ui/clock.h"
 #include "sardel/ui/icon_font.h"
@@ -21,6 +22,7 @@
 #include "utils/user_decode_r_parser.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +38,9 @@ using Headers = AppProvider::Headers;
 // The record name of a value read straight from a lookup answer.
 constexpr std::string_view kLookupAnswer = "Lookup answer";
 constexpr int kPlateAnswerLimitMs = 45000;
+// A report is put together while the request waits: the back end gathers the
+// vehicle's records first, and its own screen tells the user it takes a while.
+constexpr int kReportAnswerLimitMs = 180000;
 constexpr int kOfflineLookupPauseMs = 400;
 constexpr int kSamplePauseMs = 1000;
 constexpr int kVinErrorSnackbarMs = 10000;
@@ -67,6 +72,34 @@ net::Request getRequest(QString url, Headers headers)
     request.url = std::move(url);
     request.headers = std::move(headers);
     return request;
+}
+
+// A row's own limit, scaled with the usual one, so shortened limits (tests)
+// shorten it alike.
+int scaledLimit(int ms)
+{
+    return int(qint64(ms) * net::limits().answerMs / net::Limits{}.answerMs);
+}
+
+// A paid request: its own limit, and an answer that does not come after the
+// request went out is an unknown outcome, never a failure to try again.
+QCoro::Task<std::optional<net::Response>> sendPaid(net::Request request)
+{
+    request.timeoutMs = scaledLimit(kReportAnswerLimitMs);
+    try {
+        co_return co_await net::send(std::move(request));
+    } catch (const net::SocketError &failure) {
+        if (!failure.mayHaveReached())
+            throw;
+        printl(QStringLiteral("The report request went out but got no answer: ") + QString::fromUtf8(failure.what()),
+               LogType::error);
+    }
+    co_return std::nullopt;
+}
+
+OkStatusMessage unknownOutcome()
+{
+    return OkStatusMessage{false, QString::fromLatin1(kOutcomeUnknown), sardel::tr("No Internet connection.")};
 }
 
 net::Request postRequest(QString url, Headers headers, net::Form form)
@@ -360,7 +393,7 @@ sardel::Step<> AppProvider::decodePlate(QString plate)
                                               + QStringLiteral("&state=") + net::encodedValue(selectedStateCode),
                                           getKeyHeaders());
         // Scaled with the usual limit, so shortened limits (tests) shorten it alike.
-        request.timeoutMs = int(qint64(kPlateAnswerLimitMs) * net::limits().answerMs / net::Limits{}.answerMs);
+        request.timeoutMs = scaledLimit(kPlateAnswerLimitMs);
         const net::Response response = co_await net::send(std::move(request));
         const Json answer = response.status == 200 ? net::parseJson(response.body) : Json();
         if (!record::textIs(answer, "status", "success")) {
@@ -565,15 +598,17 @@ sardel::Step<std::optional<bool>> AppProvider::getSagecore(Lookup lookup, QStrin
         if (list.empty())
             co_return false;
         std::vector<Suggestion> found;
-        for (const Json &entry : requireList(list, "the suggestions")) {
-            Suggestion suggestion = Suggestion::fromJson(entry);
+        for (Suggestion &suggestion : record::readEntries(requireList(list, "the suggestions"), "The suggestions",
+                                                          [](const Json &entry) { return Suggestion::fromJson(entry); })) {
             const auto records = record::wholeNumber(std::string_view(suggestion.historyRecords));
             if (records && *records >= 1)
                 found.push_back(std::move(suggestion));
         }
         lookup.setSuggestions(std::move(found));
         co_return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &failure) {
+        printl(QStringLiteral("The suggestions could not be loaded: ") + QString::fromUtf8(failure.what()), LogType::error);
+        lookup.setSuggestions({}, true);
         co_return false;
     }
 }
@@ -597,7 +632,13 @@ sardel::Step<OkStatusMessage> AppProvider::generateReport()
     net::Form form{{QStringLiteral("vin"), vin}, {QStringLiteral("mileage"), QString()}, {QStringLiteral("report_type"), QStringLiteral("US")}};
     net::Response response;
     try {
-        response = co_await net::send(postRequest(backend("/api/generate-report"), getHeadersBearer(), std::move(form)));
+        std::optional<net::Response> answered
+            = co_await sendPaid(postRequest(backend("/api/generate-report"), getHeadersBearer(), std::move(form)));
+        if (!answered) {
+            endReportGenerating(*this);
+            co_return unknownOutcome();
+        }
+        response = std::move(*answered);
     } catch (const net::SocketError &) {
         endReportGenerating(*this);
         co_return OkStatusMessage{false, sardel::tr("error"), sardel::tr("No Internet connection.")};
@@ -636,7 +677,10 @@ sardel::Step<OkStatusMessage> AppProvider::generateClassicReport()
         co_return OkStatusMessage{false, std::nullopt, std::nullopt};
     const OkStatusMessage failed{false, sardel::tr("failed"), sardel::tr("report_generation_failed")};
     net::Request request = postRequest(backend("/api/generate-classic-report"), getHeadersBearer(), formOf(classicVehicle->toJson()));
-    const net::Response response = co_await net::send(std::move(request));
+    const std::optional<net::Response> answered = co_await sendPaid(std::move(request));
+    if (!answered)
+        co_return unknownOutcome();
+    const net::Response &response = *answered;
     if (response.status != 200) {
         sardel::SnackbarOptions options;
         options.message = sardel::tr("error");

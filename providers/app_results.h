@@ -25,4 +25,8 @@ struct OkStatusMessage
     friend bool operator==(const OkStatusMessage &, const OkStatusMessage &) = default;
 };
 
+// The status of a generation whose request went out but whose answer never
+// came: the back end may have made the report and spent the credit.
+inline constexpr const char *kOutcomeUnknown = "unknown";
+
 } // namespace korvo

@@ -53,7 +53,8 @@ public:
     void setImageSource(const QString &source) const;
     // As AppProvider::setLicensePlate, for the plate this lookup searches.
     void setLicensePlate(const QString &plate) const;
-    void setSuggestions(std::vector<Suggestion> suggestions) const;
+    // `unavailable`: no readable list came (not: a list without suggestions).
+    void setSuggestions(std::vector<Suggestion> suggestions, bool unavailable = false) const;
 
 private:
     friend class AppProvider;

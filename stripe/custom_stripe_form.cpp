@@ -127,7 +127,13 @@ std::optional<QString> rewriteExpiry(const QString &text)
             year = digits.mid(2);
         }
     }
-    const QString rewritten = month + QStringLiteral("/") + year.left(2);
+    // A year written out in full ("2027") keeps its last two digits, and one
+    // on its way there ("202") waits for them; any other year has two digits.
+    if (year.size() >= 4 && year.startsWith(QLatin1String("20")))
+        year = year.mid(2, 2);
+    else if (year.size() != 3 || !year.startsWith(QLatin1String("20")))
+        year = year.left(2);
+    const QString rewritten = month + QStringLiteral("/") + year;
     if (rewritten == text)
         return std::nullopt;
     return rewritten;
@@ -161,8 +167,9 @@ FormatterChain cardNumberFormatters()
 
 FormatterChain cardExpiryFormatters()
 {
+    // Room for a four-digit year ("12/2027"), which the rewrite shortens.
     return {std::make_shared<AllowCharactersFormatter>(QStringLiteral("[0-9 /]")),
-            std::make_shared<LengthLimitingTextInputFormatter>(5), std::make_shared<ExpiryRewriteFormatter>()};
+            std::make_shared<LengthLimitingTextInputFormatter>(7), std::make_shared<ExpiryRewriteFormatter>()};
 }
 
 FormatterChain cardCvcFormatters()
@@ -186,7 +193,8 @@ CardTextField::CardTextField(const QString &label, const QString &hint, int maxL
 
     m_edit = new QLineEdit;
     m_edit->setPlaceholderText(hint);
-    m_edit->setMaxLength(maxLength);
+    // The formatters filter first and cut after: a length limit on the field
+    // itself would cut a paste before its filtered-out characters are gone.
     m_edit->setMinimumHeight(44);
     m_edit->setFont(InterText::fontFor(styled(16)));
     // The hint and what is typed start on the reading side, under the label.

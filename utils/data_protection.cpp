@@ -4,6 +4,7 @@
 #include "kelt/box.h"
 #include "utils/crypto_library.h"
 #include "utils/helpers.h"
+#include "utils/user_notices.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,6 +50,7 @@ struct State
 {
     std::mutex mutex;
     std::string machineIdFile; // empty: the system's files
+    std::optional<Key> user;   // the key of the file, as read or made
     std::optional<Key> derived;
 };
 
@@ -72,7 +74,13 @@ fs::path configFolder()
     return fs::path(home && *home ? home : "/") / ".config" / "korvo";
 }
 
-std::string machineId(const std::string &overrideFile)
+// What the protection is bound to on a computer without a machine id (many
+// containers): nothing beyond the user's own key, kept 0600 in the user's
+// config folder. A copy of that folder then unprotects elsewhere too, but a
+// sign-in is kept from one start to the next instead of lost at every one.
+constexpr char kNoMachineId[] = "none";
+
+std::optional<std::string> machineId(const std::string &overrideFile)
 {
     const std::vector<std::string> files = overrideFile.empty()
         ? std::vector<std::string>{"/etc/machine-id", "/var/lib/dbus/machine-id"}
@@ -87,7 +95,7 @@ std::string machineId(const std::string &overrideFile)
                 return id;
         }
     }
-    throw DataProtectionError("no machine id to bind the protection to (/etc/machine-id)");
+    return std::nullopt;
 }
 
 bool readExactly(int fd, unsigned char *into, std::size_t n)
@@ -103,6 +111,9 @@ bool readExactly(int fd, unsigned char *into, std::size_t n)
     }
     return true;
 }
+
+// Set once this run has told that nothing protected can be kept.
+std::atomic<bool> s_toldUnavailable{false};
 
 // Set when this run found the user's key unusable and put a new one in its
 // place; what the old key protected can no longer be read.
@@ -179,6 +190,28 @@ void keepAside(const fs::path &file, const std::string &fault)
     throw DataProtectionError("the key file " + file.string() + " cannot be used (" + fault + ") nor moved aside");
 }
 
+// Writes `key` to a private temporary file, then links it into place, so that
+// two processes starting at once agree on one key. False when a key file is
+// there already.
+bool keepKey(const fs::path &folder, const fs::path &file, const Key &key)
+{
+    std::string temp = (folder / "data-protection.key.XXXXXX").string();
+    const int out = ::mkstemp(temp.data());
+    if (out < 0)
+        throw DataProtectionError("cannot create a key in " + folder.string() + ": " + errnoText());
+    const bool written = ::fchmod(out, 0600) == 0 && ::write(out, key.data(), kKeySize) == static_cast<ssize_t>(kKeySize)
+        && ::fsync(out) == 0;
+    ::close(out);
+    const bool linked = written && ::link(temp.c_str(), file.c_str()) == 0;
+    const int linkErrno = errno;
+    ::unlink(temp.c_str());
+    if (linked)
+        return true;
+    if (!written || linkErrno != EEXIST)
+        throw DataProtectionError("cannot keep a key in " + file.string() + ": " + std::strerror(linkErrno));
+    return false;
+}
+
 // The user's random key: read from its file, or made and kept there. A file
 // that cannot be the key (left by another user's run, cut short) is moved aside
 // and replaced: what it protected cannot be read either way, and keeping it
@@ -204,26 +237,12 @@ Key userKey()
             continue;
         }
 
-        // Make a key: write it to a private temporary file, then link it into
-        // place, so that two processes starting at once agree on one key.
         const crypto::Library &ssl = cryptoLibrary();
         Key key{};
         if (ssl.RAND_bytes(key.data(), static_cast<int>(kKeySize)) != 1)
             throw DataProtectionError("no random bytes for the key");
-        std::string temp = (folder / "data-protection.key.XXXXXX").string();
-        const int out = ::mkstemp(temp.data());
-        if (out < 0)
-            throw DataProtectionError("cannot create a key in " + folder.string() + ": " + errnoText());
-        const bool written = ::fchmod(out, 0600) == 0 && ::write(out, key.data(), kKeySize) == static_cast<ssize_t>(kKeySize)
-            && ::fsync(out) == 0;
-        ::close(out);
-        const bool linked = written && ::link(temp.c_str(), file.c_str()) == 0;
-        const int linkErrno = errno;
-        ::unlink(temp.c_str());
-        if (linked)
+        if (keepKey(folder, file, key))
             return key;
-        if (!written || linkErrno != EEXIST)
-            throw DataProtectionError("cannot keep a key in " + file.string() + ": " + std::strerror(linkErrno));
         // Another process made one first: read that one.
     }
     throw DataProtectionError("cannot read or make the key " + file.string());
@@ -234,11 +253,35 @@ Key derivedKey()
 {
     auto &s = state();
     std::lock_guard lock(s.mutex);
-    if (s.derived)
-        return *s.derived;
+    if (s.derived && s.user) {
+        // The file may have gone while the program ran (removed by hand, a
+        // cleaned config folder): put the key back, or the next start makes
+        // another and nothing protected now could be read then. A file that
+        // holds another key now is the one the next start reads: use it.
+        const fs::path file = configFolder() / "data-protection.key";
+        const KeyFile found = readKeyFile(file);
+        if (!found.present) {
+            try {
+                kelt::createPrivateFolder(configFolder());
+            } catch (const kelt::Error &error) {
+                throw DataProtectionError(error.what());
+            }
+            if (keepKey(configFolder(), file, *s.user))
+                printl("The data-protection key " + file.string() + " had gone; it was written again", LogType::warning);
+            s.derived.reset();
+        } else if (!found.key || *found.key != *s.user) {
+            s.derived.reset();
+        }
+        if (s.derived)
+            return *s.derived;
+    }
     const Key user = userKey();
-    const std::string machine = machineId(s.machineIdFile);
-    const std::string info = "machine-id:" + machine;
+    const std::optional<std::string> machine = machineId(s.machineIdFile);
+    if (!machine)
+        printl("No machine id (/etc/machine-id, /var/lib/dbus/machine-id): what is protected is bound to the "
+               "user's key alone",
+               LogType::warning);
+    const std::string info = machine ? "machine-id:" + *machine : std::string("machine-id:") + kNoMachineId;
     const crypto::Library &ssl = cryptoLibrary();
 
     std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(ssl.EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
@@ -251,6 +294,7 @@ Key derivedKey()
         || ssl.EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char *>(info.data()), static_cast<int>(info.size())) <= 0
         || ssl.EVP_PKEY_derive(ctx.get(), out.data(), &outLength) <= 0 || outLength != out.size())
         throw DataProtectionError("key derivation failed");
+    s.user = user;
     s.derived = out;
     return out;
 }
@@ -263,7 +307,16 @@ std::string protect(std::string_view plain)
 {
     if (plain.size() > static_cast<std::size_t>(INT32_MAX) - 64)
         throw DataProtectionError("too many bytes to protect");
-    const Key key = derivedKey();
+    Key key;
+    try {
+        key = derivedKey();
+    } catch (const DataProtectionError &) {
+        // What needed protecting (the sign-in, an offline password) cannot be
+        // kept for the next start: the user hears why, once a run.
+        if (!s_toldUnavailable.exchange(true))
+            usernotices::post("protection_unavailable");
+        throw;
+    }
     const crypto::Library &ssl = cryptoLibrary();
     std::string out(sizeof kMagic + kNonceSize + plain.size() + kTagSize, '\0');
     auto *bytes = reinterpret_cast<unsigned char *>(out.data());
@@ -385,6 +438,7 @@ void setMachineIdFile(const std::string &path)
     auto &s = state();
     std::lock_guard lock(s.mutex);
     s.machineIdFile = path;
+    s.user.reset();
     s.derived.reset();
 }
 
@@ -392,6 +446,7 @@ void forgetCachedKey()
 {
     auto &s = state();
     std::lock_guard lock(s.mutex);
+    s.user.reset();
     s.derived.reset();
 }
 

@@ -5,9 +5,11 @@
 //
 // Linux layer: AES-256-GCM (OpenSSL) under a key derived with HKDF-SHA256 from
 // a per-user random 32-byte key and the machine id (/etc/machine-id, else
-// /var/lib/dbus/machine-id). The user's key lives in
+// /var/lib/dbus/machine-id; on a computer without either, the user's key
+// alone, so a sign-in is still kept). The user's key lives in
 // XDG_CONFIG_HOME/korvo/data-protection.key (folder 0700, file 0600) and is
-// made at the first protect(). A key file that is not 32 bytes owned by this
+// made at the first protect(); one removed while the program runs is written
+// again. A key file that is not 32 bytes owned by this
 // user is moved aside (data-protection.key.damaged) and a new key made: what
 // it protected is lost either way. Another user (another key), another computer
 // (another machine id) or a changed byte makes unprotect() give nothing.
@@ -29,7 +31,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Bytes in, protected bytes out; throws DataProtectionError on failure.
+// Bytes in, protected bytes out; throws DataProtectionError on failure (and
+// posts the notice "protection_unavailable": nothing protected can be kept).
 std::string protect(std::string_view plain);
 // The bytes protect() was given, or nothing when `protectedBytes` was not made
 // by this user on this computer or was changed since.

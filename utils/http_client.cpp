@@ -100,6 +100,23 @@ std::string transportFailure(QNetworkReply::NetworkError error)
     return "network failure (" + std::to_string(int(error)) + ")";
 }
 
+// Failures that come before a request can be written: nothing reached the service.
+bool neverLeft(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Qt's HTTP layer writes the request line with QUrl::NormalizePathSegments,
 // which in Qt 6.4 takes one slash off a path that starts with "//" (and only
 // there). Where one more leading slash makes Qt put the path on the wire exactly
@@ -259,7 +276,7 @@ public:
         if (m_reader == Reader::Layer)
             keepAvailable();
         if (m_body.size() > m_capBytes || m_reply->bytesAvailable() > m_capBytes - m_body.size())
-            throw SocketError(kTooLarge);
+            throw SocketError(kTooLarge, true);
         QByteArray body = std::move(m_body);
         m_body.clear();
         // Appended in place: a concatenation would hold the answer twice.
@@ -417,15 +434,18 @@ QCoro::Task<Response> send(Request request)
     sinceLastRequest().start();
 
     const QNetworkReply::NetworkError error = reply->error();
+    // Whether the service may have the request: Qt tells that it went out only
+    // later, through its HTTP thread, so only what proves it never left counts.
+    const bool mayHaveReached = !neverLeft(error);
     if (const QVariant refused = reply->property(kRefusedProperty); refused.isValid())
-        throw SocketError(refused.toByteArray().toStdString());
+        throw SocketError(refused.toByteArray().toStdString(), true);
     // Network and proxy errors mean there is no whole answer, even when a status
     // line arrived before the connection broke.
     if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        throw SocketError(transportFailure(error));
+        throw SocketError(transportFailure(error), mayHaveReached);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw SocketError(error == QNetworkReply::NoError ? std::string("no HTTP answer") : transportFailure(error));
+        throw SocketError(error == QNetworkReply::NoError ? std::string("no HTTP answer") : transportFailure(error), mayHaveReached);
 
     Response response;
     response.status = status.toInt();

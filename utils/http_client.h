@@ -83,7 +83,20 @@ struct Response
 class SocketError : public std::runtime_error
 {
 public:
-    using runtime_error::runtime_error;
+    explicit SocketError(const std::string &what, bool mayHaveReached = false)
+        : runtime_error(what)
+        , m_mayHaveReached(mayHaveReached)
+    {
+    }
+    // The request may have reached the service, which may have acted on it:
+    // false only where the failure proves it never left (no connection, no
+    // such host, no secure channel, refused by this layer's own rules). A
+    // request that spends something then has an unknown outcome, not a
+    // failed one.
+    bool mayHaveReached() const { return m_mayHaveReached; }
+
+private:
+    bool m_mayHaveReached;
 };
 
 // An answer that cannot be read: not JSON, or a value of the wrong shape on a

@@ -2,6 +2,7 @@
 
 #include "kelt/box.h"
 #include "utils/helpers.h"
+#include "utils/user_notices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,22 @@
 namespace korvo {
 
 namespace {
+
+// Moves what cannot be the preferences file (text that is no JSON object, a
+// folder) aside, under the name the store gives its damaged files
+// (preferences.json.damaged, then .damaged.1, ...): nothing of it is lost, and
+// the next write makes a good file in its place. Empty when it cannot be moved.
+QString keepDamagedAside(const QString &path)
+{
+    for (int n = 0; n < 1000; ++n) {
+        const QString aside = path + (n == 0 ? QStringLiteral(".damaged") : QStringLiteral(".damaged.%1").arg(n));
+        // An earlier copy is never written over.
+        if (QFileInfo(aside).exists() || QFileInfo(aside).isSymLink())
+            continue;
+        return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0 ? aside : QString();
+    }
+    return {};
+}
 
 QString errnoText()
 {
@@ -214,8 +231,17 @@ Preferences::~Preferences()
 void Preferences::load()
 {
     QFile file(m_filePath);
-    if (!file.exists())
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink())
         return;
+    if (!info.isFile()) {
+        const QString aside = keepDamagedAside(m_filePath);
+        printl(QStringLiteral("Preferences: %1 is no file; starting empty, %2")
+                   .arg(m_filePath, aside.isEmpty() ? QStringLiteral("and it cannot be moved aside") : QStringLiteral("it was moved to ") + aside),
+               LogType::error);
+        usernotices::post("preferences_damaged");
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         printl(QStringLiteral("Preferences: cannot read %1: %2; starting empty").arg(m_filePath, file.errorString()),
                LogType::error);
@@ -225,9 +251,14 @@ void Preferences::load()
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         const QString why = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
-        printl(QStringLiteral("Preferences: cannot parse %1 (%2); starting empty, the file is kept until the next write")
-                   .arg(m_filePath, why),
+        file.close();
+        const QString aside = keepDamagedAside(m_filePath);
+        printl(QStringLiteral("Preferences: cannot parse %1 (%2); starting empty, %3")
+                   .arg(m_filePath, why,
+                        aside.isEmpty() ? QStringLiteral("the file is kept until the next write")
+                                        : QStringLiteral("the file was kept as ") + aside),
                LogType::error);
+        usernotices::post("preferences_damaged");
         return;
     }
     m_values = doc.object();

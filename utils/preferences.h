@@ -14,8 +14,10 @@
 // when there is no event loop), always as a whole new file that is written,
 // fsynced and renamed over the old one, so that the file is the old or the new
 // content and never truncated or empty. The file thus follows the calls in the
-// order they were made. A file that cannot be parsed is taken as empty (with an
-// error line) and left as it is until the next write replaces it.
+// order they were made. A file that cannot be parsed, or a folder in its place,
+// is moved aside (preferences.json.damaged, as the store keeps its damaged
+// files), the preferences start empty and the user is told once
+// ("preferences_damaged", utils/user_notices.h).
 //
 // The file is written on a thread of its own: two fsyncs take a millisecond on
 // a quick disk and far longer on a slow one, which the window must not wait

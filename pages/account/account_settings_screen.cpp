@@ -12,6 +12,7 @@
 #include "sardel/ui/scroll_area.h"
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
+#include "utils/palette.h"
 #include "utils/text_styles.h"
 #include "widgets/align_container.h"
 #include "widgets/custom_container.h"
@@ -142,6 +143,10 @@ AccountDetailRow::AccountDetailRow(const QString &label, const QString &value, b
     connect(m_link, &QPushButton::clicked, this, &AccountDetailRow::toggleEnabled);
     line->addWidget(m_link);
     column->addLayout(line);
+    m_unsavedNote = new InterText(sardel::tr("not_saved"), styled(14, QFont::Normal, errorRed()));
+    m_unsavedNote->setObjectName(QStringLiteral("rowNotSaved"));
+    m_unsavedNote->setWordWrap(true);
+    column->addWidget(m_unsavedNote);
 
     m_divider = new QWidget;
     m_divider->setFixedHeight(1);
@@ -158,6 +163,16 @@ void AccountDetailRow::setContent(const QString &label, const QString &value, bo
     m_readOnly = readOnly;
     if (m_readOnly)
         m_editing = false;
+    else if (m_unsaved && m_controller)
+        m_editing = true;
+    refresh();
+}
+
+void AccountDetailRow::markUnsaved(bool unsaved)
+{
+    m_unsaved = unsaved;
+    if (unsaved && !m_readOnly && m_controller)
+        m_editing = true;
     refresh();
 }
 
@@ -192,6 +207,8 @@ void AccountDetailRow::refresh()
     }
     m_link->setVisible(!m_readOnly);
     m_link->setText(editing ? sardel::tr("save") : sardel::tr("edit"));
+    m_unsavedNote->setText(sardel::tr("not_saved"));
+    m_unsavedNote->setVisible(m_unsaved);
     m_divider->setVisible(!m_isLast);
 }
 
@@ -279,10 +296,26 @@ void AccountSettingsScreen::showSavedDetails()
     const User &profile = m_app.userProfile;
     const QString name = record::qText(profile.name).value_or(QString()).trimmed();
     m_name = name.isEmpty() ? sardel::tr("not_available") : name;
-    if (!m_nameRow->isEditing())
+    if (!m_nameRow->isEditing()) {
         m_nameController->setText(name);
-    if (!m_phoneRow->isEditing())
+        m_nameRow->markUnsaved(false);
+    }
+    if (!m_phoneRow->isEditing()) {
         m_phoneController->setText(record::qText(profile.phone).value_or(QString()));
+        m_phoneRow->markUnsaved(false);
+    }
+    markNeedsBuild();
+}
+
+void AccountSettingsScreen::keepUnsavedDetails()
+{
+    const User &profile = m_app.userProfile;
+    const QString name = record::qText(profile.name).value_or(QString()).trimmed();
+    const QString phone = record::qText(profile.phone).value_or(QString());
+    if (m_nameController->text().trimmed() != name)
+        m_nameRow->markUnsaved(true);
+    if (m_phoneController->text() != phone)
+        m_phoneRow->markUnsaved(true);
     markNeedsBuild();
 }
 
@@ -290,12 +323,12 @@ QWidget *AccountSettingsScreen::build()
 {
     // Editing needs a signed-in profile and the connection; asked at every build.
     const bool readOnly = m_app.userProfile.email.empty() || !m_app.isOnline;
-    // An edit cut short by a lost connection was not kept: its row shows the
-    // stored value again, and no save or edit link stays.
+    // An edit cut short by a lost connection was not sent: its row keeps the
+    // typed text, marked as not saved, to send once the connection is back.
     if (readOnly && (m_nameRow->isEditing() || m_phoneRow->isEditing())) {
         m_nameRow->setContent(sardel::tr("name"), m_name, true);
         m_phoneRow->setContent(sardel::tr("phone"), QString(), true);
-        showSavedDetails();
+        keepUnsavedDetails();
     }
     const QString joined = m_joined ? formatDate(parseDate(*m_joined)) : QString();
     m_emailRow->setContent(sardel::tr("email"), QString(), true);
@@ -371,11 +404,12 @@ QCoro::Task<> AccountSettingsScreen::Steps::editProfileDetails(AccountSettingsSc
         if (!app.isOnline) {
             showAccountError(sardel::tr("Something went wrong"));
             if (self)
-                self->showSavedDetails();
+                self->keepUnsavedDetails();
             continue;
         }
+        bool saved = false;
         try {
-            co_await app.updateUserProfile(current->first, current->last, current->phone);
+            saved = co_await app.updateUserProfile(current->first, current->last, current->phone);
             co_await app.getSearchPage();
             if (isOnShow(self))
                 sardel::Providers::instance().lookup<DBProvider>().setUser(app);
@@ -388,9 +422,15 @@ QCoro::Task<> AccountSettingsScreen::Steps::editProfileDetails(AccountSettingsSc
             printl(std::string("profile not updated: ") + error.what(), LogType::error);
             showAccountError(sardel::tr("Something went wrong"));
         }
-        // What the back end holds now, saved or not.
-        if (self)
-            self->showSavedDetails();
+        // What the back end holds now; the typed text of a save that did not
+        // go through stays for the user to send again.
+        // A save asked for meanwhile is still to go: its rows keep their text.
+        if (self) {
+            if (!saved)
+                self->keepUnsavedDetails();
+            else if (!next->has_value())
+                self->showSavedDetails();
+        }
     }
     if (self)
         self->m_saving = false;

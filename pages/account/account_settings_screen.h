@@ -44,6 +44,10 @@ public:
     void setContent(const QString &label, const QString &value, bool readOnly);
     // While editing: runs the save action; then flips editing.
     void toggleEnabled();
+    // The typed text was not saved (refused, or cut short): the row says so,
+    // and, while it can be edited, stays in editing with the text to send again.
+    void markUnsaved(bool unsaved);
+    bool isUnsaved() const { return m_unsaved; }
 
     // Digits only, at most this many, in the phone row.
     static constexpr int kMaxPhoneDigits = 16;
@@ -56,11 +60,13 @@ private:
     bool m_isLast;
     bool m_readOnly = true;
     bool m_editing = false;
+    bool m_unsaved = false;
     QLineEdit *m_controller;
     std::function<void()> m_onSave;
     QLabel *m_labelText;
     QLabel *m_display;
     QPushButton *m_link;
+    QLabel *m_unsavedNote;
     QWidget *m_divider;
 };
 
@@ -98,6 +104,8 @@ private:
     // The rows not being edited show the stored profile again: after a save
     // that did not go through, what was typed must not read as saved.
     void showSavedDetails();
+    // After a save that did not go through: the typed text stays, marked.
+    void keepUnsavedDetails();
 
     AppProvider &m_app;
     QString m_name;

@@ -517,6 +517,12 @@ QWidget *ErrorVinScreen::_buildSuggestions()
         column->addWidget(text);
         return loading;
     }
+    if (m_suggestions.empty() && m_app && m_app->suggestionsUnavailable) {
+        auto *failed = new InterText(sardel::tr("suggestions_not_loaded"), styled(16, QFont::Normal, darkGrey()), Qt::AlignCenter);
+        failed->setObjectName(QStringLiteral("suggestionsNotLoaded"));
+        failed->setWordWrap(true);
+        return failed;
+    }
     if (m_suggestions.empty()) {
         auto *none = new InterText(sardel::tr("no_suggestion"), styled(16, QFont::Normal, darkGrey()), Qt::AlignCenter);
         none->setObjectName(QStringLiteral("noSuggestions"));

@@ -7,7 +7,11 @@
 #include "providers/db_provider.h"
 #include "sardel/ui/clock.h"
 #include "sardel/ui/providers.h"
+#include "sardel/ui/translations.h"
 #include "utils/helpers.h"
+#include "utils/palette.h"
+#include "utils/text_styles.h"
+#include "widgets/inter_text.h"
 #include "widgets/search_field.h"
 
 #include <QCoroTask>
@@ -78,7 +82,10 @@ QCoro::Task<> MyReportsScreen::Steps::getAndSetReports(MyReportsScreen *screen)
     AppProvider *app = screen->m_app;
     DBProvider *db = screen->m_db;
     screen->setIsLoading(true);
+    screen->m_failed = false;
+    const bool online = app->isOnline;
     bool fetched = false;
+    bool unreadable = false;
     try {
         fetched = co_await app->getUserReports();
     } catch (const sardel::Abandoned &) {
@@ -88,11 +95,14 @@ QCoro::Task<> MyReportsScreen::Steps::getAndSetReports(MyReportsScreen *screen)
         co_return;
     } catch (const std::exception &error) {
         printl(std::string("The report list could not be read: ") + error.what(), LogType::error);
+        unreadable = true;
     }
     if (!fetched) {
         // The stored copy stands in for the list the back end did not give.
         if (self && !db->historyReports.empty())
             self->setReports(db->historyReports);
+        else if (self && (online || unreadable))
+            self->m_failed = true;
         if (self)
             self->setIsLoading(false);
         co_return;
@@ -175,6 +185,15 @@ QWidget *MyReportsScreen::build()
         spinner->setFixedSize(60, 8);
         column->addStretch();
         column->addWidget(spinner, 0, Qt::AlignCenter);
+        column->addStretch();
+        return content;
+    }
+    if (m_empty && m_failed) {
+        auto *failed = new InterText(sardel::tr("reports_not_loaded"), styled(18, QFont::Normal, darkGrey()), Qt::AlignCenter);
+        failed->setObjectName(QStringLiteral("reportsNotLoaded"));
+        failed->setWordWrap(true);
+        column->addStretch();
+        column->addWidget(failed);
         column->addStretch();
         return content;
     }

@@ -57,6 +57,9 @@ private:
     std::vector<int> m_shown;
     std::vector<Report> m_full;
     bool m_loading = false;
+    // The back end's list could not be had while online, and no stored copy
+    // stands in: told as such, never as no reports.
+    bool m_failed = false;
     int m_pageIndex = 0;
 };
 

@@ -318,6 +318,7 @@ sardel::Step<> OrderHistoryScreen::Steps::listOrders(OrderHistoryScreen *screen)
     co_await sardel::bindToScreen(screen);
     AppProvider &app = screen->m_app;
     screen->setLoading(true);
+    screen->m_failed = false;
     try {
         co_await app.getUserOrders();
     } catch (const sardel::Abandoned &) {
@@ -325,9 +326,11 @@ sardel::Step<> OrderHistoryScreen::Steps::listOrders(OrderHistoryScreen *screen)
         screen->setLoading(false);
         co_return;
     } catch (const std::exception &error) {
-        // A request that got no readable answer ends the wait like an empty one:
-        // the page shows what the shared list holds instead of loading forever.
+        // The page says the list could not be loaded instead of loading forever,
+        // and never that there are no orders.
         printl(std::string("orders failed: ") + error.what(), LogType::error);
+        if (isOnShow(screen))
+            screen->m_failed = true;
     }
     if (isOnShow(screen)) {
         screen->m_orders = app.orders;
@@ -398,6 +401,11 @@ QWidget *OrderHistoryScreen::build()
         scroll->viewport()->setAutoFillBackground(false);
         list->setAutoFillBackground(false);
         content = scroll;
+    } else if (m_failed) {
+        auto *failed = new InterText(sardel::tr("orders_not_loaded"), styled(18, QFont::Normal, darkGrey()), Qt::AlignCenter);
+        failed->setObjectName(QStringLiteral("ordersNotLoaded"));
+        failed->setWordWrap(true);
+        content = failed;
     } else {
         auto *none = new InterText(QStringLiteral("No orders yet!"), styled(18, QFont::Normal, darkGrey()), Qt::AlignCenter);
         none->setObjectName(QStringLiteral("noOrders"));

@@ -94,6 +94,8 @@ private:
     AppProvider &m_app;
     int m_expandedIndex = kNoneExpanded;
     bool m_loading = false;
+    // The last load got no usable list: told as such, never as no orders.
+    bool m_failed = false;
     std::vector<Order> m_orders;
 };
 

@@ -97,14 +97,41 @@ std::string instanceSocketPath(const std::string &windowClass, const std::string
 }
 
 InstanceLock::InstanceLock(const std::string &windowClass, const std::string &title)
+    : m_windowClass(windowClass)
+    , m_title(title)
 {
     std::string path = instanceSocketPath(windowClass, title);
     if (path.empty())
         return;
     path.replace(path.size() - 5, 5, ".lock");
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0)
-        std::fprintf(stderr, "Single instance: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    m_path = path;
+    m_fd = openLockFile();
+}
+
+int InstanceLock::openLockFile() const
+{
+    // The folder is the user's own (socketFolder), so a lock file in it that is
+    // not the user's (left by a run under sudo) is replaced: kept, it would
+    // turn the check off for every later launch.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        struct stat st{};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+            return fd;
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        else if (err != EACCES && err != EPERM && err != ELOOP) {
+            std::fprintf(stderr, "Single instance: cannot open %s: %s\n", m_path.c_str(), std::strerror(err));
+            return -1;
+        }
+        std::fprintf(stderr, "Single instance: %s is not this user's lock file; it is replaced\n", m_path.c_str());
+        if (::unlink(m_path.c_str()) != 0 && errno != ENOENT) {
+            std::fprintf(stderr, "Single instance: cannot replace %s: %s\n", m_path.c_str(), std::strerror(errno));
+            return -1;
+        }
+    }
+    return -1;
 }
 
 InstanceLock::~InstanceLock()
@@ -120,6 +147,22 @@ bool InstanceLock::take()
     while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR)
             return false;
+    }
+    // Held on the file that is at the path now: one replaced meanwhile (by a
+    // launch that found a lock file not the user's) is locked afresh.
+    struct stat held{};
+    struct stat atPath{};
+    if (::fstat(m_fd, &held) != 0 || ::stat(m_path.c_str(), &atPath) != 0 || held.st_ino != atPath.st_ino
+        || held.st_dev != atPath.st_dev) {
+        ::close(m_fd);
+        m_fd = openLockFile();
+        return false;
+    }
+    // An instance that answers on the socket is the one instance, whatever
+    // became of the lock file it holds.
+    if (InstanceConnection::find(m_windowClass, m_title)) {
+        ::flock(m_fd, LOCK_UN);
+        return false;
     }
     m_held = true;
     return true;
@@ -183,7 +226,12 @@ InstanceServer::InstanceServer(const std::string &windowClass, const std::string
                              "a second launch will open a window of its own.\n");
         return;
     }
-    // A stale socket file of a crashed instance would block listening.
+    // A stale socket file of a crashed instance (or one of another user's)
+    // would block listening; a running instance's socket is never taken away.
+    if (InstanceConnection::find(windowClass, title)) {
+        std::fprintf(stderr, "Single instance: another instance answers on %s; not listening.\n", path.toLocal8Bit().constData());
+        return;
+    }
     QLocalServer::removeServer(path);
     if (!m_server->listen(path))
         std::fprintf(stderr, "Single instance: cannot listen on %s: %s; a second launch will open a window of its own.\n",

@@ -31,7 +31,9 @@ std::string instanceSocketPath(const std::string &windowClass, const std::string
 // Being the one instance: an exclusive lock on a file beside the socket, taken
 // before anything listens, so that of two launches at the same instant exactly
 // one goes on (a socket alone cannot tell: neither listens yet when both look).
-// Held until the object goes; the kernel drops it when the process ends.
+// Held until the object goes; the kernel drops it when the process ends. A
+// lock file that is not the user's is replaced, and an instance that answers
+// on the socket counts as the holder whatever lock it holds.
 class InstanceLock
 {
 public:
@@ -47,6 +49,11 @@ public:
     bool unavailable() const { return m_fd < 0; }
 
 private:
+    int openLockFile() const;
+
+    std::string m_windowClass;
+    std::string m_title;
+    std::string m_path;
     int m_fd = -1;
     bool m_held = false;
 };

@@ -326,9 +326,11 @@ TEST_F(AccountSettings, ASaveThatWaitedIntoALostConnectionSaysItWasNotSaved)
     ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
     EXPECT_EQ(sentTo(kUpdate), 1u);
     EXPECT_EQ(snackbarText(), QStringLiteral("Error | Something went wrong."));
-    // The phone that was not sent does not read as saved.
+    // The phone that was not sent stays as typed, marked as not saved.
     settle();
-    EXPECT_EQ(shown(page, "phoneRow"), QStringLiteral("5555550123"));
+    EXPECT_EQ(shown(page, "phoneRow"), QStringLiteral("55555501239"));
+    EXPECT_TRUE(row(page, "phoneRow")->isUnsaved());
+    EXPECT_FALSE(row(page, "nameRow")->isUnsaved());
 }
 
 TEST_F(AccountSettings, AnEditCutShortByALostConnectionIsNotShownAsSaved)
@@ -340,31 +342,46 @@ TEST_F(AccountSettings, AnEditCutShortByALostConnectionIsNotShownAsSaved)
 
     app().setIsOnline(false);
     settle();
-    // Offline no row offers Edit or Save, and the row shows what is stored.
+    // Offline no row offers Edit or Save; the typed text stays, marked as not saved.
     for (const char *name : {"nameRow", "phoneRow"})
         EXPECT_FALSE(link(page, name)->isVisible()) << name;
     EXPECT_FALSE(field(page, "nameRow")->isVisible());
-    EXPECT_EQ(shown(page, "nameRow"), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(shown(page, "nameRow"), QStringLiteral("Ann Unsaved"));
+    EXPECT_TRUE(row(page, "nameRow")->findChild<QWidget *>(QStringLiteral("rowNotSaved"))->isVisible());
     EXPECT_EQ(sentTo(kUpdate), 0u);
 
+    // Back online the text is there to send.
     app().setIsOnline(true);
     settle();
     EXPECT_TRUE(link(page, "nameRow")->isVisible());
-    EXPECT_EQ(link(page, "nameRow")->text(), QStringLiteral("Edit"));
-    EXPECT_EQ(shown(page, "nameRow"), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(link(page, "nameRow")->text(), QStringLiteral("Save"));
+    EXPECT_EQ(field(page, "nameRow")->text(), QStringLiteral("Ann Unsaved"));
+    QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sentTo(kUpdate) == 1 && !page->isSaving(); }));
+    EXPECT_EQ(formValue(requestsTo(backend, kUpdate).front(), QStringLiteral("last")), QStringLiteral("Unsaved"));
 }
 
-TEST_F(AccountSettings, ARefusedOrLostUpdateShowsTheError)
+TEST_F(AccountSettings, ARefusedOrLostUpdateShowsTheErrorAndKeepsTheTypedText)
 {
     for (const Answer &refusal : {answer(500, "no"), dropped()}) {
         backend.on("POST", kUpdate, refusal);
         root->snackbars()->clear();
         AccountSettingsScreen *page = open();
         QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
+        field(page, "nameRow")->setText(QStringLiteral("Ada Lovelace King"));
         QTest::mouseClick(link(page, "nameRow"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
+        settle();
         EXPECT_EQ(snackbarText(), QStringLiteral("Error | Something went wrong."));
         EXPECT_EQ(current(), page);
+        // Where the user can send it again, marked as not saved.
+        EXPECT_EQ(field(page, "nameRow")->text(), QStringLiteral("Ada Lovelace King"));
+        EXPECT_TRUE(field(page, "nameRow")->isVisible());
+        EXPECT_EQ(link(page, "nameRow")->text(), QStringLiteral("Save"));
+        auto *note = row(page, "nameRow")->findChild<QLabel *>(QStringLiteral("rowNotSaved"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), QStringLiteral("Not saved. Check the text and save again."));
         navigator()->pushAndRemoveAll(new QLabel(QStringLiteral("home")));
         settle();
     }

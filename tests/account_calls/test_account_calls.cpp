@@ -472,8 +472,9 @@ const std::vector<Row> &rows()
              return text;
          },
          {{"one order", answer(Json{{"orders", Json{{"1", orderJson()}, {"2", nullptr}}}}), "none", "1 CREDIT 4"},
-          {"no orders key", answer(Json::object()), "none", "0"},
-          {"server error", answer(500, "oops"), "none", "0"},
+          // Neither tells anything of the orders: a failure, never an empty list.
+          {"no orders key", answer(Json::object()), "throws", "0"},
+          {"server error", answer(500, "oops"), "throws", "0"},
           {"dropped", dropped(), "throws", "0"}}},
 
         {"getPlans", nothing,
@@ -703,7 +704,7 @@ TEST_F(AccountCalls, OnlineOnlyCallsSendNothingOffline)
     EXPECT_EQ(app->userReports.size(), 1u); // unchanged
     EXPECT_EQ(outcomeOf(app->getUserOrders()), "false");
     EXPECT_EQ(outcomeOf(app->postUserDetailsToDB()), "none");
-    EXPECT_EQ(outcomeOf(app->updateUserProfile(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("1"))), "none");
+    EXPECT_EQ(outcomeOf(app->updateUserProfile(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("1"))), "false");
     EXPECT_EQ(outcomeOf(app->getPlans()), "none");
     EXPECT_TRUE(backend.requests().empty());
 }

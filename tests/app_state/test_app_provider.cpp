@@ -368,19 +368,24 @@ TEST_F(AppProviderTest, SetPlansSkipsPlansWithoutACreditCount)
     EXPECT_EQ(notified.count(), 1);
 }
 
-TEST_F(AppProviderTest, UnreadablePlansLeaveTheListUnchanged)
+// A plan that cannot be read is left out; a list of nothing but such plans,
+// or no list at all, changes nothing.
+TEST_F(AppProviderTest, UnreadablePlansAreLeftOut)
 {
     app.setPlans(Json{{"a", planJson("A", "1")}});
     notified.clear();
     Json badPlan = planJson("Y", "5");
     badPlan.erase("code");
 
-    EXPECT_THROW(app.setPlans(Json{{"x", planJson("X", "5")}, {"y", badPlan}}), RecordError);
+    EXPECT_THROW(app.setPlans(Json{{"y", badPlan}, {"z", badPlan}}), RecordError);
     EXPECT_THROW(app.setPlans(Json("Error")), RecordError);
-
     ASSERT_EQ(app.plans.size(), 1u);
-    EXPECT_EQ(app.plans[0].code, "A");
     EXPECT_EQ(notified.count(), 0);
+
+    app.setPlans(Json{{"x", planJson("X", "5")}, {"y", badPlan}});
+    ASSERT_EQ(app.plans.size(), 2u);
+    EXPECT_EQ(app.plans[0].code, "A");
+    EXPECT_EQ(app.plans[1].code, "X");
 }
 
 TEST_F(AppProviderTest, SetAuctionImagesReadsTheImageAndItsCount)

@@ -349,14 +349,15 @@ TEST_F(SignUp, OfflineWithAnAccountForTheAddressAlreadyWaiting)
 TEST_F(SignUp, OfflineAccountWhosePasswordCannotBeProtectedIsNotTakenForKept)
 {
     const std::string keyFile = dataprotection::keyFilePath();
+    // (Without a machine id the protection is bound to the user's key alone,
+    // and the account is kept; a key file that cannot be the key is replaced;
+    // a file where its folder should be leaves nowhere to keep one.)
     const std::vector<std::pair<const char *, std::function<void()>>> cases = {
-        {"no machine id", [this] { dataprotection::testing::setMachineIdFile(storeDir.filePath(QStringLiteral("absent")).toStdString()); }},
-        // (A key file that cannot be the key is replaced; a file where its folder
-        // should be leaves nowhere to keep one.)
         {"no folder for the key",
          [keyFile] {
              const std::filesystem::path folder = std::filesystem::path(keyFile).parent_path();
              std::filesystem::remove_all(folder);
+             std::filesystem::create_directories(folder.parent_path());
              std::ofstream(folder) << "not a folder";
          }},
     };

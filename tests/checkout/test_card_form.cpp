@@ -97,6 +97,13 @@ const KeyCase kKeyCases[] = {
     {"expiry", {"paste:12 27"}, "12/27", 5},
     {"expiry", {"paste:12/27"}, "12/27", 5},
     {"expiry", {"paste:12/27", "key:Home", "key:Delete"}, "02/27", 5},
+    // A year written out in full keeps its last two digits, pasted or typed;
+    // a paste is filtered before it is cut.
+    {"expiry", {"paste:12/2027"}, "12/27", 5},
+    {"expiry", {"type:12/2027"}, "12/27", 5},
+    {"expiry", {"type:122027"}, "12/27", 5},
+    {"expiry", {"paste:7/2027"}, "07/27", 5},
+    {"expiry", {"paste:12/20a27"}, "12/27", 5},
     // The card number: blanks between groups of four, at most 16 digits.
     {"number", {"type:4242"}, "4242", 4},
     {"number", {"type:42424"}, "4242 4", 6},
@@ -116,6 +123,9 @@ const KeyCase kKeyCases[] = {
     // The CVC: digits, at most 4.
     {"cvc", {"type:12a34"}, "1234", 4},
     {"cvc", {"type:12345"}, "1234", 4},
+    {"cvc", {"paste:12a345"}, "1234", 4},
+    {"number", {"paste:4242-4242-4242-4242-99"}, "4242 4242 4242 4242", 19},
+    {"name", {"paste:\xc3\x85" "bcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvw"}, "bcdefghijklmnopqrstuvwxyzabcde", 30},
 };
 
 } // namespace
@@ -150,6 +160,7 @@ TEST(CardForm, TheExpiryRewriteAlone)
         {"1/", QStringLiteral("01/")}, {"1/2", std::nullopt},        {"12/", std::nullopt},
         {"01", QStringLiteral("01/")}, {"00", QStringLiteral("0")},  {"12/27", std::nullopt},
         {"13/27", std::nullopt},      {"/27", std::nullopt},        {"1227", QStringLiteral("12/27")},
+        {"12/2027", QStringLiteral("12/27")}, {"12/202", std::nullopt}, {"12/271", QStringLiteral("12/27")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(rewriteExpiry(QString::fromUtf8(c.text)), c.rewritten) << c.text;
@@ -183,7 +194,9 @@ TEST(CardForm, ChecksThatNoFieldIsEmptyAndTheExpiryIsAMonthAndYear)
         bool passes;
     } expiries[] = {{{"type:9"}, false},     {{"type:1"}, false},     {{"type:12/2"}, false},
                     {{"paste:13/27"}, false}, {{"type:/27"}, false},   {{"type:0920"}, true},
-                    {{"type:12/27"}, true},   {{"paste:1227"}, true}, {{"type:1/27"}, true}};
+                    {{"type:12/27"}, true},   {{"paste:1227"}, true}, {{"type:1/27"}, true},
+                    // A year on its way to four digits is refused before any request.
+                    {{"type:12/202"}, false}};
     for (const auto &c : expiries) {
         SCOPED_TRACE(c.steps.front());
         FormatterChainValidator::setTextUnformatted(form.expiryField()->lineEdit(), QString());

@@ -633,6 +633,42 @@ TEST_F(Checkout, AnExistingOrderSkipsThePayment)
     EXPECT_EQ(count(backend, kPayment), 0u);
 }
 
+// A pasted card whose expiry has a four-digit year and whose CVC has a stray
+// letter: filtered before it is cut, the year in its two-digit form.
+TEST_F(Checkout, APastedExpiryWithAFullYearIsSentWithTwoDigits)
+{
+    CheckoutScreen *screen = openCheckout(plan(20));
+    CustomStripeForm *card = screen->cardForm();
+    QTest::keyClicks(card->nameField()->lineEdit(), QStringLiteral("Ann Lee"));
+    QTest::keyClicks(card->numberField()->lineEdit(), kCardNumber);
+    card->expiryField()->lineEdit()->insert(QStringLiteral("12/2027"));
+    card->cvcField()->lineEdit()->insert(QStringLiteral("9a8765"));
+    pay(screen);
+    ASSERT_TRUE(waitUntil([&] { return count(cardToken, kToken) == 1; }));
+    const std::vector<RecordedRequest> tokens = requestsTo(cardToken, kToken);
+    EXPECT_EQ(tokens[0].form(), form({{"card_number", kCardDigits},
+                                      {"name", "Ann Lee"},
+                                      {"cvc", "9876"},
+                                      {"exp_month", "12"},
+                                      {"exp_year", "27"}}));
+}
+
+// Credits belong to no VIN: an order of them that exists already leads to the
+// frame alone, never to a report generation for no VIN.
+TEST_F(Checkout, AnExistingCreditOrderLeadsToTheFrame)
+{
+    app().setVin(QString());
+    backend.on("POST", kRegister, answer(registration("exists")));
+    openCheckout(plan(20), false);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SuccessPage *>(current()) != nullptr; }));
+    EXPECT_EQ(textOf(current(), "successMessage"), QStringLiteral("Order exists"));
+    ASSERT_TRUE(waitUntil([&] { return showsScreen("MainPage"); }));
+    settle();
+    EXPECT_EQ(navigator()->depth(), 1);
+    EXPECT_EQ(count(backend, "//api/generate-report"), 0u);
+    EXPECT_EQ(count(cardToken, kToken), 0u);
+}
+
 // The coupon row keeps its message under the field, and nothing of the row or
 // the reviews sticks out past the boxes above, wide window or narrow.
 TEST_F(Checkout, TheCouponRowAndTheReviewsStayInsideTheBoxesEdges)

@@ -17,6 +17,9 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString runtree()
@@ -253,6 +256,44 @@ TEST(HostProcess, TwoLaunchesAtOnceMakeOneInstance)
         // The one instance has both links: its own and the one handed over.
         EXPECT_TRUE(instance.waitFor(QStringLiteral("got uri: ") + links[loser], 10000)) << instance.out.toStdString();
     }
+}
+
+// A lock file that is not the user's (left by a run under sudo) neither turns
+// the check off nor lets a second window open: exactly one instance runs, and
+// a second launch hands its link to it.
+TEST(HostProcess, ALockFileThatIsNotTheUsersIsReplacedAndOneInstanceRuns)
+{
+    QTemporaryDir home;
+    QProcessEnvironment once = environment(home.path());
+    once.insert(QStringLiteral("KORVO_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+    once.insert(QStringLiteral("KORVO_DEPLOYMENT"), QStringLiteral("/nonexistent/deployment.json"));
+    ASSERT_EQ(runProgram(program(), {}, once).exitCode, 0);
+    const QStringList locks = QDir(home.path()).entryList({QStringLiteral("*.lock")}, QDir::Files);
+    ASSERT_EQ(locks.size(), 1);
+    const std::string lock = QDir(home.path()).filePath(locks.front()).toStdString();
+    const auto notTheUsers = [&lock] {
+        ASSERT_EQ(::chown(lock.c_str(), 4242, 4242), 0) << "the tests run as root";
+        ::chmod(lock.c_str(), 0600);
+    };
+    notTheUsers();
+
+    QProcessEnvironment env = once;
+    env.insert(QStringLiteral("KORVO_BENCH_FIRST_FRAME"), QStringLiteral("stay"));
+    Running first(env, {QStringLiteral("korvoapp://start?from=first")});
+    ASSERT_TRUE(first.waitFor(QStringLiteral("korvo-first-frame"))) << first.err.toStdString();
+    struct stat st{};
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid()); // replaced by one of the user's
+
+    // Taken away again while the first runs: the running instance is found by its socket.
+    notTheUsers();
+    const QString link = QStringLiteral("korvoapp://open?vin=5GAKRBKD0HJ216562");
+    const Outcome second = runProgram(program(), {link}, env);
+    EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains(QStringLiteral("korvo-first-frame"))) << second.err.toStdString();
+    EXPECT_TRUE(first.waitFor(QStringLiteral("got uri: ") + link, 10000)) << first.out.toStdString();
+    first.read();
+    EXPECT_EQ(first.process.state(), QProcess::Running);
 }
 
 // Every folder a start makes in a fresh home is the user's alone, and a photo

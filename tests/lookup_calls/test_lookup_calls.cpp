@@ -427,8 +427,9 @@ std::vector<Row> rows()
            "A1(2017 Buick Enclave)"},
           {"none with history records", answer(suggestions({suggestion("B2", "0"), suggestion("C3", "")})), "true", ""},
           {"empty list", answer(suggestions({})), "false", ""},
-          {"entries before a bad one stay", answer(suggestions({suggestion("A1", "1"), Json::object({{"suggestedVin", 7}})})),
-           "false", "A1(2017 Buick Enclave)"},
+          // An entry that cannot be read is left out; the others are the list.
+          {"an unreadable entry is left out", answer(suggestions({suggestion("A1", "1"), Json::object({{"suggestedVin", 7}})})),
+           "true", "A1(2017 Buick Enclave)"},
           {"not JSON", kHtml, "false", ""},
           {"dropped", dropped(), "false", ""}}},
         {"generateReport",
@@ -444,7 +445,8 @@ std::vector<Row> rows()
           {"refused", answer(exists), "[false, exists, A report exists]", "generating=false"},
           {"non-200", answer(generated, 500), busy, "generating=false"},
           {"not JSON", kHtml, "throws", "generating=false"},
-          {"dropped", dropped(), "[false, Error, No Internet connection.]", "generating=false"}}},
+          // The request went out: the report may exist, the outcome is unknown.
+          {"dropped", dropped(), "[false, unknown, No Internet connection.]", "generating=false"}}},
         {"generateClassicReport",
          +[](AppProvider &app, StandIn &backend, StandIn &) {
              app.currentLookup().showClassicVehicle(classicUnderWork());
@@ -465,7 +467,7 @@ std::vector<Row> rows()
           {"other status", answer(statusOnly("failed")), classicFailed, "classic=set snackbar=none summaries=0"},
           {"non-200", answer(statusOnly("success"), 500), classicFailed, "classic=set snackbar=/Error/5000 summaries=0"},
           {"not JSON", kHtml, classicFailed, "classic=set snackbar=none summaries=0"},
-          {"dropped", dropped(), "throws", "classic=set snackbar=none summaries=0"}}},
+          {"dropped", dropped(), "[false, unknown, No Internet connection.]", "classic=set snackbar=none summaries=0"}}},
         {"generateClassicReport with an unreadable account summary",
          +[](AppProvider &app, StandIn &backend, StandIn &) {
              app.currentLookup().showClassicVehicle(classicUnderWork());

@@ -79,11 +79,20 @@ protected:
 
 TEST_F(OrderHistory, NoOrdersShowsTheNoticeAndNoList)
 {
-    for (const Answer &nothing : {answer(ordersAnswer({})), answer(500, "busy"), dropped()}) {
+    // A refusal or a broken connection says nothing of the orders: the page
+    // says they could not be loaded, never that there are none.
+    struct
+    {
+        Answer answer;
+        bool failed;
+    } const cases[] = {{answer(ordersAnswer({})), false}, {answer(500, "busy"), true}, {dropped(), true}};
+    for (const auto &c : cases) {
         backend.clear();
-        backend.on("GET", kOrders, nothing);
+        backend.on("GET", kOrders, c.answer);
         OrderHistoryScreen *screen = open();
-        EXPECT_EQ(textOf(screen, "noOrders"), QStringLiteral("No orders yet!"));
+        EXPECT_EQ(textOf(screen, "noOrders"), c.failed ? QStringLiteral("<absent>") : QStringLiteral("No orders yet!"));
+        EXPECT_EQ(textOf(screen, "ordersNotLoaded"),
+                  c.failed ? QStringLiteral("Your orders could not be loaded. Please try again later.") : QStringLiteral("<absent>"));
         EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("ordersList")), nullptr);
         auto *container = screen->findChild<CustomContainer *>(QStringLiteral("ordersContainer"));
         ASSERT_NE(container, nullptr);

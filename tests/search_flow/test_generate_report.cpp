@@ -1,7 +1,8 @@
 // Report generation: success with its toast, success page and reports page;
 // the dialogs for a report that exists, a rejected VIN and a server error with
 // its three retries; the decoded VIN kept after a failure; the home button and
-// an attempt that ends after the screen has gone; the record labels.
+// an attempt that ends after the screen has gone; an answer that never comes,
+// whose outcome the report list tells; the record labels.
 
 #include "tests/search_flow/flow_support.h"
 
@@ -17,6 +18,18 @@ using namespace korvo::test;
 namespace {
 
 const QByteArray kGenerate = "//api/generate-report";
+const QByteArray kReportList = "//api/report-lists";
+// Just past the generation's own limit for the whole answer (three minutes),
+// on the manual clock: the requests that follow keep their own time.
+constexpr int kPastTheLimitMs = 3 * 60 * 1000 + 1;
+
+Json reportList(const std::vector<std::string> &vins)
+{
+    Json list = Json::object();
+    for (std::size_t i = 0; i < vins.size(); ++i)
+        list[std::to_string(i)] = reportJson(vins[i]);
+    return Json{{"report", list}};
+}
 Json refusal(const char *type, const char *message)
 {
     Json json = Json::object();
@@ -338,4 +351,88 @@ TEST_F(GenerateReport, TheVehicleNameInTheNoteIsKeptLeftToRight)
     ASSERT_FALSE(name.isEmpty());
     EXPECT_NE(note.indexOf(QChar(0x2066) + name + QChar(0x2069)), -1) << note.toStdString();
     EXPECT_EQ(note.count(QChar(0x2066)), note.count(QChar(0x2069)));
+}
+
+// The back end may have made the report and spent the credit when its answer
+// does not come in time: the report list says which, and Retry is offered
+// only when the report is not there. One paid request in every case.
+class UnknownOutcome : public GenerateReport
+{
+protected:
+    // The screen once the list answered `list`: the success page (no action),
+    // or the dialog with `action`; the count on show is then `credits`.
+    void expectAfterTheList(const Answer &list, const char *action, int credits)
+    {
+        backend.on("GET", kReportList, list);
+        // The back end's count: spent when it made the report.
+        backend.on("POST", kSearchPage, answer(searchPage(credits)));
+        const std::shared_ptr<Hold> held = backend.hold("POST", kGenerate, answer(generated()));
+        GenerateReportScreen *screen = open();
+        ASSERT_TRUE(waitUntil([&] { return held->arrived() == 1; }));
+        clock.advance(kPastTheLimitMs);
+
+        if (!action) {
+            ASSERT_TRUE(waitUntil([&] { return qobject_cast<SuccessPage *>(current()) != nullptr; }));
+            EXPECT_TRUE(toasts().contains(QStringLiteral("Report generated successfully! Credit(s) left(4)")));
+            EXPECT_FALSE(savedVins().contains(kVin));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return hasDialog(); }));
+            ASSERT_NE(dialog()->action(), nullptr);
+            EXPECT_EQ(dialog()->action()->objectName(), QString::fromLatin1(action));
+            EXPECT_TRUE(savedVins().contains(kVin));
+            EXPECT_EQ(screen->errorTimes(), 0);
+        }
+        EXPECT_EQ(app().userCredits, credits);
+        EXPECT_FALSE(app().reportGenerating);
+        EXPECT_EQ(generateRequests(), 1u);
+        held->release();
+        settle();
+    }
+};
+
+TEST_F(UnknownOutcome, AListedReportIsASuccess)
+{
+    expectAfterTheList(answer(reportList({"1GNEVHKW7JJ123456", kVin.toStdString()})), nullptr, 4);
+}
+
+TEST_F(UnknownOutcome, AReportNotListedIsAFailureToRetry)
+{
+    expectAfterTheList(answer(reportList({"1GNEVHKW7JJ123456"})), "retryButton", 5);
+}
+
+TEST_F(UnknownOutcome, AListThatCannotBeReadOffersNoRetry)
+{
+    expectAfterTheList(answer(500, "Server Error"), "viewReportsButton", 4);
+    // The unknown outcome names itself and leads to the history tab.
+    EXPECT_EQ(dialog()->titleLabel()->text(), QStringLiteral("Report status unknown"));
+    click(dialog(), "viewReportsButton");
+    settle();
+    ASSERT_NE(frameAlone(), nullptr);
+    EXPECT_EQ(app().selectedIndex, 1);
+    EXPECT_TRUE(app().showReports);
+}
+
+// Left with the home button, the attempt whose answer never comes still finds
+// its report, tells it and shows the back end's count, not a credit given back.
+TEST_F(GenerateReport, AnUnknownOutcomeAfterTheUserLeftShowsTheBackEndsCount)
+{
+    app().setUserCredits(1);
+    backend.on("GET", kReportList, answer(reportList({kVin.toStdString()})));
+    backend.on("POST", kSearchPage, answer(searchPage(0)));
+    const std::shared_ptr<Hold> held = backend.hold("POST", kGenerate, answer(generated()));
+    GenerateReportScreen *screen = open();
+    ASSERT_TRUE(waitUntil([&] { return held->arrived() == 1; }));
+    click(screen, "homeButton");
+    settle();
+    EXPECT_EQ(app().userCredits, 0);
+
+    clock.advance(kPastTheLimitMs);
+    ASSERT_TRUE(waitUntil([&] { return toasts().contains(QStringLiteral("Report generated successfully! Credit(s) left(0)")); }));
+    settle();
+    EXPECT_EQ(app().userCredits, 0);
+    EXPECT_NE(frameAlone(), nullptr);
+    EXPECT_FALSE(hasDialog());
+    EXPECT_EQ(generateRequests(), 1u);
+    held->release();
+    settle();
 }

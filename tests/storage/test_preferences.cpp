@@ -2,6 +2,7 @@
 
 #include "utils/helpers.h"
 #include "utils/preferences.h"
+#include "utils/user_notices.h"
 
 #include "tests/support/test_support.h"
 
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -250,12 +252,21 @@ TEST(Preferences, ReadOnlyFolderFailsTheWriteWithoutDestroyingTheOldFile)
     EXPECT_EQ(Preferences(path).getInt(QStringLiteral("n")), 2);
 }
 
-TEST(Preferences, UnparseableFileIsTakenAsEmptyAndKeptUntilTheNextWrite)
+// What cannot be the preferences is kept aside whole, as the store keeps its
+// damaged files, and the user is told once; the next write makes a good file.
+TEST(Preferences, AnUnreadableFileOrAFolderInItsPlaceIsKeptAsideAndTold)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.json"));
-    for (const QByteArray &garbage : {QByteArray("{\"email\": \"cut"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")}) {
-        {
+    korvo::usernotices::testing::reset();
+    int copy = 0;
+    for (const QByteArray &garbage :
+         {QByteArray("{\"email\": \"cut"), QByteArray("[1, 2]"), QByteArray("\xff\xfe"), QByteArray()}) {
+        const bool folder = garbage.isEmpty();
+        SCOPED_TRACE(folder ? std::string("a folder") : garbage.toStdString());
+        if (folder) {
+            ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+        } else {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(garbage);
@@ -263,13 +274,23 @@ TEST(Preferences, UnparseableFileIsTakenAsEmptyAndKeptUntilTheNextWrite)
         LogCapture log;
         Preferences prefs(path);
         EXPECT_TRUE(prefs.keys().isEmpty());
-        EXPECT_TRUE(log.contains("Preferences: cannot parse"));
+        EXPECT_TRUE(log.contains(folder ? "Preferences: " : "Preferences: cannot parse"));
         EXPECT_FALSE(prefs.hasPendingWrites());
-        EXPECT_EQ(readAll(path), garbage);
+        const QString aside = path + (copy == 0 ? QStringLiteral(".damaged") : QStringLiteral(".damaged.%1").arg(copy));
+        ++copy;
+        if (folder) {
+            EXPECT_TRUE(QFileInfo(aside + QStringLiteral("/inside")).isDir());
+        } else {
+            EXPECT_EQ(readAll(aside), garbage);
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
         prefs.setString(QStringLiteral("lang"), QStringLiteral("fr"));
         ASSERT_TRUE(prefs.flush());
         EXPECT_EQ(fileObject(path), (QJsonObject{{QStringLiteral("lang"), QStringLiteral("fr")}}));
+        QFile::remove(path);
     }
+    // Told once, however often it was found.
+    EXPECT_EQ(korvo::usernotices::take(), std::vector<std::string>{"preferences_damaged"});
 }
 
 TEST(Preferences, OtherKindsInTheFileAreKept)

@@ -302,3 +302,112 @@ TEST_F(StartNotices, ADeploymentFileThatIsNotUsedIsNamedInTheWindowOnce)
         EXPECT_TRUE(toldNothing());
     }
 }
+
+namespace {
+
+const QString kNotKept = q("Your sign-in cannot be kept for the next start: the folder where this program keeps its settings "
+                           "cannot be written. It may belong to another user, for example after a start with sudo.");
+
+// Signed in at the end of a run.
+void signedIn(AppProvider &app, const char *uid)
+{
+    Preferences::instance().setString(q("email"), q("ann@example.com"));
+    app.setFirebaseUid(q(uid));
+}
+
+} // namespace
+
+// Without a machine id (many containers) the protection is bound to the
+// user's key alone: the sign-in is kept from one start to the next.
+TEST_F(StartNotices, WithoutAMachineIdTheSignInIsKept)
+{
+    dataprotection::testing::setMachineIdFile((storeDir.path() + q("/no-machine-id")).toStdString());
+    ASSERT_TRUE(start());
+    signedIn(app(), "uid-ann");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app().firebaseUid, q("uid-ann"));
+    EXPECT_TRUE(toldNothing());
+    dataprotection::testing::setMachineIdFile("");
+}
+
+// A key file that went between two runs costs the sign-in, and the user is
+// told why; one that went while the program ran is written again.
+TEST_F(StartNotices, AKeyFileRemovedIsToldOrWrittenAgain)
+{
+    const fs::path key = dataprotection::keyFilePath();
+    ASSERT_TRUE(start());
+    signedIn(app(), "uid-ann");
+    quit();
+    fs::remove(key);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(toldUntil(kSignInLost).contains(kSignInLost));
+    EXPECT_TRUE(app().firebaseUid.isEmpty());
+
+    signedIn(app(), "uid-ann-2");
+    fs::remove(key); // while the program runs
+    signedIn(app(), "uid-ann-3");
+    EXPECT_EQ(fs::file_size(key), 32u);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app().firebaseUid, q("uid-ann-3"));
+}
+
+// The config folder cannot be written (here: one under /proc, since the tests
+// run as root, whom no permission stops): the sign-in cannot be kept, and the
+// window says so once, when it happens.
+TEST_F(StartNotices, ASignInThatCannotBeKeptIsToldInTheWindow)
+{
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(toldNothing());
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/proc/korvo-test-config");
+    dataprotection::testing::forgetCachedKey();
+    signedIn(app(), "uid-ann");
+    EXPECT_TRUE(toldUntil(kNotKept).contains(kNotKept));
+    EXPECT_FALSE(Preferences::instance().contains(q("firebase_uid"))); // nothing kept in the clear
+    root->snackbars()->clear();
+    signedIn(app(), "uid-ann-2");
+    EXPECT_TRUE(toldNothing()); // once
+    qputenv("XDG_CONFIG_HOME", config);
+    dataprotection::testing::forgetCachedKey();
+}
+
+namespace {
+
+const QString kPreferencesDamaged = q("Your settings could not be read, so the program started without them: you may "
+                                      "need to sign in and choose your language again. The unreadable file was kept "
+                                      "beside the new one.");
+
+// A start whose preferences file is damaged before the program first reads it.
+class DamagedPreferences : public StartNotices
+{
+protected:
+    void SetUp() override
+    {
+        const QString path = Preferences::defaultFilePath();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(kGarbage);
+        file.close();
+        StartNotices::SetUp();
+    }
+    static inline const QByteArray kGarbage = "{\"email\": \"ann@example.com\", \"firebase_uid\": \"cut";
+};
+
+} // namespace
+
+TEST_F(DamagedPreferences, ADamagedPreferencesFileIsKeptAsideAndTheUserIsToldOnce)
+{
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(toldUntil(kPreferencesDamaged).contains(kPreferencesDamaged));
+    QFile kept(Preferences::defaultFilePath() + q(".damaged"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), kGarbage);
+    // The next writes make a good file; the copy stays, and nothing more is told.
+    signedIn(app(), "uid-ann");
+    ASSERT_TRUE(Preferences::instance().flush());
+    EXPECT_EQ(Preferences(Preferences::defaultFilePath()).getString(q("email")), q("ann@example.com"));
+    EXPECT_TRUE(QFileInfo::exists(kept.fileName()));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(toldNothing());
+}
