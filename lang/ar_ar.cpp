@@ -444,6 +444,18 @@ static constexpr Entry arAREntries[] = {
     {"expiry_invalid", "أدخل تاريخ الانتهاء بالصيغة ⁦MM/YY⁩، بشهر من 01 إلى 12."},
     {"phone_not_saved", "تم إنشاء حسابك، لكن تعذّر حفظ رقم هاتفك."},
     {"offline_account_refused", "تعذّر تسجيل الحساب الذي أنشأته دون اتصال:"},
+    {"a11y_back", "رجوع"},
+    {"a11y_account_menu", "قائمة الحساب"},
+    {"a11y_kilometres", "كيلومترات"},
+    {"a11y_suggestions", "اقتراحات"},
+    {"a11y_clear", "مسح"},
+    {"a11y_vin_help", "أين تجد رقم VIN"},
+    {"a11y_show_password", "إظهار كلمة المرور"},
+    {"a11y_hide_password", "إخفاء كلمة المرور"},
+    {"a11y_page", "الصفحة %1"},
+    {"a11y_rating", "%1 من 5 نجوم"},
+    {"you_have_credits_left", "لديك %1 أرصدة متبقية"},
+    {"a11y_country_code", "رمز الدولة"},
 };
 
 constinit const Table arAR{arAREntries};

@@ -444,6 +444,18 @@ static constexpr Entry chZHEntries[] = {
     {"expiry_invalid", "请按 MM/YY 格式输入有效期，月份为 01 至 12。"},
     {"phone_not_saved", "您的账户已创建，但无法保存您的电话号码。"},
     {"offline_account_refused", "您离线创建的账户无法注册："},
+    {"a11y_back", "返回"},
+    {"a11y_account_menu", "账户菜单"},
+    {"a11y_kilometres", "公里"},
+    {"a11y_suggestions", "建议"},
+    {"a11y_clear", "清除"},
+    {"a11y_vin_help", "在哪里找到 VIN"},
+    {"a11y_show_password", "显示密码"},
+    {"a11y_hide_password", "隐藏密码"},
+    {"a11y_page", "第 %1 页"},
+    {"a11y_rating", "5 星中的 %1 星"},
+    {"you_have_credits_left", "您有 %1 个剩余积分"},
+    {"a11y_country_code", "国家代码"},
 };
 
 constinit const Table chZH{chZHEntries};

@@ -445,6 +445,18 @@ static constexpr Entry deGEEntries[] = {
     {"expiry_invalid", "Geben Sie das Ablaufdatum als MM/YY ein, mit einem Monat von 01 bis 12."},
     {"phone_not_saved", "Ihr Konto wurde erstellt, aber Ihre Telefonnummer konnte nicht gespeichert werden."},
     {"offline_account_refused", "Das Konto, das Sie offline erstellt haben, konnte nicht registriert werden:"},
+    {"a11y_back", "Zurück"},
+    {"a11y_account_menu", "Kontomenü"},
+    {"a11y_kilometres", "Kilometer"},
+    {"a11y_suggestions", "Vorschläge"},
+    {"a11y_clear", "Löschen"},
+    {"a11y_vin_help", "Wo Sie die FIN finden"},
+    {"a11y_show_password", "Passwort anzeigen"},
+    {"a11y_hide_password", "Passwort verbergen"},
+    {"a11y_page", "Seite %1"},
+    {"a11y_rating", "%1 von 5 Sternen"},
+    {"you_have_credits_left", "Sie haben %1 Credit(s) übrig"},
+    {"a11y_country_code", "Landesvorwahl"},
 };
 
 constinit const Table deGE{deGEEntries};

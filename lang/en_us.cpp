@@ -356,6 +356,18 @@ static constexpr Entry enUSEntries[] = {
     {"expiry_invalid", "Enter an expiry date as MM/YY, with a month from 01 to 12."},
     {"phone_not_saved", "Your account was created, but your phone number could not be saved."},
     {"offline_account_refused", "The account you created offline could not be registered:"},
+    {"a11y_back", "Back"},
+    {"a11y_account_menu", "Account menu"},
+    {"a11y_kilometres", "Kilometres"},
+    {"a11y_suggestions", "Suggestions"},
+    {"a11y_clear", "Clear"},
+    {"a11y_vin_help", "Where to find the VIN"},
+    {"a11y_show_password", "Show password"},
+    {"a11y_hide_password", "Hide password"},
+    {"a11y_page", "Page %1"},
+    {"a11y_rating", "%1 of 5 stars"},
+    {"you_have_credits_left", "You have %1 Credit(s) left"},
+    {"a11y_country_code", "Country code"},
 };
 
 constinit const Table enUS{enUSEntries};

@@ -445,6 +445,18 @@ static constexpr Entry esESEntries[] = {
     {"expiry_invalid", "Introduce la fecha de caducidad como MM/YY, con un mes del 01 al 12."},
     {"phone_not_saved", "Tu cuenta se ha creado, pero no se pudo guardar tu número de teléfono."},
     {"offline_account_refused", "No se pudo registrar la cuenta que creaste sin conexión:"},
+    {"a11y_back", "Atrás"},
+    {"a11y_account_menu", "Menú de la cuenta"},
+    {"a11y_kilometres", "Kilómetros"},
+    {"a11y_suggestions", "Sugerencias"},
+    {"a11y_clear", "Borrar"},
+    {"a11y_vin_help", "Dónde encontrar el VIN"},
+    {"a11y_show_password", "Mostrar contraseña"},
+    {"a11y_hide_password", "Ocultar contraseña"},
+    {"a11y_page", "Página %1"},
+    {"a11y_rating", "%1 de 5 estrellas"},
+    {"you_have_credits_left", "Tienes %1 Crédito(s) disponible(s)"},
+    {"a11y_country_code", "Prefijo del país"},
 };
 
 constinit const Table esES{esESEntries};

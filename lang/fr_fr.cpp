@@ -444,6 +444,18 @@ static constexpr Entry frFREntries[] = {
     {"expiry_invalid", "Saisissez la date d'expiration au format MM/YY, avec un mois de 01 à 12."},
     {"phone_not_saved", "Votre compte a été créé, mais votre numéro de téléphone n'a pas pu être enregistré."},
     {"offline_account_refused", "Le compte que vous avez créé hors connexion n'a pas pu être enregistré :"},
+    {"a11y_back", "Retour"},
+    {"a11y_account_menu", "Menu du compte"},
+    {"a11y_kilometres", "Kilomètres"},
+    {"a11y_suggestions", "Suggestions"},
+    {"a11y_clear", "Effacer"},
+    {"a11y_vin_help", "Où trouver le VIN"},
+    {"a11y_show_password", "Afficher le mot de passe"},
+    {"a11y_hide_password", "Masquer le mot de passe"},
+    {"a11y_page", "Page %1"},
+    {"a11y_rating", "%1 étoiles sur 5"},
+    {"you_have_credits_left", "Vous avez %1 Crédit(s) restant(s)"},
+    {"a11y_country_code", "Indicatif du pays"},
 };
 
 constinit const Table frFR{frFREntries};

@@ -440,6 +440,18 @@ static constexpr Entry ptPTEntries[] = {
     {"expiry_invalid", "Introduza a data de validade como MM/YY, com um mês de 01 a 12."},
     {"phone_not_saved", "A sua conta foi criada, mas não foi possível guardar o seu número de telefone."},
     {"offline_account_refused", "Não foi possível registar a conta que criou offline:"},
+    {"a11y_back", "Voltar"},
+    {"a11y_account_menu", "Menu da conta"},
+    {"a11y_kilometres", "Quilómetros"},
+    {"a11y_suggestions", "Sugestões"},
+    {"a11y_clear", "Limpar"},
+    {"a11y_vin_help", "Onde encontrar o VIN"},
+    {"a11y_show_password", "Mostrar palavra-passe"},
+    {"a11y_hide_password", "Ocultar palavra-passe"},
+    {"a11y_page", "Página %1"},
+    {"a11y_rating", "%1 de 5 estrelas"},
+    {"you_have_credits_left", "Tem %1 Crédito(s) disponível(eis)"},
+    {"a11y_country_code", "Indicativo do país"},
 };
 
 constinit const Table ptPT{ptPTEntries};

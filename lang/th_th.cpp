@@ -406,6 +406,18 @@ static constexpr Entry thTHEntries[] = {
     {"expiry_invalid", "โปรดกรอกวันหมดอายุในรูปแบบ MM/YY โดยเดือนต้องอยู่ระหว่าง 01 ถึง 12"},
     {"phone_not_saved", "สร้างบัญชีของคุณแล้ว แต่ไม่สามารถบันทึกหมายเลขโทรศัพท์ของคุณได้"},
     {"offline_account_refused", "ไม่สามารถลงทะเบียนบัญชีที่คุณสร้างขณะออฟไลน์ได้:"},
+    {"a11y_back", "ย้อนกลับ"},
+    {"a11y_account_menu", "เมนูบัญชี"},
+    {"a11y_kilometres", "กิโลเมตร"},
+    {"a11y_suggestions", "รายการแนะนำ"},
+    {"a11y_clear", "ล้าง"},
+    {"a11y_vin_help", "ตำแหน่งของหมายเลข VIN"},
+    {"a11y_show_password", "แสดงรหัสผ่าน"},
+    {"a11y_hide_password", "ซ่อนรหัสผ่าน"},
+    {"a11y_page", "หน้า %1"},
+    {"a11y_rating", "%1 จาก 5 ดาว"},
+    {"you_have_credits_left", "คุณมี %1 เครดิตคงเหลือ"},
+    {"a11y_country_code", "รหัสประเทศ"},
 };
 
 constinit const Table thTH{thTHEntries};

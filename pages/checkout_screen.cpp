@@ -45,6 +45,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -490,6 +491,10 @@ QWidget *CheckoutScreen::buildPromoCode()
     auto *fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(6);
     fieldRow->addWidget(m_coupon, 1);
+    label->setBuddy(m_coupon);
+    // A code is Latin text, which a line edit sets from the left even right to
+    // left: it starts at the leading edge, as the label and the card fields do.
+    m_coupon->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignVCenter);
     m_coupon->show();
     if (m_submitted) {
         if (m_validating) {

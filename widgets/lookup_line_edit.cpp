@@ -13,7 +13,9 @@ namespace korvo {
 LookupLineEdit::LookupLineEdit(const QString &hint, const TextStyle &hintStyle, const TextStyle &textStyle, QWidget *parent)
     : QLineEdit(parent)
     , m_hint(hint)
-    , m_hintFont(InterText::fontFor(hintStyle))
+    , m_hintStyle(hintStyle)
+    // The face that has the hint's letters (an Arabic hint takes the Arabic one).
+    , m_hintFont(InterText::fontFor(hintStyle, hint))
     , m_hintColour(hintStyle.color.value_or(QColor(0xFF9E9E9E)))
 {
     setFrame(false);
@@ -25,6 +27,8 @@ LookupLineEdit::LookupLineEdit(const QString &hint, const TextStyle &hintStyle, 
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The hint is painted here, not the placeholder: it is the field's name too.
+    setAccessibleName(m_hint);
     alignToDirection();
 }
 
@@ -75,6 +79,8 @@ void LookupLineEdit::setHint(const QString &hint)
     if (hint == m_hint)
         return;
     m_hint = hint;
+    m_hintFont = InterText::fontFor(m_hintStyle, m_hint);
+    setAccessibleName(m_hint);
     update();
 }
 

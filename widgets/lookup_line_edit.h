@@ -33,6 +33,7 @@ private:
     void alignToDirection();
 
     QString m_hint;
+    TextStyle m_hintStyle;
     QFont m_hintFont;
     QColor m_hintColour;
 };

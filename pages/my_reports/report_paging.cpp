@@ -67,6 +67,12 @@ QWidget *buildPaginator(int pages, int current, std::function<void(int)> onChoos
         button->setObjectName(QStringLiteral("page%1").arg(page));
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedSize(40, 40);
+        button->setAccessibleName(sardel::tr("a11y_page").arg(page + 1));
+        // The current page reads as the checked one; a press on it changes nothing.
+        button->setCheckable(true);
+        button->setChecked(page == current);
+        if (page == current)
+            QObject::connect(button, &QPushButton::toggled, button, [button] { button->setChecked(true); });
         button->setStyleSheet(page == current
                                   ? QStringLiteral("QPushButton{background:#333333;color:white;border-radius:6px;}")
                                   : QStringLiteral("QPushButton{background:white;color:black;border-radius:6px;}"));

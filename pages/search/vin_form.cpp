@@ -68,9 +68,8 @@ QWidget *buildCreditsLine(const AppProvider &app)
     TextStyle style;
     style.size = 22;
     style.color = brandBlue();
-    auto *line = new InterText(sardel::tr("you_have") + QStringLiteral(" ") + QString::number(credits)
-                                   + QStringLiteral(" ") + sardel::tr("credits_left"),
-                               style, Qt::AlignCenter);
+    // One sentence: a language may put a word between the number and the noun.
+    auto *line = new InterText(sardel::tr("you_have_credits_left").arg(credits), style, Qt::AlignCenter);
     line->setObjectName(QStringLiteral("creditsLine"));
     line->setWordWrap(true);
     return line;
@@ -95,6 +94,8 @@ VinForm::VinForm(QWidget *parent)
                 self->setErrorMessage(message);
         },
         m_errorMessage));
+    // Enter in the field does what the check button does.
+    connect(m_controller, &QLineEdit::returnPressed, this, [this] { checkVin(); });
 }
 
 void VinForm::preset(AppProvider &app)

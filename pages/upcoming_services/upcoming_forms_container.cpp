@@ -52,9 +52,9 @@ public:
         setObjectName(QStringLiteral("unitSwitch"));
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFixedSize(52, 32);
-        setAccessibleName(QStringLiteral("kilometres"));
+        setAccessibleName(sardel::tr("a11y_kilometres"));
     }
 
 protected:
@@ -156,10 +156,10 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
     m_vinBox->installEventFilter(this);
     m_listButton = new QToolButton(m_vinBox);
     m_listButton->setObjectName(QStringLiteral("upcomingListButton"));
-    m_listButton->setAccessibleName(QStringLiteral("suggestions"));
+    m_listButton->setAccessibleName(sardel::tr("a11y_suggestions"));
     m_listButton->setAutoRaise(true);
     m_listButton->setCursor(Qt::PointingHandCursor);
-    m_listButton->setFocusPolicy(Qt::NoFocus);
+    m_listButton->setFocusPolicy(Qt::TabFocus);
     m_listButton->setIconSize(QSize(KORVO_UNIT::kIconSize, KORVO_UNIT::kIconSize));
     m_listButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_listButton, &QToolButton::clicked, this, &UpcomingFormsContainer::toggleList);
@@ -313,12 +313,6 @@ bool UpcomingFormsContainer::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_mileage && event->type() == QEvent::FocusIn && m_listShown) {
         // The list floats over the mileage field: it goes when the user moves there.
         closeList();
-    } else if (watched == m_mileage && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            m_mileage->clearFocus();
-            return true;
-        }
     }
     return sardel::View::eventFilter(watched, event);
 }

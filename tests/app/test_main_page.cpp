@@ -476,10 +476,12 @@ TEST_F(Frame, TheFooterDropDownTheOpenMenuAndTheLogoLastAcrossRebuilds)
     frame->closeMenu();
 }
 
-TEST_F(Frame, ThePlatformBackSequenceIsABackPressLikeTheMouseBackButton)
+// The back key and the mouse's back button are back presses on the frame
+// (a second one leaves); the keyboard's back sequence, Alt+Left, means
+// "back" on every screen and on the frame does nothing.
+TEST_F(Frame, TheBackKeyAndTheMouseBackButtonAreBackPressesButAltLeftNeverLeaves)
 {
     const std::function<void(QWidget *)> presses[] = {
-        [](QWidget *window) { QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier); },
         [](QWidget *window) { QTest::keyClick(window, Qt::Key_Back); },
         [](QWidget *window) { QTest::mouseClick(window, Qt::BackButton, {}, QPoint(600, 400)); },
     };
@@ -487,7 +489,6 @@ TEST_F(Frame, ThePlatformBackSequenceIsABackPressLikeTheMouseBackButton)
         SCOPED_TRACE(i);
         open();
         settle();
-        ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::Back).contains(QKeySequence(Qt::ALT | Qt::Key_Left)));
         presses[i](root.get());
         EXPECT_EQ(root->toasts()->showing(), QStringList{q("Tap back again to exit the app")});
         // An ordinary key is no back press, nor is a bare Backspace, which some
@@ -496,6 +497,14 @@ TEST_F(Frame, ThePlatformBackSequenceIsABackPressLikeTheMouseBackButton)
         QTest::keyClick(root.get(), Qt::Key_Backspace);
         EXPECT_EQ(root->toasts()->showing().size(), 1);
     }
+    open();
+    settle();
+    ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::Back).contains(QKeySequence(Qt::ALT | Qt::Key_Left)));
+    for (int press = 0; press < 3; ++press)
+        QTest::keyClick(root.get(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(root->toasts()->showing().isEmpty());
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(root->navigator()->depth(), 1);
 }
 
 // Long translations of the menu's entries wrap inside the 240-wide panel: every

@@ -313,15 +313,23 @@ TEST_F(UpcomingServicesTest, OfflineSendsNothing)
     EXPECT_FALSE(m_page->isResultShown());
 }
 
-TEST_F(UpcomingServicesTest, AVinFromElsewhereArrivesUnlessTheFieldHasFocus)
+// The page opens with the focus in the field: a VIN from elsewhere still
+// arrives there until the user types in it.
+TEST_F(UpcomingServicesTest, AVinFromElsewhereArrivesUnlessTheUserIsTypingThere)
 {
     app().setVin(kVin);
     open();
     EXPECT_EQ(search()->vinField()->text(), kVin);
     search()->vinField()->setFocus();
-    app().setVin(QStringLiteral("1FTFW1ET5DFC10000"));
+    const QString other = QStringLiteral("1FTFW1ET5DFC10000");
+    app().setVin(other);
     settle();
-    EXPECT_EQ(search()->vinField()->text(), kVin);
+    EXPECT_EQ(search()->vinField()->text(), other);
+    QTest::keyClick(search()->vinField(), Qt::Key_Backspace);
+    QTest::keyClick(search()->vinField(), Qt::Key_0);
+    app().setVin(kVin);
+    settle();
+    EXPECT_EQ(search()->vinField()->text(), other);
 }
 
 TEST_F(UpcomingServicesTest, SuggestionsListTheSavedAndReportedVins)
@@ -694,6 +702,10 @@ TEST_F(UpcomingServicesTest, TheSuggestionListGivesWayToTheMileageAndItsChevronK
     sardel::Translations::instance().setLocale({QStringLiteral("ar"), QStringLiteral("AR")});
     open();
     ASSERT_TRUE(waitUntil([&] { return form()->suggestions().size() == 1; }));
+    // The page opened with the focus in the VIN field, before the list came:
+    // the list shows when the focus comes to the field again.
+    search()->mileageField()->setFocus();
+    settle();
     search()->vinField()->setFocus();
     settle();
     ASSERT_TRUE(form()->isListShown());
