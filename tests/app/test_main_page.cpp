@@ -11,6 +11,7 @@
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/app_root.h"
+#include "sardel/ui/focus.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/overlay.h"
 #include "sardel/ui/providers.h"
@@ -41,6 +42,7 @@
 #include "tests/support/joined_letters.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -607,4 +609,43 @@ TEST_F(Frame, TheFooterLanguageListOpensInsideTheWindow)
         EXPECT_EQ(combo->currentText(), stored);
         root.reset();
     }
+}
+
+// By keyboard the frame reads in the order it is built: the page's own
+// controls (the VIN field first, where the focus starts) before the footer,
+// the state picker between the plate and its check button; Enter in a
+// lookup field checks it as the button does.
+TEST_F(Frame, TabGoesInBuildOrderAndEnterInALookupFieldChecksIt)
+{
+    open();
+    settle();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    auto *vin = find<QLineEdit>("vinfield");
+    ASSERT_NE(vin, nullptr);
+    EXPECT_TRUE(vin->hasFocus());
+    const QList<QWidget *> order = sardel::focus::tabOrder(page());
+    auto at = [&order, this](const char *name) { return order.indexOf(find<QWidget>(name)); };
+    EXPECT_GE(at("vinfield"), 0);
+    EXPECT_LT(at("vinfield"), at("footerHelp"));
+    EXPECT_LT(at("lcnbtn"), at("vinfield"));
+
+    QTest::keyClick(vin, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(find<QLabel>("vinErrorMessage")->text(), q("Please enter VIN number."));
+
+    // Tab from the mode switch goes on to the plate form's own controls.
+    QTest::mouseClick(find<QWidget>("lcnbtn"), Qt::LeftButton);
+    settle();
+    const QList<QWidget *> plateOrder = sardel::focus::tabOrder(page());
+    auto plateAt = [&plateOrder, this](const char *name) { return plateOrder.indexOf(find<QWidget>(name)); };
+    EXPECT_GE(plateAt("dropdown"), 0);
+    EXPECT_LT(plateAt("licensefield"), plateAt("dropdown"));
+    EXPECT_LT(plateAt("dropdown"), plateAt("checkPlateButton"));
+    EXPECT_LT(plateAt("checkPlateButton"), plateAt("footerHelp"));
+    auto *plate = find<QLineEdit>("licensefield");
+    plate->setFocus();
+    QTest::keyClick(plate, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(find<QLabel>("plateMessage")->text(), q("Please enter license plate"));
 }
