@@ -17,6 +17,7 @@
 #include "widgets/primary_button.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -94,8 +95,14 @@ VinForm::VinForm(QWidget *parent)
                 self->setErrorMessage(message);
         },
         m_errorMessage));
-    // Enter in the field does what the check button does.
-    connect(m_controller, &QLineEdit::returnPressed, this, [this] { checkVin(); });
+    // Enter in the field does what the check button does. The check lets go
+    // of the field; by keyboard the focus stays there unless the check opened
+    // something that took it.
+    connect(m_controller, &QLineEdit::returnPressed, this, [this] {
+        checkVin();
+        if (!QApplication::focusWidget() && m_controller->isVisible())
+            m_controller->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void VinForm::preset(AppProvider &app)

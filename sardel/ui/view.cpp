@@ -127,9 +127,10 @@ void View::rebuild()
     QString focusedKey;
     if (focused) {
         freeze.emplace();
-        const bool kept = std::any_of(m_kept.cbegin(), m_kept.cend(), [&focused](const QPointer<QWidget> &control) {
-            return control && (control == focused || control->isAncestorOf(focused));
-        });
+        // A kept control keeps itself; one inside a kept area (a scroll area
+        // whose content is built anew) is named to be found again.
+        const bool kept = std::any_of(m_kept.cbegin(), m_kept.cend(),
+                                      [&focused](const QPointer<QWidget> &control) { return control == focused; });
         if (!kept)
             focusedKey = focus::keyOf(focused, this);
     }
@@ -153,7 +154,9 @@ void View::rebuild()
         m_content->show();
     }
 
-    if (focused && !isAncestorOf(focused))
+    // Gone with the old content, or put aside hidden with it (a scroll area
+    // keeps its old content a moment).
+    if (focused && (!isAncestorOf(focused) || !focused->isVisibleTo(this)))
         focused = focus::findByKey(this, focusedKey);
     if (focused && focused->window() == top && isAncestorOf(focused) && focused->isVisible() && focused->isEnabled()
         && top->focusWidget() != focused)

@@ -649,3 +649,25 @@ TEST_F(Frame, TabGoesInBuildOrderAndEnterInALookupFieldChecksIt)
     settle();
     EXPECT_EQ(find<QLabel>("plateMessage")->text(), q("Please enter license plate"));
 }
+
+// A press on the mode switch rebuilds the page: the focus stays on the
+// switch's button of the same name, not at the top of the window.
+TEST_F(Frame, TheModeSwitchKeepsTheFocusAcrossItsRebuild)
+{
+    open();
+    settle();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    for (const char *mode : {"lcnbtn", "vinbtn"}) {
+        SCOPED_TRACE(mode);
+        QWidget *button = find<QWidget>(mode);
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        settle();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), q(mode));
+        EXPECT_TRUE(focused->isVisible());
+    }
+}
