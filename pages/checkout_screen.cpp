@@ -190,6 +190,10 @@ CheckoutScreen::CheckoutScreen(Credit plan, QWidget *parent)
                                            " background: white; }")
                                 .arg(lightGrey().name()));
     connect(m_coupon, &QLineEdit::textEdited, this, &CheckoutScreen::couponEdited);
+    // Enter in a form's last field does what its button does: the CVC pays,
+    // the coupon (a form of its own) is applied.
+    connect(m_form->cvcField()->lineEdit(), &QLineEdit::returnPressed, this, [this] { Steps::_handlePayButton(this); });
+    connect(m_coupon, &QLineEdit::returnPressed, this, [this] { Steps::submitApply(this); });
 
     // The opening step runs once the opener has put the screen on its stack,
     // so that an answer that comes at once finds it there.

@@ -6,4 +6,5 @@
 # walked and closed, the plans, the checkout and back with Alt+Left.
 #   tools/look/keys.sh [OUTDIR]   (after a test build; default /tmp/look-keys)
 here="$(cd "$(dirname "$0")" && pwd)"
+export LOOK_SCENARIO="${LOOK_SCENARIO:-checkout.json}"
 exec "$here/signed_in.sh" "${1:-/tmp/look-keys}" en:"$here/keys_en.txt" ar:"$here/keys_ar.txt"
