@@ -15,6 +15,7 @@
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/clock.h"
+#include "sardel/ui/focus.h"
 #include "sardel/ui/icon_font.h"
 #include "sardel/ui/image_file.h"
 #include "sardel/ui/navigator.h"
@@ -71,14 +72,17 @@ public:
 };
 
 // The credits pill: the text and a white "+" badge on the light brand tint.
-class CreditsPill final : public QWidget
+class CreditsPill final : public QAbstractButton
 {
 public:
     CreditsPill(const QString &label, std::function<void()> onTap)
         : m_label(label)
-        , m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("creditsPill"));
+        setFocusPolicy(Qt::TabFocus);
+        setText(m_label);
+        if (onTap)
+            connect(this, &QAbstractButton::clicked, this, [handler = std::move(onTap)] { handler(); });
         setCursor(Qt::PointingHandCursor);
         m_font = InterText::fontFor();
         m_font.setBold(true);
@@ -112,15 +116,9 @@ protected:
                                    : QRect(16, 0, badge.left() - 8 - 16, height());
         painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignHCenter, m_label);
     }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
 
 private:
     QString m_label;
-    std::function<void()> m_onTap;
     QFont m_font;
 };
 
@@ -209,22 +207,35 @@ protected:
         if (m_onTap)
             m_onTap();
     }
+    // By keyboard the menu is a popup: Escape closes it, Tab and the arrow
+    // keys go round its entries and never out to the page under it.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && m_onTap) {
+            m_onTap();
+            return;
+        }
+        if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+            sardel::focus::moveFocus(this, event->key() == Qt::Key_Down);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    bool focusNextPrevChild(bool next) override { return sardel::focus::moveFocus(this, next); }
 
 private:
     std::function<void()> m_onTap;
 };
 
-// A back press: the back key, the platform's back sequence (Alt+Left on
-// the desktop) or the mouse's back button. A held key repeats nothing.
+// A back press: the back key or the mouse's back button. A held key repeats
+// nothing. The keyboard's back sequence (Alt+Left) is not one: it means
+// "back" on every screen, and on this one it must not lead out of the
+// program, so the screen stack takes it and leaves it at that.
 bool isBackPress(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        // Some platforms list a bare Backspace among their back sequences; in
-        // a window full of text fields that is an edit, never a way out.
-        const bool modified = (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier;
-        return !key->isAutoRepeat()
-               && (key->key() == Qt::Key_Back || (modified && key->matches(QKeySequence::Back)));
+        return !key->isAutoRepeat() && key->key() == Qt::Key_Back;
     }
     return event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;
 }
@@ -489,7 +500,7 @@ void MainPage::_addAccountControls(QHBoxLayout *row)
         arrow->setIcon(QIcon(sardel::IconFont::pixmap(sardel::IconSet::FontAwesome,
                                                       m_isMenuOpen ? u"chevron-up" : u"chevron-down", 16,
                                                       brandBlue(), arrow->devicePixelRatioF())));
-        arrow->setAccessibleName(QStringLiteral("account menu"));
+        arrow->setAccessibleName(sardel::tr("a11y_account_menu"));
         connect(arrow, &QPushButton::clicked, this, &MainPage::toggleMenu);
         arrow->installEventFilter(this);
         m_menuButtonKey = arrow;
@@ -589,6 +600,10 @@ void MainPage::openMenu()
     fillMenuPanel();
     m_menu = layer->insert(barrier);
     placeMenu();
+    // Opened by keyboard, the menu takes the focus to its first entry.
+    if (m_menuButtonKey->hasFocus())
+        if (QWidget *first = sardel::focus::firstControl(panel))
+            first->setFocus(Qt::TabFocusReason);
     // The arrow turns to show the menu can be closed again.
     markNeedsBuild();
 }
@@ -615,6 +630,10 @@ void MainPage::placeMenu()
 
 void MainPage::closeMenu()
 {
+    // The focus goes back to the arrow that opened the menu.
+    QWidget *focused = QApplication::focusWidget();
+    if (m_menuPanel && focused && m_menuPanel->isAncestorOf(focused) && m_menuButtonKey)
+        m_menuButtonKey->setFocus(Qt::OtherFocusReason);
     if (m_menu)
         m_menu->remove();
     m_menu = nullptr;

@@ -456,6 +456,18 @@ static constexpr Entry chZHEntries[] = {
     {"not_saved", "未保存。请检查文本后再次保存。"},
     {"protection_unavailable", "无法为下次启动保留您的登录：本程序保存设置的文件夹无法写入。它可能属于其他用户，例如在使用 sudo 启动之后。"},
     {"preferences_damaged", "无法读取您的设置，因此程序在没有这些设置的情况下启动：您可能需要重新登录并再次选择语言。无法读取的文件已保留在新文件旁边。"},
+    {"a11y_back", "返回"},
+    {"a11y_account_menu", "账户菜单"},
+    {"a11y_kilometres", "公里"},
+    {"a11y_suggestions", "建议"},
+    {"a11y_clear", "清除"},
+    {"a11y_vin_help", "在哪里找到 VIN"},
+    {"a11y_show_password", "显示密码"},
+    {"a11y_hide_password", "隐藏密码"},
+    {"a11y_page", "第 %1 页"},
+    {"a11y_rating", "5 星中的 %1 星"},
+    {"you_have_credits_left", "您有 %1 个剩余积分"},
+    {"a11y_country_code", "国家代码"},
 };
 
 constinit const Table chZH{chZHEntries};

@@ -457,6 +457,18 @@ static constexpr Entry deGEEntries[] = {
     {"not_saved", "Nicht gespeichert. Prüfen Sie den Text und speichern Sie erneut."},
     {"protection_unavailable", "Ihre Anmeldung kann nicht für den nächsten Start gespeichert werden: Der Ordner, in dem dieses Programm seine Einstellungen speichert, ist nicht beschreibbar. Er gehört vielleicht einem anderen Benutzer, etwa nach einem Start mit sudo."},
     {"preferences_damaged", "Ihre Einstellungen konnten nicht gelesen werden, daher wurde das Programm ohne sie gestartet: Sie müssen sich eventuell erneut anmelden und Ihre Sprache wählen. Die unlesbare Datei wurde neben der neuen aufbewahrt."},
+    {"a11y_back", "Zurück"},
+    {"a11y_account_menu", "Kontomenü"},
+    {"a11y_kilometres", "Kilometer"},
+    {"a11y_suggestions", "Vorschläge"},
+    {"a11y_clear", "Löschen"},
+    {"a11y_vin_help", "Wo Sie die FIN finden"},
+    {"a11y_show_password", "Passwort anzeigen"},
+    {"a11y_hide_password", "Passwort verbergen"},
+    {"a11y_page", "Seite %1"},
+    {"a11y_rating", "%1 von 5 Sternen"},
+    {"you_have_credits_left", "Sie haben %1 Credit(s) übrig"},
+    {"a11y_country_code", "Landesvorwahl"},
 };
 
 constinit const Table deGE{deGEEntries};

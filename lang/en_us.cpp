@@ -368,6 +368,18 @@ static constexpr Entry enUSEntries[] = {
     {"not_saved", "Not saved. Check the text and save again."},
     {"protection_unavailable", "Your sign-in cannot be kept for the next start: the folder where this program keeps its settings cannot be written. It may belong to another user, for example after a start with sudo."},
     {"preferences_damaged", "Your settings could not be read, so the program started without them: you may need to sign in and choose your language again. The unreadable file was kept beside the new one."},
+    {"a11y_back", "Back"},
+    {"a11y_account_menu", "Account menu"},
+    {"a11y_kilometres", "Kilometres"},
+    {"a11y_suggestions", "Suggestions"},
+    {"a11y_clear", "Clear"},
+    {"a11y_vin_help", "Where to find the VIN"},
+    {"a11y_show_password", "Show password"},
+    {"a11y_hide_password", "Hide password"},
+    {"a11y_page", "Page %1"},
+    {"a11y_rating", "%1 of 5 stars"},
+    {"you_have_credits_left", "You have %1 Credit(s) left"},
+    {"a11y_country_code", "Country code"},
 };
 
 constinit const Table enUS{enUSEntries};

@@ -457,6 +457,18 @@ static constexpr Entry esESEntries[] = {
     {"not_saved", "No se ha guardado. Revisa el texto y vuelve a guardarlo."},
     {"protection_unavailable", "Tu inicio de sesión no se puede conservar para el próximo inicio: no se puede escribir en la carpeta donde este programa guarda su configuración. Puede pertenecer a otro usuario, por ejemplo tras un inicio con sudo."},
     {"preferences_damaged", "No se pudo leer tu configuración, así que el programa se inició sin ella: puede que tengas que volver a iniciar sesión y elegir tu idioma. El archivo ilegible se ha guardado junto al nuevo."},
+    {"a11y_back", "Atrás"},
+    {"a11y_account_menu", "Menú de la cuenta"},
+    {"a11y_kilometres", "Kilómetros"},
+    {"a11y_suggestions", "Sugerencias"},
+    {"a11y_clear", "Borrar"},
+    {"a11y_vin_help", "Dónde encontrar el VIN"},
+    {"a11y_show_password", "Mostrar contraseña"},
+    {"a11y_hide_password", "Ocultar contraseña"},
+    {"a11y_page", "Página %1"},
+    {"a11y_rating", "%1 de 5 estrellas"},
+    {"you_have_credits_left", "Tienes %1 Crédito(s) disponible(s)"},
+    {"a11y_country_code", "Prefijo del país"},
 };
 
 constinit const Table esES{esESEntries};

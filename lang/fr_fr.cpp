@@ -456,6 +456,18 @@ static constexpr Entry frFREntries[] = {
     {"not_saved", "Non enregistré. Vérifiez le texte et enregistrez à nouveau."},
     {"protection_unavailable", "Votre connexion ne peut pas être conservée pour le prochain démarrage : le dossier où ce programme garde ses réglages n'est pas accessible en écriture. Il appartient peut-être à un autre utilisateur, par exemple après un démarrage avec sudo."},
     {"preferences_damaged", "Vos réglages n'ont pas pu être lus, le programme a donc démarré sans eux : vous devrez peut-être vous reconnecter et choisir à nouveau votre langue. Le fichier illisible a été conservé à côté du nouveau."},
+    {"a11y_back", "Retour"},
+    {"a11y_account_menu", "Menu du compte"},
+    {"a11y_kilometres", "Kilomètres"},
+    {"a11y_suggestions", "Suggestions"},
+    {"a11y_clear", "Effacer"},
+    {"a11y_vin_help", "Où trouver le VIN"},
+    {"a11y_show_password", "Afficher le mot de passe"},
+    {"a11y_hide_password", "Masquer le mot de passe"},
+    {"a11y_page", "Page %1"},
+    {"a11y_rating", "%1 étoiles sur 5"},
+    {"you_have_credits_left", "Vous avez %1 Crédit(s) restant(s)"},
+    {"a11y_country_code", "Indicatif du pays"},
 };
 
 constinit const Table frFR{frFREntries};

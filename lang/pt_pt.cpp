@@ -452,6 +452,18 @@ static constexpr Entry ptPTEntries[] = {
     {"not_saved", "Não guardado. Verifique o texto e guarde novamente."},
     {"protection_unavailable", "Não é possível manter o seu início de sessão para o próximo arranque: a pasta onde este programa guarda as definições não pode ser escrita. Pode pertencer a outro utilizador, por exemplo depois de um arranque com sudo."},
     {"preferences_damaged", "Não foi possível ler as suas definições, por isso o programa arrancou sem elas: poderá ter de iniciar sessão e escolher o idioma novamente. O ficheiro ilegível foi guardado ao lado do novo."},
+    {"a11y_back", "Voltar"},
+    {"a11y_account_menu", "Menu da conta"},
+    {"a11y_kilometres", "Quilómetros"},
+    {"a11y_suggestions", "Sugestões"},
+    {"a11y_clear", "Limpar"},
+    {"a11y_vin_help", "Onde encontrar o VIN"},
+    {"a11y_show_password", "Mostrar palavra-passe"},
+    {"a11y_hide_password", "Ocultar palavra-passe"},
+    {"a11y_page", "Página %1"},
+    {"a11y_rating", "%1 de 5 estrelas"},
+    {"you_have_credits_left", "Tem %1 Crédito(s) disponível(eis)"},
+    {"a11y_country_code", "Indicativo do país"},
 };
 
 constinit const Table ptPT{ptPTEntries};

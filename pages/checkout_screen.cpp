@@ -45,6 +45,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -189,6 +190,10 @@ CheckoutScreen::CheckoutScreen(Credit plan, QWidget *parent)
                                            " background: white; }")
                                 .arg(lightGrey().name()));
     connect(m_coupon, &QLineEdit::textEdited, this, &CheckoutScreen::couponEdited);
+    // Enter in a form's last field does what its button does: the CVC pays,
+    // the coupon (a form of its own) is applied.
+    connect(m_form->cvcField()->lineEdit(), &QLineEdit::returnPressed, this, [this] { Steps::_handlePayButton(this); });
+    connect(m_coupon, &QLineEdit::returnPressed, this, [this] { Steps::submitApply(this); });
 
     // The opening step runs once the opener has put the screen on its stack,
     // so that an answer that comes at once finds it there.
@@ -490,6 +495,10 @@ QWidget *CheckoutScreen::buildPromoCode()
     auto *fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(6);
     fieldRow->addWidget(m_coupon, 1);
+    label->setBuddy(m_coupon);
+    // A code is Latin text, which a line edit sets from the left even right to
+    // left: it starts at the leading edge, as the label and the card fields do.
+    m_coupon->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignVCenter);
     m_coupon->show();
     if (m_submitted) {
         if (m_validating) {

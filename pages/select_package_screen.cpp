@@ -90,6 +90,9 @@ PlanItem::PlanItem(Credit plan, QWidget *parent)
     column->addSpacing(27);
     auto *buy = new PrimaryButton([this] { buyNow(); }, std::nullopt, std::nullopt, sardel::tr("Buy Now"));
     buy->setObjectName(QStringLiteral("buyNow"));
+    // Three cards each have this button: the reader hears which plan it buys.
+    buy->setAccessibleName(sardel::tr("Buy Now") + QStringLiteral(", ") + credits->text() + QStringLiteral(", ")
+                           + sign->text() + price->text());
     column->addWidget(buy);
 }
 

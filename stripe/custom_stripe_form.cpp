@@ -204,10 +204,14 @@ CardTextField::CardTextField(const QString &label, const QString &hint, int maxL
                               .arg(lightGrey().name()));
     installFormatters(m_edit, std::move(formatters));
     column->addWidget(m_edit);
+    // The label names the field for a screen reader.
+    m_label->setBuddy(m_edit);
 
     m_error = new InterText(QString(), styled(12, std::nullopt, darkErrorRed()));
     m_error->setObjectName(QStringLiteral("cardFieldError"));
     m_error->setVisible(false);
+    // A long message wraps inside the field's column instead of widening it.
+    m_error->setWordWrap(true);
     column->addWidget(m_error);
 }
 
@@ -260,8 +264,11 @@ CustomStripeForm::CustomStripeForm(QWidget *parent)
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(20);
-    row->addWidget(m_expiry, 1, Qt::AlignTop);
-    row->addWidget(m_cvc, 1, Qt::AlignTop);
+    // Halves of the row whatever their messages say.
+    for (CardTextField *half : {m_expiry, m_cvc}) {
+        half->setSizePolicy(QSizePolicy::Ignored, half->sizePolicy().verticalPolicy());
+        row->addWidget(half, 1, Qt::AlignTop);
+    }
     auto *rowBox = new QWidget;
     rowBox->setLayout(row);
     rowBox->setMinimumHeight(80);

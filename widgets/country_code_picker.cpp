@@ -1,5 +1,6 @@
 #include "widgets/country_code_picker.h"
 
+#include "sardel/ui/translations.h"
 #include "utils/helpers.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
@@ -93,6 +94,7 @@ CountryCodePicker::CountryCodePicker(const QString &initialDialCode, std::functi
     , m_onPicked(std::move(onPicked))
 {
     setObjectName(QStringLiteral("countryCodePicker"));
+    setAccessibleName(sardel::tr("a11y_country_code"));
     setCursor(Qt::PointingHandCursor);
     setFont(InterText::fontFor(styled(16)));
     setMaxVisibleItems(12);

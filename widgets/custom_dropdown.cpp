@@ -1,5 +1,7 @@
 #include "widgets/custom_dropdown.h"
 
+#include "sardel/ui/accessibility.h"
+
 #include "sardel/ui/overlay.h"
 
 #include "utils/helpers.h"
@@ -90,6 +92,8 @@ CustomDropdown::CustomDropdown(QStringList items, const QString &selected, const
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    sardel::accessibility::setRole(this, QAccessible::ComboBox);
+    setAccessibleName(m_label);
 }
 
 bool CustomDropdown::containsIgnoringCase(const QString &item, const QString &query)

@@ -29,6 +29,10 @@ FeatureButton::FeatureButton(const QString &text, std::function<void()> onTap, b
     : QAbstractButton(parent)
     , m_selected(selected)
 {
+    // Read as a toggle that is on while selected; the state follows the
+    // selection it was built with, not the presses.
+    setCheckable(true);
+    setChecked(selected);
     setText(text);
     setFont(textFont(kTextSize));
     setCursor(Qt::PointingHandCursor);

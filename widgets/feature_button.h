@@ -30,6 +30,7 @@ public:
     static constexpr qreal kTextSize = 22;
 
 protected:
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent *event) override;
     // The arrow's strip below the button takes no taps.
     bool hitButton(const QPoint &pos) const override;

@@ -78,7 +78,7 @@ QValidator::State FormatterChainValidator::validate(QString &input, int &positio
 
 void presetUnlessEditing(QLineEdit *field, const QString &text)
 {
-    if (field && !text.isEmpty() && !field->hasFocus() && field->text() != text)
+    if (field && !text.isEmpty() && !(field->hasFocus() && field->isModified()) && field->text() != text)
         FormatterChainValidator::setTextUnformatted(field, text);
 }
 

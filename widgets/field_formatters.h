@@ -37,8 +37,9 @@ private:
 };
 
 // A field's preset from the shared state: `text` goes into the field as a
-// program puts it there, unless it is empty, the field has the keyboard focus
-// (the user is typing there) or the field shows it already.
+// program puts it there, unless it is empty, the user is typing there (the
+// field has the keyboard focus and text the user edited) or the field shows
+// it already. A screen that opens focuses its field before the user types.
 void presetUnlessEditing(QLineEdit *field, const QString &text);
 
 // Installs `chain` on `field`; returns the validator.

@@ -1,6 +1,8 @@
 #include "widgets/korvo_appbar.h"
 
+#include "sardel/ui/focus.h"
 #include "sardel/ui/navigator.h"
+#include "sardel/ui/translations.h"
 #include "utils/text_styles.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inter_text.h"
@@ -68,6 +70,8 @@ KorvoAppBar::KorvoAppBar(QWidget *context, const QString &title, std::function<v
     m_title = new InterText(title, titleStyle, Qt::AlignCenter, this);
 
     m_back = new IconButton(m_onClose ? glyphs::chevronLeft() : glyphs::arrowLeft(), KORVO_UNIT::kIconSize, brandBlue(), this);
+    m_back->setProperty(sardel::focus::kBackControl, true);
+    m_back->setAccessibleName(sardel::tr("a11y_back"));
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (m_onClose) {
             // The handler may close the screen and this bar with it.

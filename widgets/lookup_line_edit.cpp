@@ -1,5 +1,6 @@
 #include "widgets/lookup_line_edit.h"
 
+#include "utils/text_style.h"
 #include "utils/text_styles.h"
 
 #include <QEvent>
@@ -10,10 +11,23 @@
 
 namespace korvo {
 
+namespace {
+// Montserrat has no Arabic letters: an Arabic hint takes the face every other
+// Arabic text is drawn in instead of whatever stands in for Montserrat.
+QFont hintFontFor(const TextStyle &style, const QString &hint)
+{
+    TextStyle used = style;
+    if (hasJoiningScript(hint))
+        used.family.reset();
+    return InterText::fontFor(used, hint);
+}
+} // namespace
+
 LookupLineEdit::LookupLineEdit(const QString &hint, const TextStyle &hintStyle, const TextStyle &textStyle, QWidget *parent)
     : QLineEdit(parent)
     , m_hint(hint)
-    , m_hintFont(InterText::fontFor(hintStyle))
+    , m_hintStyle(hintStyle)
+    , m_hintFont(hintFontFor(hintStyle, hint))
     , m_hintColour(hintStyle.color.value_or(QColor(0xFF9E9E9E)))
 {
     setFrame(false);
@@ -25,6 +39,8 @@ LookupLineEdit::LookupLineEdit(const QString &hint, const TextStyle &hintStyle, 
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The hint is painted here, not the placeholder: it is the field's name too.
+    setAccessibleName(m_hint);
     alignToDirection();
 }
 
@@ -75,6 +91,8 @@ void LookupLineEdit::setHint(const QString &hint)
     if (hint == m_hint)
         return;
     m_hint = hint;
+    m_hintFont = hintFontFor(m_hintStyle, m_hint);
+    setAccessibleName(m_hint);
     update();
 }
 

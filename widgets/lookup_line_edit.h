@@ -22,6 +22,8 @@ public:
     static TextStyle lookupTextStyle();
 
     QString hint() const { return m_hint; }
+    // The face the hint is painted in.
+    QFont hintFont() const { return m_hintFont; }
     void setHint(const QString &hint);
 
 protected:
@@ -33,6 +35,7 @@ private:
     void alignToDirection();
 
     QString m_hint;
+    TextStyle m_hintStyle;
     QFont m_hintFont;
     QColor m_hintColour;
 };

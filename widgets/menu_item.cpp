@@ -44,6 +44,8 @@ MenuItem::MenuItem(const QString &title, const QString &iconName, std::function<
     : QAbstractButton(parent)
 {
     setText(title);
+    // As it stands: a button's text would lose an "&" as a shortcut mark.
+    setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     auto *row = new QHBoxLayout(this);

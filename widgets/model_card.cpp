@@ -47,6 +47,10 @@ ModelCard::ModelCard(const QString &model, const QString &doors, const QString &
     : QAbstractButton(parent)
     , m_selected(selected)
 {
+    // Read as a toggle that is on while selected; the state follows the
+    // selection it was built with, not the presses.
+    setCheckable(true);
+    setChecked(selected);
     setText(model);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);

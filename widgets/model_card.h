@@ -27,6 +27,7 @@ public:
     static constexpr int kRadioSize = 24;
 
 protected:
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -20,6 +20,10 @@ NavButton::NavButton(bool selected, const QString &text, std::function<void()> o
     : QAbstractButton(parent)
     , m_selected(selected)
 {
+    // Read as a toggle that is on while selected; the state follows the
+    // selection it was built with, not the presses.
+    setCheckable(true);
+    setChecked(selected);
     setText(text);
     TextStyle style;
     style.size = kTextSize;

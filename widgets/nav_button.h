@@ -23,6 +23,7 @@ public:
     static constexpr qreal kTextSize = 16;
 
 protected:
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -33,6 +33,7 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent)
     setObjectName(QStringLiteral("PrivacyPolicyScreen"));
     keep(m_browser);
     m_browser->setObjectName(QStringLiteral("policyText"));
+    m_browser->setAccessibleName(sardel::tr(QStringLiteral("privacy_policy")));
     m_browser->setFrameShape(QFrame::NoFrame);
     // Links are ours to open: the browser widget itself follows none.
     m_browser->setOpenLinks(false);

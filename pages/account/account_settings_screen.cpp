@@ -137,6 +137,7 @@ AccountDetailRow::AccountDetailRow(const QString &label, const QString &value, b
                 toggleEnabled();
         });
         line->addWidget(m_controller, 1);
+        m_labelText->setBuddy(m_controller);
     }
     m_link = linkButton(QString(), brandBlue(), 16, true);
     m_link->setObjectName(QStringLiteral("rowLink"));

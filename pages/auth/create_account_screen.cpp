@@ -312,7 +312,7 @@ CreateAccountScreen::CreateAccountScreen(bool goToCheckout, bool goToMainPage, Q
                                                      CreateAccountTextField::Keyboard::text));
     m_confirmField->setObjectName(QStringLiteral("confirmField"));
     m_phoneField = keep(new CreateAccountTextField(sardel::tr("Enter your phone (for support)"), false, m_phone, {},
-                                                   nullptr, [this] { m_phone->clearFocus(); },
+                                                   nullptr, [this] { handleRegister(); },
                                                    CreateAccountTextField::Keyboard::phone));
     m_phoneField->setObjectName(QStringLiteral("phoneField"));
     m_scroll = keep(new sardel::ScrollArea);
@@ -358,7 +358,7 @@ QWidget *CreateAccountScreen::build()
                                m_showPassword ? brandBlue() : grey());
     eye->setObjectName(QStringLiteral("eyeButton"));
     eye->setCursor(Qt::PointingHandCursor);
-    eye->setFocusPolicy(Qt::NoFocus);
+    eye->setAccessibleName(sardel::tr(m_showPassword ? "a11y_hide_password" : "a11y_show_password"));
     connect(eye, &QAbstractButton::clicked, this, [this] { toggleShowPassword(); });
     m_passwordField->setTrailing(eye);
     for (CreateAccountTextField *field : {m_emailField, m_passwordField, m_confirmField, m_phoneField}) {

@@ -8,6 +8,7 @@
 #include "providers/app_provider.h"
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
+#include "sardel/ui/focus.h"
 #include "sardel/ui/icon_font.h"
 #include "sardel/ui/image_file.h"
 #include "sardel/ui/navigator.h"
@@ -77,7 +78,7 @@ QWidget *makeEyeButton(bool shown, std::function<void()> onTap)
     auto *eye = new IconButton(glyphs::named(shown ? "eye" : "eye-off"), 26, shown ? brandBlue() : QColor(0xFF9E9E9E));
     eye->setObjectName(QStringLiteral("eyeButton"));
     eye->setCursor(Qt::PointingHandCursor);
-    eye->setFocusPolicy(Qt::NoFocus);
+    eye->setAccessibleName(sardel::tr(shown ? "a11y_hide_password" : "a11y_show_password"));
     QObject::connect(eye, &QAbstractButton::clicked, eye, [onTap = std::move(onTap)] { onTap(); });
     return eye;
 }
@@ -136,7 +137,16 @@ LoginScreen::LoginScreen(OnSuccess onSuccess, QWidget *parent)
             const bool ok = m_forgotPassword ? isEmailAddress(text) : !text.isEmpty() && isEmailAddress(text.trimmed());
             setInvalidEmailMsg(ok ? QString() : sardel::tr("invalid_email"));
         },
-        QString(), true, false, [this] { m_password->setFocus(Qt::OtherFocusReason); }, nullptr,
+        QString(), true, false,
+        [this] {
+            // The reset form has this field alone: Enter sends it. The sign-in
+            // form goes on to the password.
+            if (m_forgotPassword)
+                submitResetPassword();
+            else
+                m_password->setFocus(Qt::OtherFocusReason);
+        },
+        nullptr,
         LoginCustomTextField::Keyboard::email));
     m_emailField->setObjectName(QStringLiteral("emailField"));
     m_passwordField = keep(new LoginCustomTextField(
@@ -342,6 +352,8 @@ QWidget *LoginScreen::buildForgot()
     // The button mirrors its arrow itself in a right-to-left layout.
     auto *back = new IconButton(glyphs::arrowLeft(), 28, Qt::black);
     back->setObjectName(QStringLiteral("resetBackButton"));
+    back->setProperty(sardel::focus::kBackControl, true);
+    back->setAccessibleName(sardel::tr("a11y_back"));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QAbstractButton::clicked, this, [this] {
         m_email->clear();

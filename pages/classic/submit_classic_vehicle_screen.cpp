@@ -43,6 +43,7 @@ CustomTextField::CustomTextField(const QString &label, QLineEdit *controller, co
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
     m_label->setObjectName(QStringLiteral("fieldLabel"));
+    m_label->setBuddy(m_field);
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));

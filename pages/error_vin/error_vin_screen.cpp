@@ -382,6 +382,8 @@ QWidget *ErrorVinScreen::build()
                                   Qt::AlignCenter);
     heading->setObjectName(QStringLiteral("errorVinHeading"));
     heading->setWordWrap(true);
+    // The heading asks for the VIN: it names the field.
+    heading->setBuddy(m_field);
     column->addWidget(heading);
     column->addWidget(_buildVinForm());
     column->addWidget(_buildTipsSection());
@@ -435,7 +437,7 @@ QWidget *ErrorVinScreen::_buildResultIcons()
         return spinner(22, brandBlue());
     if (m_invalid) {
         QPushButton *clear = flatButton("clearVinButton");
-        clear->setAccessibleName(QStringLiteral("clear"));
+        clear->setAccessibleName(sardel::tr("a11y_clear"));
         auto *icon = makeIconLabel(IconGlyph{glyphs::named("close-circle")}, kResultIconSize, errorRed());
         auto *inside = new QHBoxLayout(clear);
         inside->setContentsMargins(0, 0, 0, 0);

@@ -56,13 +56,7 @@ QWidget *DecodeReportsScreen::build()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     if (!m_full.empty()) {
-        auto *section = new QWidget();
-        section->setMaximumWidth(kGridMaxWidth);
-        auto *row = new QVBoxLayout(section);
-        row->setContentsMargins(16, 12, 16, 4);
-        row->addWidget(m_search);
-        m_search->show();
-        column->addWidget(section);
+        column->addWidget(buildSearchSection(m_search, kGridMaxWidth));
     }
     column->addWidget(m_full.empty() ? _buildNoReportSection() : _buildReportList(), m_full.empty() ? 1 : 0);
     column->addWidget(buildPaginator(pageCount(int(m_shown.size())), m_pageIndex,

@@ -211,13 +211,7 @@ QWidget *MyReportsScreen::build()
 
 QWidget *MyReportsScreen::buildTitleSection()
 {
-    auto *section = new QWidget();
-    section->setMaximumWidth(kGridMaxWidth);
-    auto *row = new QVBoxLayout(section);
-    row->setContentsMargins(16, 12, 16, 4);
-    row->addWidget(m_search);
-    m_search->show();
-    return section;
+    return buildSearchSection(m_search, kGridMaxWidth);
 }
 
 QWidget *MyReportsScreen::buildUserReportsList()

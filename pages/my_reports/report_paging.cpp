@@ -67,6 +67,12 @@ QWidget *buildPaginator(int pages, int current, std::function<void(int)> onChoos
         button->setObjectName(QStringLiteral("page%1").arg(page));
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedSize(40, 40);
+        button->setAccessibleName(sardel::tr("a11y_page").arg(page + 1));
+        // The current page reads as the checked one; a press on it changes nothing.
+        button->setCheckable(true);
+        button->setChecked(page == current);
+        if (page == current)
+            QObject::connect(button, &QPushButton::toggled, button, [button] { button->setChecked(true); });
         button->setStyleSheet(page == current
                                   ? QStringLiteral("QPushButton{background:#333333;color:white;border-radius:6px;}")
                                   : QStringLiteral("QPushButton{background:white;color:black;border-radius:6px;}"));
@@ -77,6 +83,18 @@ QWidget *buildPaginator(int pages, int current, std::function<void(int)> onChoos
     return bar;
 }
 
+namespace {
+// As wide as `child` may be, and centred in a wider row as the tabs and the
+// page number above and below it are: the room it cannot take goes to the
+// two sides alike.
+void centreInRow(QHBoxLayout *row, QWidget *child)
+{
+    row->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    row->addWidget(child, 1);
+    row->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+}
+} // namespace
+
 QWidget *buildCardGrid(const std::vector<QWidget *> &cards, int cellHeight, int maxWidth)
 {
     auto *outer = new QWidget();
@@ -85,6 +103,7 @@ QWidget *buildCardGrid(const std::vector<QWidget *> &cards, int cellHeight, int 
     auto *grid = new QWidget();
     grid->setObjectName(QStringLiteral("reportGrid"));
     grid->setMaximumWidth(maxWidth);
+
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(16);
@@ -94,7 +113,22 @@ QWidget *buildCardGrid(const std::vector<QWidget *> &cards, int cellHeight, int 
         cards[i]->setFixedHeight(cellHeight);
         layout->addWidget(cards[i], i / kGridColumns, i % kGridColumns);
     }
-    centre->addWidget(grid, 1);
+    centreInRow(centre, grid);
+    return outer;
+}
+
+QWidget *buildSearchSection(QWidget *search, int maxWidth)
+{
+    auto *outer = new QWidget();
+    auto *centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *section = new QWidget();
+    section->setMaximumWidth(maxWidth);
+    auto *row = new QVBoxLayout(section);
+    row->setContentsMargins(16, 12, 16, 4);
+    row->addWidget(search);
+    search->show();
+    centreInRow(centre, section);
     return outer;
 }
 

@@ -33,6 +33,9 @@ QWidget *buildPaginator(int pages, int current, std::function<void(int)> onChoos
 // at most `maxWidth` wide and centred. Named "reportGrid".
 QWidget *buildCardGrid(const std::vector<QWidget *> &cards, int cellHeight, int maxWidth);
 
+// The lists' search box, at most `maxWidth` wide and centred as the grid is.
+QWidget *buildSearchSection(QWidget *search, int maxWidth);
+
 // The empty state: the upset picture, "No records yet!", the hint and a
 // "Search" button that shows the home page.
 QWidget *buildNoRecords(const char *objectName);

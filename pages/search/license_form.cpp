@@ -210,6 +210,7 @@ LicenseForm::LicenseForm(QWidget *parent)
     installFormatters(field, plateFieldFormatters());
     m_controller = field;
     connect(field, &QLineEdit::textEdited, this, &LicenseForm::onChanged);
+    connect(field, &QLineEdit::returnPressed, this, [this] { check(); });
 
     auto *box = new RoundedBox(Qt::white, QColor(0xFF9E9E9E));
     box->setObjectName(QStringLiteral("licenseBox"));

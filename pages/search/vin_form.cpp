@@ -17,6 +17,7 @@
 #include "widgets/primary_button.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -68,9 +69,8 @@ QWidget *buildCreditsLine(const AppProvider &app)
     TextStyle style;
     style.size = 22;
     style.color = brandBlue();
-    auto *line = new InterText(sardel::tr("you_have") + QStringLiteral(" ") + QString::number(credits)
-                                   + QStringLiteral(" ") + sardel::tr("credits_left"),
-                               style, Qt::AlignCenter);
+    // One sentence: a language may put a word between the number and the noun.
+    auto *line = new InterText(sardel::tr("you_have_credits_left").arg(credits), style, Qt::AlignCenter);
     line->setObjectName(QStringLiteral("creditsLine"));
     line->setWordWrap(true);
     return line;
@@ -95,6 +95,14 @@ VinForm::VinForm(QWidget *parent)
                 self->setErrorMessage(message);
         },
         m_errorMessage));
+    // Enter in the field does what the check button does. The check lets go
+    // of the field; by keyboard the focus stays there unless the check opened
+    // something that took it.
+    connect(m_controller, &QLineEdit::returnPressed, this, [this] {
+        checkVin();
+        if (!QApplication::focusWidget() && m_controller->isVisible())
+            m_controller->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void VinForm::preset(AppProvider &app)

@@ -250,7 +250,7 @@ VinTextField::VinTextField(QLineEdit *controller, std::function<void(bool)> setC
     m_icon->setObjectName(QStringLiteral("vinFieldIcon"));
     m_icon->setAutoRaise(true);
     m_icon->setCursor(Qt::PointingHandCursor);
-    m_icon->setFocusPolicy(Qt::NoFocus);
+    m_icon->setFocusPolicy(Qt::TabFocus);
     m_icon->setIconSize(QSize(KORVO_UNIT::kIconSize, KORVO_UNIT::kIconSize));
     m_icon->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_icon, &QToolButton::clicked, this, [this] {
@@ -283,7 +283,7 @@ QWidget *VinTextField::build()
 
     const bool empty = m_isVinEmpty;
     m_icon->setProperty("showsHelp", empty);
-    m_icon->setAccessibleName(empty ? QStringLiteral("where to find the VIN") : QStringLiteral("clear"));
+    m_icon->setAccessibleName(sardel::tr(empty ? "a11y_vin_help" : "a11y_clear"));
     m_icon->setIcon(QIcon(sardel::IconFont::pixmap(sardel::IconSet::MaterialCommunityIcons,
                                                    empty ? u"information-outline" : u"close", KORVO_UNIT::kIconSize, darkGrey(),
                                                    devicePixelRatioF())));

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,9 +53,9 @@ public:
         setObjectName(QStringLiteral("unitSwitch"));
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFixedSize(52, 32);
-        setAccessibleName(QStringLiteral("kilometres"));
+        setAccessibleName(sardel::tr("a11y_kilometres"));
     }
 
 protected:
@@ -87,18 +88,22 @@ public:
         setObjectName(QStringLiteral("suggestionRow"));
         setText(vin);
         setCursor(Qt::PointingHandCursor);
+        // The focus stays in the VIN field; the arrow keys mark the current
+        // row, which reads as checked.
         setFocusPolicy(Qt::NoFocus);
+        setCheckable(true);
         setFixedHeight(UpcomingFormsContainer::kRowHeight);
         setFont(InterText::fontFor(LookupLineEdit::lookupTextStyle(), vin));
         connect(this, &QAbstractButton::clicked, this, [onChoose = std::move(onChoose)] { onChoose(); });
     }
 
 protected:
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        if (isDown() || underMouse())
-            painter.fillRect(rect(), QColor(0, 0, 0, 10));
+        if (isDown() || underMouse() || isChecked())
+            painter.fillRect(rect(), QColor(0, 0, 0, isChecked() ? 20 : 10));
         painter.setPen(lightGrey());
         painter.drawLine(QPoint(16, height() - 1), QPoint(width() - 16, height() - 1));
         painter.setPen(darkGrey());
@@ -156,10 +161,10 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
     m_vinBox->installEventFilter(this);
     m_listButton = new QToolButton(m_vinBox);
     m_listButton->setObjectName(QStringLiteral("upcomingListButton"));
-    m_listButton->setAccessibleName(QStringLiteral("suggestions"));
+    m_listButton->setAccessibleName(sardel::tr("a11y_suggestions"));
     m_listButton->setAutoRaise(true);
     m_listButton->setCursor(Qt::PointingHandCursor);
-    m_listButton->setFocusPolicy(Qt::NoFocus);
+    m_listButton->setFocusPolicy(Qt::TabFocus);
     m_listButton->setIconSize(QSize(KORVO_UNIT::kIconSize, KORVO_UNIT::kIconSize));
     m_listButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_listButton, &QToolButton::clicked, this, &UpcomingFormsContainer::toggleList);
@@ -303,6 +308,19 @@ bool UpcomingFormsContainer::eventFilter(QObject *watched, QEvent *event)
             openList();
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Down || key == Qt::Key_Up) {
+                moveCurrentRow(key == Qt::Key_Down ? 1 : -1);
+                return true;
+            }
+            if (key == Qt::Key_Escape && m_listShown) {
+                closeList();
+                return true;
+            }
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_listShown && m_currentRow >= 0
+                && m_currentRow < m_suggestions.size()) {
+                choose(m_suggestions[m_currentRow]);
+                return true;
+            }
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 if (m_listShown)
                     closeList();
@@ -313,12 +331,6 @@ bool UpcomingFormsContainer::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_mileage && event->type() == QEvent::FocusIn && m_listShown) {
         // The list floats over the mileage field: it goes when the user moves there.
         closeList();
-    } else if (watched == m_mileage && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            m_mileage->clearFocus();
-            return true;
-        }
     }
     return sardel::View::eventFilter(watched, event);
 }
@@ -441,8 +453,33 @@ void UpcomingFormsContainer::openList()
     markNeedsBuild();
 }
 
+void UpcomingFormsContainer::moveCurrentRow(int step)
+{
+    if (m_suggestions.isEmpty())
+        return;
+    if (!m_listShown) {
+        openList();
+        m_currentRow = -1;
+    }
+    m_currentRow = std::clamp(m_currentRow + step, 0, int(m_suggestions.size()) - 1);
+    if (QWidget *panel = listPanel()) {
+        const auto rows = panel->findChildren<QAbstractButton *>(QStringLiteral("suggestionRow"));
+        for (int i = 0; i < rows.size(); ++i) {
+            rows[i]->setChecked(i == m_currentRow);
+            if (i != m_currentRow)
+                continue;
+            for (QWidget *w = rows[i]->parentWidget(); w; w = w->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                    area->ensureWidgetVisible(rows[i]);
+                    break;
+                }
+        }
+    }
+}
+
 void UpcomingFormsContainer::closeList()
 {
+    m_currentRow = -1;
     if (m_listEntry)
         m_listEntry->remove();
     m_listEntry = nullptr;

@@ -50,6 +50,8 @@ public:
     void closeList();
     // A row of the list: the VIN goes into the field and the shared state.
     void choose(const QString &vin);
+    // Up and Down walk the list from the VIN field, as in a combo box.
+    void moveCurrentRow(int step);
 
     // The list's height for `count` suggestions: a row of 70 each up to six,
     // then a fixed height that scrolls.
@@ -88,6 +90,8 @@ private:
     QPointer<sardel::OverlayEntry> m_listEntry;
     bool m_listShown = false;
     bool m_watchingFocus = false;
+    // The row the arrow keys stand on while the focus stays in the VIN field; -1 for none.
+    int m_currentRow = -1;
     QStringList m_suggestions;
 };
 

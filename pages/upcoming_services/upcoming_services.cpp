@@ -73,6 +73,11 @@ UpcomingMileageSearchPage::UpcomingMileageSearchPage(std::function<void(bool)> o
                 self->m_mileageError = error;
         }));
     m_scroll = keep(new sardel::ScrollArea);
+    // The mileage is the form's last field: Enter in it searches.
+    connect(m_mileage, &QLineEdit::returnPressed, this, [self] {
+        if (self)
+            self->search();
+    });
 }
 
 QWidget *UpcomingMileageSearchPage::build()

@@ -1,5 +1,7 @@
 #include "sardel/ui/app_root.h"
 
+#include "sardel/ui/accessibility.h"
+#include "sardel/ui/focus.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/overlay.h"
 #include "sardel/ui/plain_text.h"
@@ -48,6 +50,8 @@ AppRoot::AppRoot(AppRootSettings settings, QWidget *parent)
     if (QWidget *first = buildRoute(m_settings.initialRoute))
         m_navigator->push(first);
     m_toasts->raise();
+    new focus::KeyboardFocus(this);
+    accessibility::install();
     qApp->installEventFilter(this);
 }
 

@@ -1,8 +1,14 @@
 #include "sardel/ui/navigator.h"
 
+#include "sardel/ui/focus.h"
 #include "sardel/ui/snackbar.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
@@ -69,15 +75,6 @@ protected:
     {
         if (m_dismissible && m_dialog && !m_dialog->geometry().contains(event->position().toPoint()) && m_navigator)
             m_navigator->closeDialog();
-    }
-    // Escape does what a click beside a dismissible dialog does.
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (m_dismissible && event->key() == Qt::Key_Escape && m_navigator) {
-            m_navigator->closeDialog();
-            return;
-        }
-        QWidget::keyPressEvent(event);
     }
 
 private:
@@ -170,6 +167,8 @@ Navigator::Navigator(QWidget *parent)
     , m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { holdFocus(now); });
 }
 
 Navigator::~Navigator()
@@ -308,6 +307,20 @@ bool Navigator::standsAlone(const QWidget *screen)
     return screen && screen->property(kStandsAlone).toBool();
 }
 
+Route *Navigator::addRoute(QWidget *content, bool dialog)
+{
+    auto *route = new Route(content, dialog, this);
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        route->m_focusBefore = focused;
+        if (Route *below = routeOf(focused)) {
+            route->m_focusBeforeRoot = below->content();
+            route->m_focusBeforeKey = focus::keyOf(focused, below->content());
+        }
+    }
+    m_routes.push_back(route);
+    return route;
+}
+
 Route *Navigator::push(QWidget *screen)
 {
     if (standsAlone(screen) && !m_routes.empty())
@@ -317,12 +330,11 @@ Route *Navigator::push(QWidget *screen)
 
 Route *Navigator::stackScreen(QWidget *screen)
 {
-    auto *route = new Route(screen, false, this);
-    m_routes.push_back(route);
+    Route *route = addRoute(screen, false);
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
     restack();
-    screen->setFocus(Qt::OtherFocusReason);
+    giveFirstFocus(route);
     Q_EMIT stackChanged();
     return route;
 }
@@ -353,12 +365,12 @@ Route *Navigator::pushAndRemoveAll(QWidget *screen)
 Route *Navigator::showDialog(QWidget *dialog, bool dismissible)
 {
     auto *barrier = new DialogBarrier(dialog, dismissible, this);
-    auto *route = new Route(barrier, true, this);
-    m_routes.push_back(route);
+    Route *route = addRoute(barrier, true);
+    route->m_dismissible = dismissible;
     barrier->setGeometry(rect());
     barrier->show();
     restack();
-    dialog->setFocus(Qt::PopupFocusReason);
+    giveFirstFocus(route);
     Q_EMIT stackChanged();
     return route;
 }
@@ -396,16 +408,22 @@ void Navigator::remove(Route *route, const QVariant &result)
     const auto it = std::find(m_routes.begin(), m_routes.end(), route);
     if (it == m_routes.end())
         return;
+    const bool wasTop = route == m_routes.back();
     m_routes.erase(it);
-    if (QWidget *content = route->content()) {
-        if (!route->isDialog())
-            m_stack->removeWidget(content);
-        content->hide();
-        content->deleteLater();
-    }
+    QWidget *content = route->content();
+    if (content && !route->isDialog())
+        m_stack->removeWidget(content);
     if (QWidget *current = currentScreen())
         m_stack->setCurrentWidget(current);
     restack();
+    // Before the closed entry hides: hiding a focused widget would hand the
+    // focus on as a Tab does, and a field that gets it so selects its text.
+    if (wasTop)
+        giveFocusBack(route);
+    if (content) {
+        content->hide();
+        content->deleteLater();
+    }
     route->complete(result);
     route->deleteLater();
     Q_EMIT stackChanged();
@@ -455,6 +473,144 @@ void Navigator::restack()
                     cover->raise();
         }
     }
+}
+
+bool Navigator::backStep()
+{
+    if (hasDialog()) {
+        if (!topRoute()->m_dismissible)
+            return false;
+        closeDialog();
+        return true;
+    }
+    QWidget *screen = currentScreen();
+    if (!screen)
+        return false;
+    for (auto *button : screen->findChildren<QAbstractButton *>())
+        if (button->property(focus::kBackControl).toBool() && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    return false;
+}
+
+bool Navigator::rules(QObject *watched) const
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !isVisible())
+        return false;
+    if (widget == window())
+        return root() == this || !root() || root()->window() != window();
+    if (!isAncestorOf(widget))
+        return false;
+    // A stack inside one of this stack's screens rules its own.
+    for (QWidget *w = widget->parentWidget(); w && w != this; w = w->parentWidget())
+        if (qobject_cast<Navigator *>(w))
+            return false;
+    return true;
+}
+
+bool Navigator::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return rules(watched) && keyPress(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: {
+        // What stands under a dialog hears no keys.
+        if (!hasDialog() || !rules(watched))
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        QWidget *dialog = topRoute()->content();
+        return widget != window() && dialog && widget != dialog && !dialog->isAncestorOf(widget);
+    }
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::BackButton && rules(watched))
+            return backStep();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool Navigator::keyPress(QWidget *receiver, QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    QWidget *dialog = hasDialog() ? topRoute()->content() : nullptr;
+    auto *widget = QApplication::focusWidget();
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        // A text box that takes Tab as a character keeps it.
+        if (auto *text = qobject_cast<QTextEdit *>(widget); text && !text->tabChangesFocus() && !text->isReadOnly())
+            return false;
+        if (auto *text = qobject_cast<QPlainTextEdit *>(widget); text && !text->tabChangesFocus() && !text->isReadOnly())
+            return false;
+        QWidget *scope = dialog ? dialog : currentScreen();
+        focus::moveFocus(scope, key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return true;
+    }
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && dialog) {
+        if (topRoute()->m_dismissible)
+            closeDialog();
+        return true;
+    }
+    const bool keyboardBack = modifiers != Qt::NoModifier && event->matches(QKeySequence::Back);
+    if (keyboardBack || key == Qt::Key_Back) {
+        if (event->isAutoRepeat())
+            return true;
+        // The keyboard's back sequence means "back" on every screen, so on the
+        // first one it does nothing rather than lead out of the program.
+        return backStep() || keyboardBack || dialog;
+    }
+    // Keys meant for what a dialog covers go nowhere.
+    return dialog && receiver != window() && receiver != dialog && !dialog->isAncestorOf(receiver);
+}
+
+void Navigator::giveFirstFocus(Route *route)
+{
+    auto focusFirst = [this, guard = QPointer<Route>(route)](bool again) {
+        if (!guard || guard != topRoute() || !guard->content())
+            return;
+        QWidget *content = guard->content();
+        // Once the loop has turned, a control the user or the screen chose meanwhile keeps it.
+        QWidget *focused = QApplication::focusWidget();
+        if (again && focused && focused != content && content->isAncestorOf(focused))
+            return;
+        if (QWidget *first = focus::firstControl(content))
+            focus::focusControl(first, Qt::OtherFocusReason);
+        else
+            content->setFocus(Qt::OtherFocusReason);
+    };
+    focusFirst(false);
+    QTimer::singleShot(0, route, [focusFirst] { focusFirst(true); });
+}
+
+void Navigator::giveFocusBack(Route *closed)
+{
+    Route *top = topRoute();
+    if (!top || !top->content())
+        return;
+    QWidget *content = top->content();
+    QWidget *back = closed->m_focusBefore;
+    if (!back || !content->isAncestorOf(back) || !back->isVisible() || !back->isEnabled())
+        back = closed->m_focusBeforeRoot == content ? focus::findByKey(content, closed->m_focusBeforeKey) : nullptr;
+    if (back)
+        focus::focusControl(back, Qt::OtherFocusReason);
+    else
+        giveFirstFocus(top);
+}
+
+void Navigator::holdFocus(QWidget *now)
+{
+    if (!now || !hasDialog() || !isAncestorOf(now))
+        return;
+    QWidget *dialog = topRoute()->content();
+    if (!dialog || dialog == now || dialog->isAncestorOf(now))
+        return;
+    if (QWidget *first = focus::firstControl(dialog))
+        focus::focusControl(first, Qt::OtherFocusReason);
+    else
+        dialog->setFocus(Qt::OtherFocusReason);
 }
 
 Binding bindToScreen(const QWidget *screen)

@@ -1,6 +1,15 @@
 #pragma once
 // The screen stack: push, replace, replace-all and back with a result. Modal
 // dialogs sit on the same stack above the screen that opened them.
+//
+// The stack owns the keyboard focus of what it shows: a screen or dialog that
+// opens takes its first field or control, a dialog keeps the focus and the
+// keys to itself (Tab goes round inside it, Escape closes it wherever the
+// focus is), and the focus goes back where it was when an entry closes. Tab
+// follows the build order of the screen on top. The keyboard's back keys
+// (Alt+Left) press the back arrow the screen shows and never do more; the
+// back key and the mouse's back button do the same, and on a screen with no
+// arrow they go on to whoever else listens (the frame's leave-twice notice).
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,6 +26,7 @@
 #include "sardel/ui/snackbar.h"
 #include "sardel/ui/step.h"
 
+class QKeyEvent;
 class QStackedLayout;
 
 namespace sardel {
@@ -47,8 +57,15 @@ private:
     std::vector<Waiting *> m_waiting;
     QPointer<QWidget> m_content;
     bool m_dialog;
+    bool m_dismissible = true;
     bool m_completed = false;
     QVariant m_value;
+    // Where the focus was when this entry opened, to give it back when it
+    // closes: the control, and its name under the entry below in case a
+    // rebuild replaced it meanwhile.
+    QPointer<QWidget> m_focusBefore;
+    QPointer<QWidget> m_focusBeforeRoot;
+    QString m_focusBeforeKey;
 };
 
 class Navigator final : public QWidget
@@ -97,6 +114,9 @@ public:
     bool goBack(const QVariant &result = {});
     // Closes the top entry if it is a dialog.
     bool closeDialog(const QVariant &result = {});
+    // The back keys' step: closes a dismissible dialog, else presses the back
+    // arrow of the screen on top; false when neither is there.
+    bool backStep();
 
     // Flows that finish late act on the screen that started them, never on
     // whatever happens to be on top: these find, replace and close one screen
@@ -131,11 +151,23 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Puts `screen` on top, whatever it is.
     Route *stackScreen(QWidget *screen);
+    // A new entry, which remembers where the focus was to give it back.
+    Route *addRoute(QWidget *content, bool dialog);
     void remove(Route *route, const QVariant &result);
+    // Whether key and mouse events sent to `watched` are this stack's to rule on.
+    bool rules(QObject *watched) const;
+    bool keyPress(QWidget *receiver, QKeyEvent *event);
+    // The first field or control of the top entry, now and again once the
+    // loop has turned (a screen may build its content on its first show).
+    void giveFirstFocus(Route *route);
+    void giveFocusBack(Route *closed);
+    // Keeps the focus inside the top dialog.
+    void holdFocus(QWidget *now);
     void layoutDialogs();
     // Stacks the current screen, its covers over it, and the dialogs in their
     // order above them; a screen pushed after a dialog stays above that dialog.

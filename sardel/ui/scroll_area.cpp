@@ -17,6 +17,9 @@ ScrollArea::ScrollArea(Qt::Orientation orientation, QWidget *parent)
     , m_orientation(orientation)
 {
     setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own, which shows nothing: the focus goes to its
+    // controls, and the area scrolls to the one that takes it.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);

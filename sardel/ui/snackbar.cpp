@@ -1,5 +1,6 @@
 #include "sardel/ui/snackbar.h"
 
+#include "sardel/ui/accessibility.h"
 #include "sardel/ui/arc_spinner.h"
 #include "sardel/ui/clock.h"
 
@@ -118,6 +119,11 @@ void SnackbarLayer::showNext()
     raise();
     place();
     card->show();
+    QStringList spoken;
+    for (const QString &text : {options.title, options.message})
+        if (!text.isEmpty())
+            spoken.append(text);
+    accessibility::announce(card, spoken.join(QStringLiteral(". ")));
 
     // Slide in from below.
     auto *slide = new QPropertyAnimation(card, "pos", card);

@@ -1,5 +1,6 @@
 #include "sardel/ui/toast.h"
 
+#include "sardel/ui/accessibility.h"
 #include "sardel/ui/clock.h"
 
 #include <QEvent>
@@ -61,6 +62,7 @@ void ToastLayer::show(const QString &text, const QColor &background, int duratio
                              .arg(background.alpha()));
     m_toasts.append(label);
     label->show();
+    accessibility::announce(label, text);
     QWidget::show();
     raise();
     place();

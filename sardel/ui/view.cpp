@@ -1,5 +1,6 @@
 #include "sardel/ui/view.h"
 
+#include "sardel/ui/focus.h"
 #include "sardel/ui/translations.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace sardel {
@@ -121,8 +123,17 @@ void View::rebuild()
     if (focused && !isAncestorOf(focused))
         focused = nullptr;
     std::optional<FocusFreeze> freeze;
-    if (focused)
+    // A control made anew by every build is found again in the new content by its name.
+    QString focusedKey;
+    if (focused) {
         freeze.emplace();
+        // A kept control keeps itself; one inside a kept area (a scroll area
+        // whose content is built anew) is named to be found again.
+        const bool kept = std::any_of(m_kept.cbegin(), m_kept.cend(),
+                                      [&focused](const QPointer<QWidget> &control) { return control == focused; });
+        if (!kept)
+            focusedKey = focus::keyOf(focused, this);
+    }
 
     QWidget *content = build();
     QWidget *old = m_content;
@@ -143,6 +154,10 @@ void View::rebuild()
         m_content->show();
     }
 
+    // Gone with the old content, or put aside hidden with it (a scroll area
+    // keeps its old content a moment).
+    if (focused && (!isAncestorOf(focused) || !focused->isVisibleTo(this)))
+        focused = focus::findByKey(this, focusedKey);
     if (focused && focused->window() == top && isAncestorOf(focused) && focused->isVisible() && focused->isEnabled()
         && top->focusWidget() != focused)
         focused->setFocus(Qt::OtherFocusReason);

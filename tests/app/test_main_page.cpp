@@ -11,6 +11,7 @@
 #include "providers/db_provider.h"
 #include "sardel/ui/app_host.h"
 #include "sardel/ui/app_root.h"
+#include "sardel/ui/focus.h"
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/overlay.h"
 #include "sardel/ui/providers.h"
@@ -41,6 +42,7 @@
 #include "tests/support/joined_letters.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -476,10 +478,12 @@ TEST_F(Frame, TheFooterDropDownTheOpenMenuAndTheLogoLastAcrossRebuilds)
     frame->closeMenu();
 }
 
-TEST_F(Frame, ThePlatformBackSequenceIsABackPressLikeTheMouseBackButton)
+// The back key and the mouse's back button are back presses on the frame
+// (a second one leaves); the keyboard's back sequence, Alt+Left, means
+// "back" on every screen and on the frame does nothing.
+TEST_F(Frame, TheBackKeyAndTheMouseBackButtonAreBackPressesButAltLeftNeverLeaves)
 {
     const std::function<void(QWidget *)> presses[] = {
-        [](QWidget *window) { QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier); },
         [](QWidget *window) { QTest::keyClick(window, Qt::Key_Back); },
         [](QWidget *window) { QTest::mouseClick(window, Qt::BackButton, {}, QPoint(600, 400)); },
     };
@@ -487,7 +491,6 @@ TEST_F(Frame, ThePlatformBackSequenceIsABackPressLikeTheMouseBackButton)
         SCOPED_TRACE(i);
         open();
         settle();
-        ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::Back).contains(QKeySequence(Qt::ALT | Qt::Key_Left)));
         presses[i](root.get());
         EXPECT_EQ(root->toasts()->showing(), QStringList{q("Tap back again to exit the app")});
         // An ordinary key is no back press, nor is a bare Backspace, which some
@@ -496,6 +499,14 @@ TEST_F(Frame, ThePlatformBackSequenceIsABackPressLikeTheMouseBackButton)
         QTest::keyClick(root.get(), Qt::Key_Backspace);
         EXPECT_EQ(root->toasts()->showing().size(), 1);
     }
+    open();
+    settle();
+    ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::Back).contains(QKeySequence(Qt::ALT | Qt::Key_Left)));
+    for (int press = 0; press < 3; ++press)
+        QTest::keyClick(root.get(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(root->toasts()->showing().isEmpty());
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(root->navigator()->depth(), 1);
 }
 
 // Long translations of the menu's entries wrap inside the 240-wide panel: every
@@ -597,5 +608,66 @@ TEST_F(Frame, TheFooterLanguageListOpensInsideTheWindow)
         EXPECT_EQ(dropdown->openList(), nullptr);
         EXPECT_EQ(combo->currentText(), stored);
         root.reset();
+    }
+}
+
+// By keyboard the frame reads in the order it is built: the page's own
+// controls (the VIN field first, where the focus starts) before the footer,
+// the state picker between the plate and its check button; Enter in a
+// lookup field checks it as the button does.
+TEST_F(Frame, TabGoesInBuildOrderAndEnterInALookupFieldChecksIt)
+{
+    open();
+    settle();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    auto *vin = find<QLineEdit>("vinfield");
+    ASSERT_NE(vin, nullptr);
+    EXPECT_TRUE(vin->hasFocus());
+    const QList<QWidget *> order = sardel::focus::tabOrder(page());
+    auto at = [&order, this](const char *name) { return order.indexOf(find<QWidget>(name)); };
+    EXPECT_GE(at("vinfield"), 0);
+    EXPECT_LT(at("vinfield"), at("footerHelp"));
+    EXPECT_LT(at("lcnbtn"), at("vinfield"));
+
+    QTest::keyClick(vin, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(find<QLabel>("vinErrorMessage")->text(), q("Please enter VIN number."));
+
+    // Tab from the mode switch goes on to the plate form's own controls.
+    QTest::mouseClick(find<QWidget>("lcnbtn"), Qt::LeftButton);
+    settle();
+    const QList<QWidget *> plateOrder = sardel::focus::tabOrder(page());
+    auto plateAt = [&plateOrder, this](const char *name) { return plateOrder.indexOf(find<QWidget>(name)); };
+    EXPECT_GE(plateAt("dropdown"), 0);
+    EXPECT_LT(plateAt("licensefield"), plateAt("dropdown"));
+    EXPECT_LT(plateAt("dropdown"), plateAt("checkPlateButton"));
+    EXPECT_LT(plateAt("checkPlateButton"), plateAt("footerHelp"));
+    auto *plate = find<QLineEdit>("licensefield");
+    plate->setFocus();
+    QTest::keyClick(plate, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(find<QLabel>("plateMessage")->text(), q("Please enter license plate"));
+}
+
+// A press on the mode switch rebuilds the page: the focus stays on the
+// switch's button of the same name, not at the top of the window.
+TEST_F(Frame, TheModeSwitchKeepsTheFocusAcrossItsRebuild)
+{
+    open();
+    settle();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    for (const char *mode : {"lcnbtn", "vinbtn"}) {
+        SCOPED_TRACE(mode);
+        QWidget *button = find<QWidget>(mode);
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        settle();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), q(mode));
+        EXPECT_TRUE(focused->isVisible());
     }
 }

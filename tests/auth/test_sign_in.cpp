@@ -294,6 +294,32 @@ TEST_F(SignIn, ResetSendsTheAddressLowerCasedAndOffersTheWayBack)
     EXPECT_NE(find("signInSubmit"), nullptr);
 }
 
+// The reset form has its e-mail field alone: Enter there sends the reset and
+// never hands the keys to the sign-in password, which is not on show. The
+// back keys press the form's back arrow.
+TEST_F(SignIn, EnterInTheResetFieldSendsTheResetAndAltLeftGoesBack)
+{
+    backend.on("POST", kReset, answer(Json{{"status", "success"}, {"msg", "We have sent you a mail"}}));
+    open();
+    typeInto("loginPassword", QStringLiteral("secret"));
+    typeInto("loginEmail", QStringLiteral("ann@example.com"));
+    tap("forgotPasswordLink");
+    ASSERT_TRUE(screen()->forgotPassword());
+    auto *email = find<QLineEdit>("loginEmail");
+    email->setFocus();
+    QTest::keyClick(email, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return !screen()->message().isEmpty(); }));
+    EXPECT_EQ(requestsTo(kReset).size(), 1u);
+    EXPECT_FALSE(find<QLineEdit>("loginPassword")->hasFocus());
+    EXPECT_EQ(find<QLineEdit>("loginPassword")->text(), QStringLiteral("secret"));
+
+    tap("resetResultButton");
+    tap("forgotPasswordLink");
+    ASSERT_TRUE(screen()->forgotPassword());
+    QTest::keyClick(find<QLineEdit>("loginEmail"), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_FALSE(screen()->forgotPassword());
+}
+
 TEST_F(SignIn, AFailedResetOffersRetry)
 {
     Answer broken;

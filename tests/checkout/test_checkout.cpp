@@ -882,3 +882,14 @@ TEST_F(Checkout, ARegistrationAnsweredAfterTheUserLeftOrSignedOutActsOnNothing)
         signIn(0);
     }
 }
+
+// The CVC is the card form's last field: Enter there does what Pay does.
+TEST_F(Checkout, EnterInTheCvcPays)
+{
+    CheckoutScreen *screen = openCheckout(plan(20));
+    QLineEdit *cvc = screen->cardForm()->cvcField()->lineEdit();
+    cvc->setFocus();
+    QTest::keyClick(cvc, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(screen->cardForm()->numberField()->error(), QStringLiteral("Enter a card number"));
+}

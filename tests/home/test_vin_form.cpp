@@ -407,3 +407,23 @@ TEST_F(VinFormTest, ThePageStaysAcrossFrameRebuildsAndComingBackShowsTheSharedVi
     settle();
     EXPECT_EQ(vinForm()->field()->text(), q("1HGCM82633A004350"));
 }
+
+// Enter in the field checks the VIN as the button does: a short VIN asks the
+// classic question, which holds the focus until it is answered.
+TEST_F(VinFormTest, EnterInTheFieldAsksTheClassicQuestionAndTheDialogStays)
+{
+    open();
+    typeVin(q("1HGCM82633A0"));
+    // The key goes down in the field and comes up wherever the focus is then.
+    QTest::keyPress(vinForm()->field(), Qt::Key_Return);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    QTest::qWait(200);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(root->navigator()->depth(), 2);
+    EXPECT_TRUE(dialog()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_NE(dialog(), nullptr);
+    EXPECT_TRUE(dialog()->isAncestorOf(QApplication::focusWidget()));
+}

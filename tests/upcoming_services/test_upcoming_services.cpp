@@ -313,15 +313,23 @@ TEST_F(UpcomingServicesTest, OfflineSendsNothing)
     EXPECT_FALSE(m_page->isResultShown());
 }
 
-TEST_F(UpcomingServicesTest, AVinFromElsewhereArrivesUnlessTheFieldHasFocus)
+// The page opens with the focus in the field: a VIN from elsewhere still
+// arrives there until the user types in it.
+TEST_F(UpcomingServicesTest, AVinFromElsewhereArrivesUnlessTheUserIsTypingThere)
 {
     app().setVin(kVin);
     open();
     EXPECT_EQ(search()->vinField()->text(), kVin);
     search()->vinField()->setFocus();
-    app().setVin(QStringLiteral("1FTFW1ET5DFC10000"));
+    const QString other = QStringLiteral("1FTFW1ET5DFC10000");
+    app().setVin(other);
     settle();
-    EXPECT_EQ(search()->vinField()->text(), kVin);
+    EXPECT_EQ(search()->vinField()->text(), other);
+    QTest::keyClick(search()->vinField(), Qt::Key_Backspace);
+    QTest::keyClick(search()->vinField(), Qt::Key_0);
+    app().setVin(kVin);
+    settle();
+    EXPECT_EQ(search()->vinField()->text(), other);
 }
 
 TEST_F(UpcomingServicesTest, SuggestionsListTheSavedAndReportedVins)
@@ -694,6 +702,10 @@ TEST_F(UpcomingServicesTest, TheSuggestionListGivesWayToTheMileageAndItsChevronK
     sardel::Translations::instance().setLocale({QStringLiteral("ar"), QStringLiteral("AR")});
     open();
     ASSERT_TRUE(waitUntil([&] { return form()->suggestions().size() == 1; }));
+    // The page opened with the focus in the VIN field, before the list came:
+    // the list shows when the focus comes to the field again.
+    search()->mileageField()->setFocus();
+    settle();
     search()->vinField()->setFocus();
     settle();
     ASSERT_TRUE(form()->isListShown());
@@ -857,5 +869,35 @@ TEST_F(UpcomingServicesTest, TheBannerLinesUpWithTheSectionsAndItsButtonAndFeatu
     sardel::Translations::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
 }
 
+// By keyboard the list works as a combo box's: Down opens it and walks its
+// rows from the VIN field, the current row reads as checked, Enter takes it
+// and Escape closes the list.
+TEST_F(UpcomingServicesTest, TheArrowKeysWalkTheSuggestionsAndEnterTakesOne)
+{
+    backend.on("GET", kReportList, answer(reportListWith("1FTFW1ET5DFC10009")));
+    db().addOrUpdateReport(std::make_shared<DecodeReport>(DecodeReport::create(kEmail.toStdString(), "SAVED00000000000A", "v", buick(QStringLiteral("SAVED00000000000A")))), kEmail);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return form()->suggestions().size() == 2; }));
+    QLineEdit *vin = search()->vinField();
+    vin->setFocus();
+    form()->closeList();
+    QTest::keyClick(vin, Qt::Key_Down);
+    ASSERT_TRUE(form()->isListShown());
+    QTest::keyClick(vin, Qt::Key_Down);
+    const auto rows = form()->listPanel()->findChildren<QAbstractButton *>(QStringLiteral("suggestionRow"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_FALSE(rows[0]->isChecked());
+    EXPECT_TRUE(rows[1]->isChecked());
+    EXPECT_TRUE(vin->hasFocus());
+    QTest::keyClick(vin, Qt::Key_Escape);
+    EXPECT_FALSE(form()->isListShown());
+    QTest::keyClick(vin, Qt::Key_Down);
+    QTest::keyClick(vin, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(vin->text(), form()->suggestions().first());
+    EXPECT_FALSE(form()->isListShown());
+}
+
 } // namespace
 } // namespace korvo::test
+

@@ -6,6 +6,7 @@
 #include "utils/app_fonts.h"
 #include "utils/text_styles.h"
 #include "widgets/inter_text.h"
+#include "widgets/lookup_line_edit.h"
 #include "widgets/screen_text_styles.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,16 @@ TEST(AppFonts, MontserratResolvesToTheBundledWeights)
     const QFontInfo inter(InterText(QStringLiteral("VIN")).font());
     EXPECT_EQ(inter.family(), QStringLiteral("Inter"));
     EXPECT_EQ(inter.pixelSize(), 16);
+
+    // A lookup field's hint is Montserrat, but Montserrat has no Arabic: an
+    // Arabic hint is drawn in the face of every other Arabic text.
+    const QString arabic = QString::fromUtf8("أدخل رقم VIN");
+    EXPECT_EQ(LookupLineEdit(QStringLiteral("Enter VIN number")).hintFont().family(), QStringLiteral("Montserrat"));
+    LookupLineEdit field(arabic);
+    EXPECT_EQ(field.hintFont().family(), InterText(arabic).font().family());
+    field.setHint(QStringLiteral("Enter VIN number"));
+    EXPECT_EQ(field.hintFont().family(), QStringLiteral("Montserrat"));
+    EXPECT_EQ(field.hintFont().pixelSize(), 22);
 }
 
 TEST(TextStyles, WindowSizeStylesAreFixedAtTheirFirstUse)

@@ -37,7 +37,7 @@ for run in "$@"; do
     echo "env KORVO_SYSFS_NET=$repo/tests/fixtures/net/wired" >"$steps"
   fi
   look_steps "$script" "$out-taps-$name.txt" >>"$steps"
-  LOOK_HOME="$home" LOOK_WAIT=20 "$repo/../shared/tools/look" "$bin/runtree/korvodesktopapp" "$out/$name" "$steps" || true
+  LOOK_HOME="$home" LOOK_WAIT=20 "${KORVO_LOOK_TOOL:-$repo/../shared/tools/look}" "$bin/runtree/korvodesktopapp" "$out/$name" "$steps" || true
   rm -f "$steps"
   kill "$standin" 2>/dev/null || true
 done
