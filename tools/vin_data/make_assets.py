@@ -388,12 +388,12 @@ def main():
                     help="training VINs a longer-prefix row of a table-only WMI needs")
     ap.add_argument("--vds-support", type=int, default=1,
                     help="training VINs a trim or displacement table row needs")
-    ap.add_argument("--tree-wmis", type=int, default=20,
+    ap.add_argument("--tree-wmis", type=int, default=30,
                     help="WMIs of mostly commercial makes whose makes and models the trees "
                          "learn, those that gain most for their leaves")
     ap.add_argument("--model-leaves", type=int, default=14000,
                     help="leaf limit of the model tree (0: none)")
-    ap.add_argument("--model-bytes", type=float, default=19.95,
+    ap.add_argument("--model-bytes", type=float, default=20.35,
                     help="MB the model tree may take; its leaf limit is lowered to fit")
     ap.add_argument("--engine-leaves", type=int, default=30000,
                     help="leaf limit of the engine-type tree (0: none)")
