@@ -212,6 +212,16 @@ def build(args, cipher, fit, fit_facts, budgets, passenger, quiet=False):
     """Trains the twelve models and builds the three tables from training VINs."""
     models, na_only = {}, {}
     tree_wmis = tree_wmis_of(fit, fit_facts, passenger)
+    # The commercial WMIs whose models the rows answer worst, for what their
+    # leaves cost, go to the trees too: the trees read the year and the
+    # characters a maker leaves free, which rows of VIN prefixes cannot.
+    others = [i for i, v in enumerate(fit) if v[:3] not in tree_wmis]
+    gaining = train.wmis_worth_trees([fit[i] for i in others], [fit_facts[i] for i in others],
+                                     budgets.get("tree_wmis", args.tree_wmis), args.seed,
+                                     args.holdout)
+    if not quiet:
+        log("%d more WMIs for the trees, of those the table would answer alone" % len(gaining))
+    tree_wmis |= gaining
     tree_rows = [i for i, v in enumerate(fit) if v[:3] in tree_wmis]
     if not quiet:
         log("%d WMIs for the make and model trees (%d training VINs)"
@@ -291,6 +301,11 @@ def build(args, cipher, fit, fit_facts, budgets, passenger, quiet=False):
                 log("slot %2d %-18s k-NN: %d classes, %d rows"
                     % (slot, fact, len(models[slot].labels),
                        models[slot].estimator._fit_X.shape[0]))
+    # A trim row that says what the trim tree says for its VDS anyway changes
+    # no answer: the tree reads the VDS alone.
+    trim_model = next(m for m in models.values() if m.fact == "trim")
+    said = predict_slot(trim_model, ["000" + vds for _, vds in trims]) if trims else []
+    trims = [row for row, c in zip(trims, said) if trim_model.labels[c] != row[0]]
     if not quiet:
         log("tables: %d trim rows, %d make/model rows, %d displacement rows"
             % (len(trims), len(makes), len(engines)))
@@ -331,7 +346,8 @@ def sweep(args, cipher, fit, fit_facts, passenger):
                 "prefix_support": ["third_dataset/2.bin"],
                 "wmi_support": ["third_dataset/2.bin"]}
     base = {"model": args.model_leaves, "trim": args.trim_leaves,
-            "engine_type": args.engine_leaves,
+            "engine_type": args.engine_leaves, "fuel_type": args.fuel_leaves,
+            "tree_wmis": args.tree_wmis,
             "cylinders": args.knn_rows, "prefix_support": args.prefix_support,
             "wmi_support": args.wmi_support}
     for name, points in curves:
@@ -372,12 +388,17 @@ def main():
                     help="training VINs a longer-prefix row of a table-only WMI needs")
     ap.add_argument("--vds-support", type=int, default=1,
                     help="training VINs a trim or displacement table row needs")
+    ap.add_argument("--tree-wmis", type=int, default=30,
+                    help="WMIs of mostly commercial makes whose makes and models the trees "
+                         "learn, those that gain most for their leaves")
     ap.add_argument("--model-leaves", type=int, default=14000,
                     help="leaf limit of the model tree (0: none)")
-    ap.add_argument("--model-bytes", type=float, default=19.6,
+    ap.add_argument("--model-bytes", type=float, default=20.35,
                     help="MB the model tree may take; its leaf limit is lowered to fit")
     ap.add_argument("--engine-leaves", type=int, default=30000,
                     help="leaf limit of the engine-type tree (0: none)")
+    ap.add_argument("--fuel-leaves", type=int, default=12000,
+                    help="leaf limit of the fuel-type tree (0: none)")
     ap.add_argument("--trim-leaves", type=int, default=5000,
                     help="leaf limit of the trim tree (0: none)")
     ap.add_argument("--knn-rows", type=int, default=110000,
@@ -445,9 +466,10 @@ def main():
         return
 
     budgets = {"model": args.model_leaves, "trim": args.trim_leaves,
-               "engine_type": args.engine_leaves, "model_bytes": args.model_bytes * 1e6,
+               "engine_type": args.engine_leaves, "fuel_type": args.fuel_leaves,
+               "model_bytes": args.model_bytes * 1e6,
                "cylinders": args.knn_rows, "prefix_support": args.prefix_support,
-               "wmi_support": args.wmi_support}
+               "wmi_support": args.wmi_support, "tree_wmis": args.tree_wmis}
     models, na_only, tables = build(args, cipher, fit, fit_facts, budgets, passenger)
     files = asset_texts(models, tables, cipher)
     total = sum(len(t.encode("utf-8")) for t in files.values())

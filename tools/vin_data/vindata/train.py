@@ -1,6 +1,7 @@
 """Trains the twelve decoder models and builds the three lookup tables."""
 
 import hashlib
+import random
 from collections import Counter, defaultdict
 
 import numpy as np
@@ -377,3 +378,58 @@ def wmi_prefix_rows(vins, facts, min_support):
 
 def sort_prefix_rows(rows):
     return sorted(rows, key=lambda r: (-len(r[0]), r[0]))
+
+
+# The characters a per-WMI tree reads to tell the models of one maker apart:
+# the 4th to 8th, the model year (10th) and the plant (11th).
+WMI_TREE_POSITIONS = [3, 4, 5, 6, 7, 9, 10]
+
+
+def wmis_worth_trees(vins, facts, count, seed, holdout):
+    """The `count` WMIs, of those the table alone would answer, whose makes and
+    models the trees answer best for the room their leaves take. On a tenth
+    of each WMI's training VINs set apart, the table's rows (made from the
+    rest) are compared with a tree of that WMI alone over the characters that
+    tell its models apart, the year among them, which rows cannot read. The
+    gain is weighed as the held-out sets weigh a WMI (its share of `holdout`
+    VINs drawn over all, plus one VIN of every WMI) and divided by the leaves
+    of that tree, since the model tree's file grows with its leaves."""
+    if count <= 0:
+        return set()
+    rng = random.Random(seed + 11)
+    apart = [rng.random() < 0.1 for _ in vins]
+    rows = wmi_prefix_rows([v for v, a in zip(vins, apart) if not a],
+                           [f for f, a in zip(facts, apart) if not a], 1)
+    index = {}
+    for prefix, make, model in sort_prefix_rows(rows):
+        index.setdefault(prefix, (make, model))
+    lengths = sorted({len(p) for p in index}, reverse=True)
+
+    def table_answer(vin):
+        for length in lengths:
+            hit = index.get(vin[:length])
+            if hit is not None:
+                return hit
+        return None
+
+    fit_rows, check_rows = defaultdict(list), defaultdict(list)
+    for i, (vin, a) in enumerate(zip(vins, apart)):
+        (check_rows if a else fit_rows)[vin[:3]].append(i)
+    scores = []
+    for wmi in sorted(fit_rows):
+        check = check_rows.get(wmi)
+        if not check:
+            continue
+        answer = [(facts[i]["make"], facts[i]["model"]) for i in check]
+        table = sum(table_answer(vins[i]) == a for i, a in zip(check, answer)) / len(check)
+        train_x = np.array([[float(ord(vins[i][p])) for p in WMI_TREE_POSITIONS]
+                            for i in fit_rows[wmi]])
+        train_y = [facts[i]["make"] + "\t" + facts[i]["model"] for i in fit_rows[wmi]]
+        clf = DecisionTreeClassifier(random_state=seed).fit(train_x, train_y)
+        got = clf.predict(np.array([[float(ord(vins[i][p])) for p in WMI_TREE_POSITIONS]
+                                    for i in check]))
+        tree = sum(g == a[0] + "\t" + a[1] for g, a in zip(got, answer)) / len(check)
+        weight = holdout * (len(fit_rows[wmi]) + len(check)) / len(vins) + 1
+        scores.append((-(tree - table) * weight / clf.get_n_leaves(), wmi))
+    scores.sort()
+    return {wmi for score, wmi in scores[:count] if score < 0}
