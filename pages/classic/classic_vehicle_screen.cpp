@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -124,7 +125,10 @@ ClassicVehicleScreen::ClassicVehicleScreen(QWidget *parent)
     m_scroll = keep(new sardel::ScrollArea);
 
     startLog(m_app, QStringLiteral("Navigated to Classic Vehicle YMSM selection screen"));
-    Steps::getDecode(this);
+    // Started once the loop turns: the decode is bound to this screen's place
+    // on the stack, which it has only after the constructor has returned.
+    m_opening = true;
+    QTimer::singleShot(0, this, [this] { Steps::getDecode(this); });
 }
 
 QString ClassicVehicleScreen::titleCaseWords(const QString &text)

@@ -94,7 +94,7 @@ TEST_F(SignIn, WithoutACallerStepTheMainPageTakesThePlace)
     app().selectedIndex = 5;
     fill(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
     ASSERT_TRUE(tap("signInSubmit", [this] { return qobject_cast<MainPage *>(current()) != nullptr; }));
-    EXPECT_EQ(navigator()->depth(), 2); // home, then the main page in the sign-in's place
+    EXPECT_EQ(navigator()->depth(), 1); // the main page alone, in the place of everything
     EXPECT_EQ(app().selectedIndex, 0);
 }
 

@@ -115,7 +115,7 @@ TEST_F(Checkout, ACreditPurchaseSendsEachRequestAsGivenAndEndsOnTheFrame)
                                         {"tracking_id", "trk-9"},
                                         {"currency_sign", "$"},
                                         {"stripeToken", "tok_1"}}));
-    EXPECT_EQ(navigator()->depth(), 2) << "the frame below the checkout stays below the new frame";
+    EXPECT_EQ(navigator()->depth(), 1) << "the frame stands alone: none is left under it";
     EXPECT_EQ(app().selectedIndex, 0);
     EXPECT_EQ(db().lookupCount, 0);
     EXPECT_EQ(app().userProfile.credits.value_or(-1), 5);

@@ -945,7 +945,8 @@ TEST_F(Preview, CreditsLeadToReportGenerationOrTheScreensBeforeIt)
     for (const auto &c : cases) {
         app().userProfile.credits = 1;
         app().incorrectVin = c.incorrect;
-        app().currentLookup().showClassicVehicle(c.classic ? std::optional<ClassicVehicle>(ClassicVehicle()) : std::nullopt);
+        // A lookup of its own: the incorrect-VIN screen of the case before ended the one before.
+        app().beginLookup().showClassicVehicle(c.classic ? std::optional<ClassicVehicle>(ClassicVehicle()) : std::nullopt);
         open();
         ASSERT_TRUE(tap("checkRecordsButton", [&] { return c.is(navigator()->currentScreen()); })) << c.name;
         EXPECT_EQ(navigator()->depth(), 2) << c.name;

@@ -231,7 +231,7 @@ TEST_F(StorePurchase, ACreditPurchaseSendsExactlyItsThreeRequestsAndReturnsHome)
     EXPECT_EQ(order.mid(0, 4), (QList<QByteArray>{kRegister, kReceipt, kConfirm, kSearchPage}));
     EXPECT_EQ(app().selectedIndex, 0);
     EXPECT_EQ(db().lookupCount, 0);
-    EXPECT_EQ(navigator()->depth(), 3); // home, preview, the frame in the store screen's place
+    EXPECT_EQ(navigator()->depth(), 1); // the frame alone: nothing is left under it
 }
 
 namespace {
