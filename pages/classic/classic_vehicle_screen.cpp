@@ -90,8 +90,7 @@ void showNoAnswer()
 
 } // namespace
 
-// The loads. Each takes the screen and holds a guard on it across every
-// wait: the screen may be closed meanwhile.
+// The loads, each bound to the screen: one the user has left ends unseen.
 struct ClassicVehicleScreen::Steps
 {
     static sardel::Step<> getDecode(ClassicVehicleScreen *screen);
@@ -104,6 +103,9 @@ struct ClassicVehicleScreen::Steps
     static sardel::Step<> getMakes(ClassicVehicleScreen *screen);
     static sardel::Step<> getSeries(ClassicVehicleScreen *screen);
     static sardel::Step<> getModels(ClassicVehicleScreen *screen);
+    // A binding to the load it begins of the kind `loads` counts: a later
+    // load of that kind ends it. Bind to the screen first.
+    static sardel::Binding newestLoad(ClassicVehicleScreen *screen, unsigned ClassicVehicleScreen::*loads);
 };
 
 ClassicVehicleScreen::ClassicVehicleScreen(QWidget *parent)
@@ -145,6 +147,13 @@ QString ClassicVehicleScreen::makeLogoUrl(const QString &make)
     return QString::fromStdString(vehicle.logoUrl());
 }
 
+sardel::Binding ClassicVehicleScreen::Steps::newestLoad(ClassicVehicleScreen *screen, unsigned ClassicVehicleScreen::*loads)
+{
+    const unsigned load = ++(screen->*loads);
+    // Asked only while the screen-bound binding before it holds: the screen is there.
+    return sardel::bindWhile([screen, loads, load] { return screen->*loads == load; });
+}
+
 sardel::Step<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *screen)
 {
     co_await sardel::bindToScreen(screen);
@@ -182,8 +191,9 @@ sardel::Step<> ClassicVehicleScreen::Steps::loadList(ClassicVehicleScreen *scree
                                                     std::function<QCoro::Task<QStringList>()> request)
 {
     co_await sardel::bindToScreen(screen);
+    // Only the newest load of a list is shown.
+    co_await newestLoad(screen, loads);
     screen->markNeedsBuild();
-    const unsigned load = ++(screen->*loads);
     QStringList list;
     try {
         list = co_await request();
@@ -191,9 +201,6 @@ sardel::Step<> ClassicVehicleScreen::Steps::loadList(ClassicVehicleScreen *scree
         showNoAnswer();
         co_return;
     }
-    // Only the newest load of a list is shown.
-    if (load != screen->*loads)
-        co_return;
     screen->*into = list;
     screen->markNeedsBuild();
 }
@@ -226,9 +233,10 @@ sardel::Step<> ClassicVehicleScreen::Steps::getModels(ClassicVehicleScreen *scre
 {
     co_await sardel::bindToScreen(screen);
     AppProvider &app = screen->m_app;
+    // A later choice loads the models anew: this load then ends unseen.
+    co_await newestLoad(screen, &ClassicVehicleScreen::m_modelsLoads);
     screen->m_modelsLoading = true;
     screen->markNeedsBuild();
-    const unsigned load = ++screen->m_modelsLoads;
     std::vector<ModelEntry> models;
     bool answered = true;
     try {
@@ -247,8 +255,6 @@ sardel::Step<> ClassicVehicleScreen::Steps::getModels(ClassicVehicleScreen *scre
     } catch (const std::exception &) {
         answered = false;
     }
-    if (load != screen->m_modelsLoads)
-        co_return;
     screen->m_modelsLoading = false;
     screen->m_models = std::move(models);
     screen->markNeedsBuild();
