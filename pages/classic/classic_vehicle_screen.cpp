@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -126,7 +127,11 @@ ClassicVehicleScreen::ClassicVehicleScreen(QWidget *parent)
     m_scroll = keep(new sardel::ScrollArea);
 
     startLog(m_app, QStringLiteral("Navigated to Classic Vehicle YMSM selection screen"));
-    Steps::getDecode(this);
+    // The loads bind to the screen's stack entry: they start once the opener
+    // has put the screen on its stack (a screen gone before then starts
+    // nothing), and until then the screen shows that it is opening.
+    m_opening = true;
+    QTimer::singleShot(0, this, [this] { Steps::getDecode(this); });
 }
 
 QString ClassicVehicleScreen::titleCaseWords(const QString &text)
