@@ -177,6 +177,9 @@ TEST_P(LateScreens, AFlowOfAScreenTheUserLeftEndsUnseen)
         ASSERT_EQ(screen(), frame());
         ASSERT_NE(home(), nullptr);
         settle();
+        // What the opening sent without waiting (its log lines) has arrived:
+        // only the held request is still out.
+        ASSERT_TRUE(waitUntil([] { return net::testing::requestsInFlight() == 1; }));
         const std::size_t sentBefore = backend.requests().size();
 
         held->release();
