@@ -21,6 +21,7 @@
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/overlay.h"
 #include "sardel/ui/providers.h"
+#include "sardel/ui/step.h"
 #include "sardel/ui/translations.h"
 #include "services/toaster.h"
 #include "utils/bench_hooks.h"
@@ -271,12 +272,19 @@ protected:
         }
         m_armed = true;
         Toaster::showToast(sardel::tr("Tap back again to exit the app."));
-        // As long as the notice shows.
-        sardel::Clock::current().singleShot(3000, this, [this] { m_armed = false; });
+        disarmAfterNotice(this);
         return true;
     }
 
 private:
+    // Armed as long as the notice shows.
+    static sardel::Step<> disarmAfterNotice(BackToExit *filter)
+    {
+        co_await sardel::bindTo(filter);
+        co_await sardel::delay(3000, filter);
+        filter->m_armed = false;
+    }
+
     QPointer<MainPage> m_page;
     bool m_armed = false;
 };

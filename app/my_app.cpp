@@ -7,12 +7,12 @@
 #include "pages/vehicle_preview_screen.h"
 #include "sardel/ui/app_root.h"
 #include "sardel/ui/providers.h"
+#include "sardel/ui/step.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "utils/helpers.h"
 
 #include <QCoroTask>
-#include <QPointer>
 
 #include <QVBoxLayout>
 
@@ -37,12 +37,11 @@ sardel::AppRootSettings settings()
 
 } // namespace
 
-// The steps that wait. Those that touch their object hold a guard on it
-// across every wait: it may be closed meanwhile.
+// The steps that wait, bound to the window that started them.
 struct MyApp::Steps
 {
     // Opens the store and hands it to DBProvider; started, not awaited.
-    static QCoro::Task<> initDb(MyApp *screen);
+    static sardel::Step<> initDb(MyApp *screen);
 };
 
 MyApp::MyApp(QWidget *parent)
@@ -63,9 +62,10 @@ MyApp::MyApp(QWidget *parent)
     layout->addWidget(m_root);
 }
 
-QCoro::Task<> MyApp::Steps::initDb(MyApp *screen)
+sardel::Step<> MyApp::Steps::initDb(MyApp *screen)
 {
-    QPointer<MyApp> self(screen);
+    // The window is no screen of a stack: its lifetime is what counts.
+    co_await sardel::bindTo(screen);
     VehiclePreviewScreen::narrowPhotoCache();
     std::shared_ptr<Database> database;
     try {
@@ -76,8 +76,6 @@ QCoro::Task<> MyApp::Steps::initDb(MyApp *screen)
         printl(QStringLiteral("Cannot open the local store: ") + QString::fromUtf8(error.what()), LogType::error);
         co_return;
     }
-    if (!self)
-        co_return;
     try {
         sardel::Providers::instance().lookup<DBProvider>().setDatabase(std::move(database));
     } catch (const std::logic_error &) {

@@ -11,6 +11,7 @@
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/providers.h"
 #include "sardel/ui/snackbar.h"
+#include "sardel/ui/step.h"
 #include "sardel/ui/translations.h"
 #include "services/localization_service.h"
 #include "services/toaster.h"
@@ -169,8 +170,12 @@ bool isWaitingAccount(const QString &email, const OfflineUser &waiting)
 struct SplashScreen::Steps
 {
     static QCoro::Task<> _handleInitialUri(SplashScreen *screen);
-    // Starts once `connectivity` (the first reading of the connection state) is done.
-    static QCoro::Task<> _loadDependencies(SplashScreen *screen, QCoro::Task<> connectivity);
+    // Starts once `connectivity` (the first reading of the connection state) is
+    // done. What leads on from the splash screen is bound to it; the loading of
+    // the store runs to its end whatever became of the screen.
+    static sardel::Step<> _loadDependencies(SplashScreen *screen, QCoro::Task<> connectivity);
+    // True once the store is loaded; false without the app's shared state.
+    static QCoro::Task<bool> _loadStore(QCoro::Task<> connectivity);
     // The loading's two steps about who is signed in: the account waiting since
     // an offline sign-up (registered, kept waiting or dropped; what is left of
     // it comes back), then the stored user that goes with the stored user id.
@@ -181,9 +186,9 @@ struct SplashScreen::Steps
     static QCoro::Task<> setInitialConnectivity();
     // Completes once the connection state has been read for the first time.
     static QCoro::Task<> startConnectivityWatch();
-    static QCoro::Task<bool> _makeNetworkCalls(SplashScreen *screen);
+    static sardel::Step<bool> _makeNetworkCalls(SplashScreen *screen);
     static QCoro::Task<> _getAndSetEmailFromStorage(SplashScreen *screen);
-    static QCoro::Task<> _updateUserReports();
+    static sardel::Step<> _updateUserReports();
     static QCoro::Task<> _setIP();
     static QCoro::Task<> getLocation(QString ip);
 };
@@ -326,14 +331,30 @@ void SplashScreen::_getDeviceInfo()
 
 // ---- Loading ---------------------------------------------------------------------
 
-QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro::Task<> connectivity)
+sardel::Step<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro::Task<> connectivity)
 {
-    QPointer<SplashScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     // The start awaits a few requests one after the other (a waiting account's
     // registration, the live-chat setting, the account summary); each has its own
     // limits, and together they must still leave the user on the main page soon.
     net::setDeadline(s_networkBudgetMs);
     const auto endDeadline = qScopeGuard([] { net::clearDeadline(); });
+    QCoro::Task<bool> loading = _loadStore(std::move(connectivity));
+    if (!co_await std::move(loading))
+        co_return; // a splash screen without the app's shared state (tests of the screen alone)
+    try {
+        co_await _makeNetworkCalls(screen);
+        // What the start did not await (the report list, the IP lookups, the
+        // plans) keeps the usual limits from here on.
+        net::clearDeadline();
+    } catch (const std::exception &) {
+        printl("Unable to make network calls", LogType::error);
+    }
+    screen->_handleNavigation();
+}
+
+QCoro::Task<bool> SplashScreen::Steps::_loadStore(QCoro::Task<> connectivity)
+{
     // Whether a waiting account may be registered depends on it.
     co_await connectivity;
     AppProvider *appPtr = nullptr;
@@ -342,7 +363,7 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
         appPtr = &appProvider();
         dbPtr = &dbProvider();
     } catch (const std::logic_error &) {
-        co_return; // a splash screen without the app's shared state (tests of the screen alone)
+        co_return false;
     }
     AppProvider &app = *appPtr;
     DBProvider &db = *dbPtr;
@@ -364,19 +385,7 @@ QCoro::Task<> SplashScreen::Steps::_loadDependencies(SplashScreen *screen, QCoro
     co_await db.getLimit();
     co_await db.getDecodeReports(user.email);
     co_await db.getHistoryReports();
-
-    if (!self)
-        co_return;
-    try {
-        co_await _makeNetworkCalls(self);
-        // What the start did not await (the report list, the IP lookups, the
-        // plans) keeps the usual limits from here on.
-        net::clearDeadline();
-    } catch (const std::exception &) {
-        printl("Unable to make network calls", LogType::error);
-    }
-    if (self)
-        self->_handleNavigation();
+    co_return true;
 }
 
 QCoro::Task<std::optional<OfflineUser>> SplashScreen::Steps::_settleWaitingAccount(AppProvider &app, DBProvider &db,
@@ -460,13 +469,12 @@ void SplashScreen::Steps::_restoreStoredUser(AppProvider &app, DBProvider &db, S
     app.setFirebaseUid(uid);
 }
 
-QCoro::Task<bool> SplashScreen::Steps::_makeNetworkCalls(SplashScreen *screen)
+sardel::Step<bool> SplashScreen::Steps::_makeNetworkCalls(SplashScreen *screen)
 {
-    QPointer<SplashScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     try {
         co_await _getAndSetEmailFromStorage(screen);
-        if (self)
-            _setIP();
+        _setIP();
         appProvider().getPlans();
         co_return true;
     } catch (const std::exception &error) {
@@ -498,16 +506,18 @@ QCoro::Task<> SplashScreen::Steps::_getAndSetEmailFromStorage(SplashScreen *scre
     app.setUserEmail(email);
 }
 
-QCoro::Task<> SplashScreen::Steps::_updateUserReports()
+sardel::Step<> SplashScreen::Steps::_updateUserReports()
 {
+    AppProvider *app = &appProvider();
+    // The shared state can be gone by the time the list comes (at the end of a
+    // run): the step ends with it.
+    co_await sardel::bindTo(app);
     try {
-        QPointer<AppProvider> app(&appProvider());
         const bool fetched = co_await app->getUserReports();
-        // The shared state can be gone by the time the list comes (at the end of a
-        // run). Only a list the back end gave replaces the stored copy: a refused
+        // Only a list the back end gave replaces the stored copy: a refused
         // or failed fetch leaves the provider's list emptied, and storing that
         // would show the next offline start "No records yet!".
-        if (app && fetched)
+        if (fetched)
             dbProvider().setHistoryReports(app->userReports);
     } catch (const std::exception &error) {
         printl(QString::fromUtf8(error.what()), LogType::error);

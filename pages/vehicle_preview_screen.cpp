@@ -506,11 +506,9 @@ sardel::Step<> VehiclePreviewScreen::Steps::_handleSave(VehiclePreviewScreen *sc
         Toaster::showToast(sardel::tr("vin_not_saved"), QStringLiteral("error"));
     } else if (!exists) {
         Toaster::showToast(sardel::tr("VIN saved successfully"));
-        if (screen->onShow()) {
-            screen->m_historyExists = false;
-            screen->m_decodeSaved = true;
-            screen->markNeedsBuild();
-        }
+        screen->m_historyExists = false;
+        screen->m_decodeSaved = true;
+        screen->markNeedsBuild();
     } else if (sardel::SnackbarLayer *snackbars = sardel::SnackbarLayer::root();
                snackbars && !snackbars->hasSnackbars()) {
         sardel::SnackbarOptions options;
@@ -645,8 +643,6 @@ sardel::Step<> VehiclePreviewScreen::Steps::_handleOnPressed(VehiclePreviewScree
             // The purchase screen opens all the same; it has its own word on plans.
             crashLog(&app, QStringLiteral("plans error: ") + QString::fromUtf8(error.what()));
         }
-        if (!screen->onShow())
-            co_return;
     }
     navigateTo(screen, new InAppPurchaseScreen(false, true));
 }

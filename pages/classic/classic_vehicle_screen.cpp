@@ -91,8 +91,7 @@ void showNoAnswer()
 
 } // namespace
 
-// The loads. Each takes the screen and holds a guard on it across every
-// wait: the screen may be closed meanwhile.
+// The loads, each bound to the screen: one the user has left ends unseen.
 struct ClassicVehicleScreen::Steps
 {
     static sardel::Step<> getDecode(ClassicVehicleScreen *screen);
@@ -105,6 +104,9 @@ struct ClassicVehicleScreen::Steps
     static sardel::Step<> getMakes(ClassicVehicleScreen *screen);
     static sardel::Step<> getSeries(ClassicVehicleScreen *screen);
     static sardel::Step<> getModels(ClassicVehicleScreen *screen);
+    // A binding to the load it begins of the kind `loads` counts: a later
+    // load of that kind ends it. Bind to the screen first.
+    static sardel::Binding newestLoad(ClassicVehicleScreen *screen, unsigned ClassicVehicleScreen::*loads);
 };
 
 ClassicVehicleScreen::ClassicVehicleScreen(QWidget *parent)
@@ -125,8 +127,9 @@ ClassicVehicleScreen::ClassicVehicleScreen(QWidget *parent)
     m_scroll = keep(new sardel::ScrollArea);
 
     startLog(m_app, QStringLiteral("Navigated to Classic Vehicle YMSM selection screen"));
-    // Started once the loop turns: the decode is bound to this screen's place
-    // on the stack, which it has only after the constructor has returned.
+    // The loads bind to the screen's stack entry: they start once the opener
+    // has put the screen on its stack (a screen gone before then starts
+    // nothing), and until then the screen shows that it is opening.
     m_opening = true;
     QTimer::singleShot(0, this, [this] { Steps::getDecode(this); });
 }
@@ -147,6 +150,13 @@ QString ClassicVehicleScreen::makeLogoUrl(const QString &make)
     ClassicVehicle vehicle;
     vehicle.make = make.toStdString();
     return QString::fromStdString(vehicle.logoUrl());
+}
+
+sardel::Binding ClassicVehicleScreen::Steps::newestLoad(ClassicVehicleScreen *screen, unsigned ClassicVehicleScreen::*loads)
+{
+    const unsigned load = ++(screen->*loads);
+    // Asked only while the screen-bound binding before it holds: the screen is there.
+    return sardel::bindWhile([screen, loads, load] { return screen->*loads == load; });
 }
 
 sardel::Step<> ClassicVehicleScreen::Steps::getDecode(ClassicVehicleScreen *screen)
@@ -186,8 +196,9 @@ sardel::Step<> ClassicVehicleScreen::Steps::loadList(ClassicVehicleScreen *scree
                                                     std::function<QCoro::Task<QStringList>()> request)
 {
     co_await sardel::bindToScreen(screen);
+    // Only the newest load of a list is shown.
+    co_await newestLoad(screen, loads);
     screen->markNeedsBuild();
-    const unsigned load = ++(screen->*loads);
     QStringList list;
     try {
         list = co_await request();
@@ -195,9 +206,6 @@ sardel::Step<> ClassicVehicleScreen::Steps::loadList(ClassicVehicleScreen *scree
         showNoAnswer();
         co_return;
     }
-    // Only the newest load of a list is shown.
-    if (load != screen->*loads)
-        co_return;
     screen->*into = list;
     screen->markNeedsBuild();
 }
@@ -230,9 +238,10 @@ sardel::Step<> ClassicVehicleScreen::Steps::getModels(ClassicVehicleScreen *scre
 {
     co_await sardel::bindToScreen(screen);
     AppProvider &app = screen->m_app;
+    // A later choice loads the models anew: this load then ends unseen.
+    co_await newestLoad(screen, &ClassicVehicleScreen::m_modelsLoads);
     screen->m_modelsLoading = true;
     screen->markNeedsBuild();
-    const unsigned load = ++screen->m_modelsLoads;
     std::vector<ModelEntry> models;
     bool answered = true;
     try {
@@ -251,8 +260,6 @@ sardel::Step<> ClassicVehicleScreen::Steps::getModels(ClassicVehicleScreen *scre
     } catch (const std::exception &) {
         answered = false;
     }
-    if (load != screen->m_modelsLoads)
-        co_return;
     screen->m_modelsLoading = false;
     screen->m_models = std::move(models);
     screen->markNeedsBuild();

@@ -240,9 +240,8 @@ sardel::Step<> SubmitClassicVehicleScreen::Steps::submit(SubmitClassicVehicleScr
         message = sardel::tr("No Internet connection");
     }
     if (message.isEmpty()) {
-        if (isOnShow(screen))
-            if (sardel::Navigator *navigator = sardel::Navigator::holding(screen))
-                navigator->replaceScreen(screen, new SuccessScreen);
+        if (sardel::Navigator *navigator = sardel::Navigator::holding(screen))
+            navigator->replaceScreen(screen, new SuccessScreen);
     } else {
         screen->m_errorMessage = message;
     }

@@ -317,9 +317,6 @@ sardel::Step<> ErrorVinScreen::search()
             printl(QStringLiteral("VIN check failed: ") + QString::fromUtf8(failure.what()), LogType::error);
             valid = false;
         }
-        // A second press already went ahead.
-        if (!isShowing())
-            co_return;
     }
     setLoadingDecode(false);
 

@@ -22,8 +22,6 @@
 
 #include <QCoroTask>
 #include <QHBoxLayout>
-#include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -166,8 +164,6 @@ sardel::Step<> DecodeReportItem::Steps::checkHistory(DecodeReportItem *screen)
         } catch (const std::exception &error) {
             printl(std::string("The plans could not be loaded: ") + error.what(), LogType::error);
         }
-        if (!isOnShow(screen))
-            co_return;
     }
     screen->openCheckout(app);
 }

@@ -15,7 +15,6 @@
 #include "widgets/search_field.h"
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,11 +48,16 @@ WhoopsColumn::WhoopsColumn(QWidget *parent)
     layout->addWidget(buildNoRecords("noRecords"));
 }
 
-// The steps that wait. Those that touch their object hold a guard on it
-// across every wait: it may be closed meanwhile.
+// The steps that wait. What the tab shows is written by a step bound to the
+// tab; what the store keeps is tidied by one that runs to its end even when
+// the tab has gone.
 struct MyReportsScreen::Steps
 {
-    static QCoro::Task<> getAndSetReports(MyReportsScreen *screen);
+    static sardel::Step<> getAndSetReports(MyReportsScreen *screen);
+    // The back end's list; the saved checks it holds a report for are dropped
+    // from the store. Abandoned when the session ends meanwhile.
+    static sardel::Step<bool> fetchAndTidy(AppProvider *app, DBProvider *db);
+    static sardel::Step<> hideReportsLater(AppProvider *app);
 };
 
 MyReportsScreen::MyReportsScreen(QWidget *parent)
@@ -76,9 +80,9 @@ void MyReportsScreen::opening()
     startLog(*m_app, QStringLiteral("Vehicle History Reports Tab is open"));
 }
 
-QCoro::Task<> MyReportsScreen::Steps::getAndSetReports(MyReportsScreen *screen)
+sardel::Step<> MyReportsScreen::Steps::getAndSetReports(MyReportsScreen *screen)
 {
-    const QPointer<MyReportsScreen> self(screen);
+    co_await sardel::bindToScreen(screen);
     AppProvider *app = screen->m_app;
     DBProvider *db = screen->m_db;
     screen->setIsLoading(true);
@@ -87,11 +91,11 @@ QCoro::Task<> MyReportsScreen::Steps::getAndSetReports(MyReportsScreen *screen)
     bool fetched = false;
     bool unreadable = false;
     try {
-        fetched = co_await app->getUserReports();
+        sardel::Step<bool> fetching = fetchAndTidy(app, db);
+        fetched = co_await fetching;
     } catch (const sardel::Abandoned &) {
         // The session ended meanwhile: nothing of its list is shown.
-        if (self)
-            self->setIsLoading(false);
+        screen->setIsLoading(false);
         co_return;
     } catch (const std::exception &error) {
         printl(std::string("The report list could not be read: ") + error.what(), LogType::error);
@@ -99,17 +103,29 @@ QCoro::Task<> MyReportsScreen::Steps::getAndSetReports(MyReportsScreen *screen)
     }
     if (!fetched) {
         // The stored copy stands in for the list the back end did not give.
-        if (self && !db->historyReports.empty())
-            self->setReports(db->historyReports);
-        else if (self && (online || unreadable))
-            self->m_failed = true;
-        if (self)
-            self->setIsLoading(false);
+        if (!db->historyReports.empty())
+            screen->setReports(db->historyReports);
+        else if (online || unreadable)
+            screen->m_failed = true;
+        screen->setIsLoading(false);
         co_return;
     }
-    // The store's removals run to the end even when the tab has gone. The saved
-    // list is the store's signed-in user's, and is kept under that e-mail: the
-    // profile's may not be loaded yet.
+    if (app->userReports.empty())
+        screen->setError(true);
+    else
+        screen->setReports(app->userReports);
+    screen->setIsLoading(false);
+}
+
+sardel::Step<bool> MyReportsScreen::Steps::fetchAndTidy(AppProvider *app, DBProvider *db)
+{
+    co_await sardel::bindTo(app);
+    // An unreadable list is thrown on to the tab, which says it could not be loaded.
+    const bool fetched = co_await app->getUserReports();
+    if (!fetched)
+        co_return false;
+    // The saved list is the store's signed-in user's, and is kept under that
+    // e-mail: the profile's may not be loaded yet.
     const QString key = db->userEmail;
     std::vector<std::shared_ptr<DecodeReport>> reported;
     for (const Report &report : app->userReports)
@@ -119,18 +135,15 @@ QCoro::Task<> MyReportsScreen::Steps::getAndSetReports(MyReportsScreen *screen)
     if (!key.isEmpty())
         for (const auto &entry : reported)
             db->deleteReport(key, entry);
-    if (self) {
-        if (app->userReports.empty())
-            self->setError(true);
-        else
-            self->setReports(app->userReports);
-        self->setIsLoading(false);
-    }
-    const QPointer<AppProvider> shared(app);
-    sardel::Clock::current().singleShot(kShowReportsDelayMs, app, [shared] {
-        if (shared)
-            shared->setShowReports(false);
-    });
+    hideReportsLater(app);
+    co_return true;
+}
+
+sardel::Step<> MyReportsScreen::Steps::hideReportsLater(AppProvider *app)
+{
+    co_await sardel::bindTo(app);
+    co_await sardel::delay(kShowReportsDelayMs, app);
+    app->setShowReports(false);
 }
 
 void MyReportsScreen::setReports(std::vector<Report> reports)

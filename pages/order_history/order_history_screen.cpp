@@ -288,8 +288,7 @@ void DetailedOrderItem::orderNewReports()
 
 // ---- The page
 
-// The steps that wait. Those that touch their object hold a guard on it
-// across every wait: it may be closed meanwhile.
+// The steps that wait, bound to the page: one it has left ends unseen.
 struct OrderHistoryScreen::Steps
 {
     static sardel::Step<> listOrders(OrderHistoryScreen *screen);
@@ -313,8 +312,6 @@ void OrderHistoryScreen::opening()
 
 sardel::Step<> OrderHistoryScreen::Steps::listOrders(OrderHistoryScreen *screen)
 {
-    if (!isOnShow(screen))
-        co_return;
     co_await sardel::bindToScreen(screen);
     AppProvider &app = screen->m_app;
     screen->setLoading(true);
@@ -332,17 +329,12 @@ sardel::Step<> OrderHistoryScreen::Steps::listOrders(OrderHistoryScreen *screen)
         if (isOnShow(screen))
             screen->m_failed = true;
     }
-    if (isOnShow(screen)) {
-        screen->m_orders = app.orders;
-        screen->markNeedsBuild();
-    }
+    screen->m_orders = app.orders;
     screen->setLoading(false);
 }
 
 void OrderHistoryScreen::setLoading(bool value)
 {
-    if (!isOnShow(this))
-        return;
     m_loading = value;
     markNeedsBuild();
 }

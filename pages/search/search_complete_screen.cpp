@@ -8,6 +8,7 @@
 #include "sardel/ui/navigator.h"
 #include "sardel/ui/network_image.h"
 #include "sardel/ui/scroll_area.h"
+#include "sardel/ui/step.h"
 #include "sardel/ui/translations.h"
 #include "utils/helpers.h"
 #include "utils/reading_direction.h"
@@ -63,14 +64,23 @@ SearchCompleteScreen::SearchCompleteScreen(AppProvider &app, QWidget *parent)
     startTimer();
 }
 
+struct SearchCompleteScreen::Steps
+{
+    // The 3 seconds on show, then on to the vehicle: abandoned once the
+    // searching screen holding this view has left its stack.
+    static sardel::Step<> leadOn(SearchCompleteScreen *screen)
+    {
+        co_await sardel::bindToScreen(screen);
+        co_await sardel::delay(kDelayMs, screen);
+        screen->m_timerPending = false;
+        screen->navigate(screen->m_app);
+    }
+};
+
 void SearchCompleteScreen::startTimer()
 {
     m_timerPending = true;
-    // The clock drops the step once this view has gone.
-    sardel::Clock::current().singleShot(kDelayMs, this, [this] {
-        m_timerPending = false;
-        navigate(m_app);
-    });
+    Steps::leadOn(this);
 }
 
 void SearchCompleteScreen::navigate(AppProvider &app)

@@ -38,6 +38,8 @@ protected:
     QWidget *build() override;
 
 private:
+    struct Steps;
+    friend struct Steps;
     void startTimer();
     QWidget *buildFound();
     QWidget *buildNothingFound();

@@ -53,8 +53,9 @@ QWidget *SearchScreen::build()
         layout->addWidget(m_searching);
     } else {
         delete m_searching;
+        // Made inside this screen: its step binds to the stack entry holding it.
         if (!m_complete)
-            m_complete = keep(new SearchCompleteScreen(*m_app));
+            m_complete = keep(new SearchCompleteScreen(*m_app, this));
         m_complete->markNeedsBuild();
         layout->addWidget(m_complete);
     }

@@ -196,8 +196,9 @@ UpcomingFormsContainer::UpcomingFormsContainer(QLineEdit *vinField, QLineEdit *m
     });
 
     // The store may be slow to answer: the loading starts once the form is placed.
-    QPointer<UpcomingFormsContainer> self(this);
-    QTimer::singleShot(0, this, [self] { Steps::loadSuggestions(self); });
+    // The step binds to the page it is placed in, so it starts from the event
+    // loop; a form gone before then starts nothing.
+    QTimer::singleShot(0, this, [this] { Steps::loadSuggestions(this); });
 }
 
 UpcomingFormsContainer::~UpcomingFormsContainer()

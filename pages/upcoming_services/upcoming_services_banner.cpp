@@ -340,8 +340,6 @@ sardel::Step<> UpcomingServicesBanner::upgradeToPremium()
         } catch (const std::exception &error) {
             printl(std::string("The plans could not be loaded: ") + error.what(), LogType::error);
         }
-        if (!isOnShow(this))
-            co_return;
     }
     openFirstPlanCheckout(this, app);
 }

@@ -1,9 +1,12 @@
 #include "sardel/ui/clock.h"
 
+#include "sardel/ui/step.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <coroutine>
+#include <utility>
 
 namespace sardel {
 
@@ -20,15 +23,35 @@ public:
 
 Clock *s_clock = nullptr;
 
-struct DelayAwaiter
+// Wakes the paused coroutine once: when its timer fires, or when the timer
+// is dropped unfired (the last copy of its callback goes), so the waiting
+// frame is never left behind.
+class Wake
 {
-    int ms;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
+public:
+    Wake(std::coroutine_handle<> waiting, std::shared_ptr<bool> fired)
+        : m_waiting(waiting)
+        , m_fired(std::move(fired))
     {
-        Clock::current().singleShot(ms, QCoreApplication::instance(), [handle] { handle.resume(); });
     }
-    void await_resume() const noexcept {}
+    Wake(const Wake &) = delete;
+    Wake &operator=(const Wake &) = delete;
+    ~Wake()
+    {
+        if (m_waiting)
+            std::exchange(m_waiting, {}).resume();
+    }
+    void fire()
+    {
+        if (!m_waiting)
+            return;
+        *m_fired = true;
+        std::exchange(m_waiting, {}).resume();
+    }
+
+private:
+    std::coroutine_handle<> m_waiting;
+    std::shared_ptr<bool> m_fired;
 };
 
 } // namespace
@@ -50,9 +73,32 @@ QDateTime Clock::currentDateTime()
     return QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
-QCoro::Task<> delay(int ms)
+Pause::Pause(int ms, QObject *context)
+    : m_ms(ms)
+    , m_hasContext(context != nullptr)
+    , m_context(context)
 {
-    co_await DelayAwaiter{ms};
+}
+
+bool Pause::await_suspend(std::coroutine_handle<> waiting)
+{
+    if (m_hasContext && !m_context)
+        return false; // gone already: nothing to wait for
+    auto wake = std::make_shared<Wake>(waiting, m_fired);
+    QObject *context = m_context ? m_context.data() : QCoreApplication::instance();
+    Clock::current().singleShot(m_ms, context, [wake] { wake->fire(); });
+    return true;
+}
+
+void Pause::await_resume() const
+{
+    if (!*m_fired)
+        throw Abandoned{};
+}
+
+Pause delay(int ms, QObject *context)
+{
+    return Pause(ms, context);
 }
 
 void ManualClock::singleShot(int ms, QObject *context, std::function<void()> callback)

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,8 +34,27 @@ public:
     static void setCurrent(Clock *clock);
 };
 
-// Completes after `ms` milliseconds of the current clock.
-QCoro::Task<> delay(int ms);
+// A step's pause: completes after `ms` milliseconds of the current clock, and
+// passes the step's bindings like any other await, so a step that waits out a
+// pause goes on only while what it is bound to holds. A pause whose timer goes
+// unfired (its `context` or its clock went first) throws sardel::Abandoned
+// into the step instead of leaving its frame waiting for ever.
+class Pause
+{
+public:
+    Pause(int ms, QObject *context);
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<> waiting);
+    void await_resume() const;
+
+private:
+    int m_ms;
+    bool m_hasContext;
+    QPointer<QObject> m_context;
+    std::shared_ptr<bool> m_fired = std::make_shared<bool>(false);
+};
+
+Pause delay(int ms, QObject *context = nullptr);
 
 // A clock that moves only when told: for tests.
 class ManualClock final : public Clock

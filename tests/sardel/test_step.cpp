@@ -2,6 +2,7 @@
 // abandoned step runs no further line.
 
 #include "sardel/ui/step.h"
+#include "sardel/ui/clock.h"
 
 #include "tests/support/test_support.h"
 
@@ -169,3 +170,63 @@ TEST(Step, AFailureReachesTheAwaiterAndAStepThatFinishesAtOnceNeedsNoEventLoop)
 }
 
 } // namespace
+
+sardel::Step<> paused(QObject *owner, QObject *context, int ms, Trace &trace, int &destroyed)
+{
+    co_await sardel::bindTo(owner);
+    Local local{&destroyed};
+    co_await sardel::delay(ms, context);
+    trace.lines.push_back("after the pause");
+}
+
+// A pause waits on the current clock and then passes the step's bindings; a
+// pause whose timer never fires (its context or its clock went first) ends
+// the step there, its frame freed, instead of leaving it waiting for ever.
+TEST(Step, APauseEndsOnTheClockOrAbandonsItsStep)
+{
+    enum class Then { Waits, OwnerGoes, ContextGoes, ClockGoes };
+    const struct
+    {
+        const char *name;
+        Then then;
+        bool goesOn;
+    } cases[] = {
+        {"the pause runs out", Then::Waits, true},
+        {"the owner goes first", Then::OwnerGoes, false},
+        {"the timer's context goes first", Then::ContextGoes, false},
+        {"the clock goes first", Then::ClockGoes, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_unique<sardel::ManualClock>();
+        sardel::Clock::setCurrent(clock.get());
+        auto owner = std::make_unique<QObject>();
+        auto context = std::make_unique<QObject>();
+        Trace trace;
+        int destroyed = 0;
+        sardel::Step<> step = paused(owner.get(), context.get(), 300, trace, destroyed);
+        clock->advance(299);
+        EXPECT_FALSE(step.isReady());
+        switch (c.then) {
+        case Then::Waits:
+            break;
+        case Then::OwnerGoes:
+            owner.reset();
+            break;
+        case Then::ContextGoes:
+            context.reset();
+            break;
+        case Then::ClockGoes:
+            sardel::Clock::setCurrent(nullptr);
+            clock.reset();
+            break;
+        }
+        if (clock)
+            clock->advance(1);
+        EXPECT_TRUE(step.isReady());
+        EXPECT_EQ(step.wasAbandoned(), !c.goesOn);
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(trace.lines, c.goesOn ? std::vector<std::string>{"after the pause"} : std::vector<std::string>{});
+        sardel::Clock::setCurrent(nullptr);
+    }
+}
