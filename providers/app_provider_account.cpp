@@ -20,7 +20,6 @@
 #include "utils/http_client.h"
 #include "utils/routes.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QUrl>
@@ -518,11 +517,12 @@ QCoro::Task<> AppProvider::getPlans()
 {
     if (!isOnline || !plans.empty())
         co_return;
-    // One request serves every caller (the start and the home page ask at once).
-    if (m_plansLoading) {
-        co_await qCoro(this, &AppProvider::plansSettled);
+    // One request serves every caller (the start and the home page ask at once):
+    // a caller that comes while it is out sends nothing and ends at once; the
+    // plans reach the screens when they arrive, as every change does. A waiter
+    // on the request's end would never be freed when the state goes first.
+    if (m_plansLoading)
         co_return;
-    }
     const QPointer<AppProvider> self(this);
     m_plansLoading = true;
     const auto settle = [self] {

@@ -137,9 +137,9 @@ TEST_P(LateScreens, AFlowOfAScreenTheUserLeftEndsUnseen)
              clock.advance(MyReportsScreen::kShowReportsDelayMs);
              EXPECT_FALSE(app().showReports);
          }},
-        // Without credits "Check records" fetches the plans before the store
-        // purchase opens: left meanwhile, it opens nothing.
-        {"preview's check records", kPlanList, plansList(),
+        // The preview asks for the plans as it opens: left meanwhile, the
+        // answer opens nothing.
+        {"preview's plans", kPlanList, plansList(),
          [this] {
              Vehicle accord;
              accord.vin = kCheckedVin.toStdString();
@@ -148,7 +148,6 @@ TEST_P(LateScreens, AFlowOfAScreenTheUserLeftEndsUnseen)
              app().beginLookup().showVehicle(accord);
              navigator()->push(new VehiclePreviewScreen);
              settle();
-             tapAnywhere("checkRecordsButton");
          },
          [this] {
              navigator()->goBack();
