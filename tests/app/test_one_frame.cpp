@@ -3,6 +3,7 @@
 // on the stack, so opening a page of it afterwards sends that page's requests
 // once, and the plans are asked for once however many callers want them.
 
+#include "tests/search_flow/flow_support.h"
 #include "tests/home/home_support.h"
 #include "tests/lookup_calls/lookup_support.h"
 
@@ -146,13 +147,7 @@ TEST_F(OneFrame, AfterEveryRoadEachPageOfTheFrameSendsItsRequestsOnce)
 
 TEST_F(OneFrame, CallersThatAskForThePlansTogetherShareOneRequest)
 {
-    Json plan;
-    plan["price"] = "9.99";
-    plan["name"] = "Plan p1";
-    plan["nos"] = "5";
-    plan["currency_sign"] = "$";
-    plan["code"] = "p1";
-    const Json plans{{"plans", Json{{"a", plan}}}};
+    const Json plans = plansJson();
     const std::shared_ptr<Hold> held = backend.hold("GET", "//landing/app-cart-plans", answer(plans));
     auto first = app().getPlans();
     auto second = app().getPlans();

@@ -3,6 +3,7 @@
 // the window stays where the user went, nothing shows for the screen that was
 // left, the store keeps what the flow owed it, and nothing more goes out.
 
+#include "tests/search_flow/flow_support.h"
 #include "tests/home/home_support.h"
 #include "tests/lookup_calls/lookup_support.h"
 
@@ -43,17 +44,6 @@ Json ordersList()
     Json order = Json::object({{"vin", "CREDIT"}, {"order_status", "paid"}, {"cdt", "2024-01-02"},
                                {"name", "Five reports"}, {"price", "9.99"}, {"nos", "5"}, {"used", "1"}});
     return Json::object({{"orders", Json::object({{"1", order}})}});
-}
-
-Json plansList()
-{
-    Json plan;
-    plan["price"] = "9.99";
-    plan["name"] = "Plan p1";
-    plan["nos"] = "5";
-    plan["currency_sign"] = "$";
-    plan["code"] = "p1";
-    return Json{{"plans", Json{{"a", plan}}}};
 }
 
 class LateScreens : public HomeTest, public ::testing::WithParamInterface<bool>
@@ -139,7 +129,7 @@ TEST_P(LateScreens, AFlowOfAScreenTheUserLeftEndsUnseen)
          }},
         // The preview asks for the plans as it opens: left meanwhile, the
         // answer opens nothing.
-        {"preview's plans", kPlanList, plansList(),
+        {"preview's plans", kPlanList, plansJson(),
          [this] {
              Vehicle accord;
              accord.vin = kCheckedVin.toStdString();
